@@ -1,0 +1,52 @@
+#include "platform/PlatformPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+QString withSeparator(QString path)
+{
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return QDir::toNativeSeparators(path);
+}
+
+#ifdef Q_OS_UNIX
+bool isPrivateFolder(const QString &path)
+{
+    struct stat st;
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+}
+#endif
+
+}
+
+QString privateTempFolder()
+{
+    const QString system = QDir::tempPath();
+#ifdef Q_OS_UNIX
+    const QString folder = system + QStringLiteral("/timeweld-") + QString::number(getuid());
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
+        return withSeparator(system);
+    if (!isPrivateFolder(folder))
+        return withSeparator(system);
+    return withSeparator(folder);
+#else
+    return withSeparator(system);
+#endif
+}
+
+}
