@@ -1,5 +1,15 @@
 #include "workflow/CvSnippets.h"
 
+#include "platform/PlatformClipboard.h"
+#include "platform/PlatformPaths.h"
+#include "platform/PlatformSettings.h"
+#include "platform/PlatformShell.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
 namespace {
 
 bool isPathSeparator(QChar c)
@@ -10,6 +20,29 @@ bool isPathSeparator(QChar c)
     return c == QLatin1Char('/');
 #endif
 }
+
+int fileNameStart(const QString &path)
+{
+    int start = path.size();
+    while (start > 0 && !isPathSeparator(path.at(start - 1)))
+        --start;
+    return start;
+}
+
+// The extension of the path's file name, from its last full stop; empty when it has none.
+QString fileExtension(const QString &path)
+{
+    const int start = fileNameStart(path);
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < start ? QString() : path.mid(dot);
+}
+
+bool isMuxerProgram(const QString &fileName)
+{
+    return fileName == QLatin1String("mkvmerge") || fileName == QLatin1String("mkvmerge.exe");
+}
+
+const int versionTimeoutMs = 3000;
 
 }
 
@@ -27,10 +60,100 @@ QString MillisecondsToText(int32_t value)
 
 QString FileBaseName(const QString &path)
 {
-    int start = path.size();
-    while (start > 0 && !isPathSeparator(path.at(start - 1)))
-        --start;
-    const QString name = path.mid(start);
+    const QString name = path.mid(fileNameStart(path));
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
+}
+
+QByteArray FormatThousands(int64_t value)
+{
+    // Through the unsigned magnitude so that the most negative value has one too.
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    QByteArray digits = QByteArray::number(static_cast<qulonglong>(magnitude));
+    for (int at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, '.');
+    return value < 0 ? '-' + digits : digits;
+}
+
+void ShowInExplorer(const QString &path)
+{
+    if (!platform::selectInFileManager(path))
+        platform::openFolder(QFileInfo(path).absolutePath());
+}
+
+QString GetVideoFolder()
+{
+    const QString folder = platform::userVideosFolder();
+    return folder.isEmpty() ? GetDocumentsFolder() : folder;
+}
+
+QString GetDocumentsFolder()
+{
+    const QString folder = platform::userDocumentsFolder();
+    return folder.isEmpty() ? QDir::toNativeSeparators(QDir::homePath()) : folder;
+}
+
+QString ReadRegistryText(const QString &keyPath, const QString &valueName)
+{
+    return platform::readUserSettingText(keyPath, valueName);
+}
+
+QString UniqueFileName(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return path;
+    const QString extension = fileExtension(path);
+    const QString stem = path.left(path.size() - extension.size());
+    for (int n = 1;; ++n) {
+        const QString candidate = stem + QString::asprintf("_%.3d", n) + extension;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+bool GetClipboardFile(const QString &extension, QString &path)
+{
+    path.clear();
+    const QString wanted = extension.toLower();
+    for (const QString &file : platform::clipboardFiles()) {
+        if (wanted.isEmpty() || fileExtension(file).toLower() == wanted) {
+            path = file;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DeleteToRecycleBin(const QString &path)
+{
+    return platform::moveToTrash(path);
+}
+
+QString GetTempFolder()
+{
+    return platform::privateTempFolder();
+}
+
+QByteArray GetFileVersionText(const QByteArray &path)
+{
+    // Only the muxer is asked: running any other file to learn its version could run anything.
+    const QFileInfo program(QFile::decodeName(path));
+    if (!program.isFile() || !isMuxerProgram(program.fileName()))
+        return QByteArray();
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program.absoluteFilePath(), {QStringLiteral("--version")}, QIODevice::ReadOnly);
+    if (!process.waitForFinished(versionTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return QByteArray();
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QByteArray();
+    static const QRegularExpression version(QStringLiteral("\\bv(\\d+)\\.(\\d+)\\.(\\d+)\\b"));
+    const QRegularExpressionMatch match = version.match(QString::fromLocal8Bit(process.readAll()));
+    if (!match.hasMatch())
+        return QByteArray();
+    return QByteArray::number(match.captured(1).toInt()) + '.' + QByteArray::number(match.captured(2).toInt())
+        + '.' + QByteArray::number(match.captured(3).toInt()) + ".0";
 }

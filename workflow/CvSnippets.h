@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -11,3 +12,36 @@ QString MillisecondsToText(int32_t value);
 
 // The file name of a path without its extension ("a.b.mkv" gives "a.b").
 QString FileBaseName(const QString &path);
+
+// The value with full stops between thousands, as the French interface writes counts
+// ("1.234.567").
+QByteArray FormatThousands(int64_t value);
+
+// Opens the file manager on the item's folder with the item selected, or at least on the folder.
+void ShowInExplorer(const QString &path);
+
+// The user's videos folder, else the documents folder, else the home folder.
+QString GetVideoFolder();
+// The user's documents folder, else the home folder.
+QString GetDocumentsFolder();
+
+// A text value of the current user's settings store; see platform::readUserSettingText for the
+// form of the key path. Empty when the key or the value is missing.
+QString ReadRegistryText(const QString &keyPath, const QString &valueName);
+
+// The path itself when nothing exists there, else the first free "name_001.ext", "name_002.ext"...
+QString UniqueFileName(const QString &path);
+
+// The first file on the clipboard whose extension (dot included) equals the wanted one without
+// regard to case, or the first file when the wanted extension is empty.
+bool GetClipboardFile(const QString &extension, QString &path);
+
+// Moves the file to the desktop trash; false when it could not go there.
+bool DeleteToRecycleBin(const QString &path);
+
+// The per-user temporary folder, with its trailing separator.
+QString GetTempFolder();
+
+// The muxer's version as four numbers ("74.0.0.0"), read from its --version answer. Empty for
+// any other program, and when the answer has no version.
+QByteArray GetFileVersionText(const QByteArray &path);

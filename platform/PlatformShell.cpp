@@ -1,0 +1,76 @@
+#include "platform/PlatformShell.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace platform {
+
+namespace {
+
+const QString fileManagerService = QStringLiteral("org.freedesktop.FileManager1");
+
+bool fileManagerReachable(const QDBusConnection &bus)
+{
+    const QDBusConnectionInterface *daemon = bus.interface();
+    if (!daemon)
+        return false;
+    if (daemon->isServiceRegistered(fileManagerService))
+        return true;
+    const QDBusReply<QStringList> activatable = daemon->activatableServiceNames();
+    return activatable.isValid() && activatable.value().contains(fileManagerService);
+}
+
+QString existingFolder(QStandardPaths::StandardLocation location)
+{
+    const QString folder = QStandardPaths::writableLocation(location);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return QString();
+    return QDir::toNativeSeparators(folder);
+}
+
+}
+
+bool selectInFileManager(const QString &path)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !fileManagerReachable(bus))
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(fileManagerService,
+        QStringLiteral("/org/freedesktop/FileManager1"), fileManagerService,
+        QStringLiteral("ShowItems"));
+    const QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
+    call << QStringList{uri} << QString();
+    // Sent without waiting: the file manager may take seconds to start, and its answer changes
+    // nothing for us.
+    return bus.send(call);
+}
+
+void openFolder(const QString &folder)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+QString userVideosFolder()
+{
+    return existingFolder(QStandardPaths::MoviesLocation);
+}
+
+QString userDocumentsFolder()
+{
+    return existingFolder(QStandardPaths::DocumentsLocation);
+}
+
+bool moveToTrash(const QString &path)
+{
+    return QFile::moveToTrash(path);
+}
+
+}
