@@ -79,4 +79,5 @@ private:
     QString FHint;
     bool FShowHint = false;
     TLinkAttributes FState;
+    QColor FFontColor;
 };

@@ -72,7 +72,6 @@ protected:
 private:
     void DrawGauge(QImage &layer) const;
     void DrawText(QImage &layer) const;
-    void Repaint();
 
     int FMinValue = 0;
     int FMaxValue = 100;

@@ -40,7 +40,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void ShowPath(const QString &path);
     void AfterDialog(const QString &path);
     void AbortDialog(const QString &path);

@@ -1,0 +1,121 @@
+#include "controls/uWideDialogEdit.h"
+
+#include <QLineEdit>
+#include <QPixmap>
+#include <QToolButton>
+
+namespace {
+
+// The "ouvrir" glyph: an open folder.
+const char *const OuvrirXpm[] = {
+    "16 16 5 1",
+    "  c None",
+    ". c #000000",
+    "# c #FFF4C0",
+    "+ c #E0B040",
+    "@ c #F0D060",
+    "                ",
+    "         ...    ",
+    "        .   . . ",
+    "             .. ",
+    " ...        ... ",
+    ".###.......     ",
+    ".#+#+#+#+#.     ",
+    ".+#+#+#+#+.     ",
+    ".#+#+#..........",
+    ".+#+#.@@@@@@@@@.",
+    ".#+#.@@@@@@@@@. ",
+    ".+#.@@@@@@@@@.  ",
+    ".#.@@@@@@@@@.   ",
+    "..@@@@@@@@@.    ",
+    "...........     ",
+    "                "
+};
+
+} // namespace
+
+TWideDialogEdit::TWideDialogEdit(QWidget *parent)
+    : QFrame(parent), FButton(new QToolButton(this)), FEdit(new QLineEdit(this))
+{
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(1);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    resize(185, 21);
+
+    FButton->setAutoRaise(false);
+    FButton->setIcon(QPixmap(OuvrirXpm));
+    FButton->setFocusPolicy(Qt::NoFocus);
+    connect(FButton, &QToolButton::clicked, this, &TWideDialogEdit::Browse);
+
+    FEdit->setFrame(false);
+    FEdit->setReadOnly(true);
+    FEdit->setBackgroundRole(QPalette::Base);
+    ApplySelectionPalette();
+    LayOut();
+}
+
+void TWideDialogEdit::SetButtonWidth(int width)
+{
+    FButtonWidth = width;
+    LayOut();
+}
+
+QString TWideDialogEdit::ButtonHint() const
+{
+    return FButton->toolTip();
+}
+
+void TWideDialogEdit::SetButtonHint(const QString &hint)
+{
+    FButton->setToolTip(hint);
+}
+
+void TWideDialogEdit::SetHideSelection(bool value)
+{
+    FHideSelection = value;
+    ApplySelectionPalette();
+}
+
+// An unfocused edit draws its selection with the inactive colours; making them those of plain
+// text hides it.
+void TWideDialogEdit::ApplySelectionPalette()
+{
+    QPalette p = palette();
+    if (FHideSelection) {
+        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Base));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Inactive, QPalette::Text));
+    }
+    FEdit->setPalette(p);
+}
+
+void TWideDialogEdit::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    LayOut();
+}
+
+// Child positions are counted from the inside of the border.
+void TWideDialogEdit::LayOut()
+{
+    const QPoint origin = contentsRect().topLeft();
+    FEdit->setGeometry(origin.x(), origin.y() + 1, width() - FButtonWidth - 4, height() - 2);
+    FButton->setGeometry(origin.x() + width() - FButtonWidth - 4, origin.y() + 1, FButtonWidth, height() - 4);
+}
+
+void TWideDialogEdit::ShowPath(const QString &path)
+{
+    FEdit->setText(path);
+}
+
+void TWideDialogEdit::AfterDialog(const QString &path)
+{
+    if (OnAfterDialog)
+        OnAfterDialog(this, path);
+}
+
+void TWideDialogEdit::AbortDialog(const QString &path)
+{
+    if (OnAbortDialog)
+        OnAbortDialog(this, path);
+}
