@@ -1,0 +1,177 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Reads the EBML structure of a Matroska file and finds the timestamp gaps of its clusters.
+// Nothing here raises or touches widgets: every operation reports failure as false, and the
+// host (window, command line, tests) reaches the walk through the unit-wide values below.
+
+// Unit-wide state. Plain values: one analysis runs at a time, on one thread. AnalysisAborted is
+// atomic so that a signal handler may set it.
+extern std::atomic<bool> AnalysisAborted;
+extern bool OpenFailed;
+extern int32_t CurrentTolerance;
+
+// Called before every element the walk reads; the host keeps its window live here and may set
+// AnalysisAborted. It is called very often: a window host throttles its own event processing.
+extern std::function<void()> OnPumpMessages;
+extern std::function<void(float percent)> OnAnalyseProgress;
+extern std::function<void(int64_t timecode, int64_t reference)> OnGapFound;
+
+enum class TElementMKV {
+    EBML, EBMLVersion, EBMLReadVersion, EBMLMaxIDLength, EBMLMaxSizeLength, DocType,
+    DocTypeVersion, DocTypeReadVersion, Void, CRC32, Segment, SeekHead, Seek, SeekID,
+    SeekPosition, Info, Duration, TimecodeScale, Cluster, Timecode, SilentTracks, Position,
+    PrevSize, SimpleBlock, BlockGroup, Block, BlockAdditions, BlockDuration, ReferencePriority,
+    ReferenceBlock, CodecState, DiscardPadding, Slices, Tracks, TrackEntry, TrackNumber, TrackUID,
+    TrackType, DefaultDuration, Cues, Attachments, Chapters, Tags
+};
+
+constexpr int ElementCount = 43;
+extern const char *const ElementIDs[ElementCount];
+
+// An element identifier as upper-case hexadecimal text, two digits per byte as read, marker bits
+// included ("1A45DFA3", "E7"). Held in place: reading one costs no allocation.
+struct TElementID
+{
+    char Text[9] = {};
+
+    bool operator==(const char *other) const;
+    bool operator==(TElementMKV element) const { return *this == ElementIDs[int(element)]; }
+    bool operator!=(TElementMKV element) const { return !(*this == element); }
+};
+
+// The lines of one "timecode format v2" file, kept as text in one buffer. Line 0 is the header.
+class TTimestampLines
+{
+public:
+    TTimestampLines();
+
+    int Count() const { return int(FStarts.size()); }
+    QByteArray Line(int index) const;
+    void AppendInteger(int64_t value);
+    void AppendSixDecimals(double value);
+    // The file: the header, then the other lines in ascending numeric order; CR LF after each.
+    QByteArray FileContent() const;
+
+private:
+    QByteArray FText;
+    std::vector<qsizetype> FStarts;
+};
+
+struct TTrack
+{
+    int32_t TrackNumber = 0;
+    uint8_t TrackType = 0;
+    int64_t DefaultDuration = 0;
+    TTimestampLines Timestamps;
+    QString FileName;
+    int64_t LastTimestamp = 0;
+};
+
+struct TGap
+{
+    QString StartText;
+    QString EndText;
+    bool OverTolerance = false;
+};
+
+// "start-end", wrapped in the markup's maroon colour when the gap is over the tolerance.
+QString GapText(const TGap &gap);
+
+// A read-only stream over one Matroska file and the primitives that read its EBML structure.
+// Bytes come from a buffer under the file; Position() and SetPosition() are the logical
+// positions, and moving past the end is not a failure (the next read is).
+class TFichierMKV
+{
+public:
+    explicit TFichierMKV(const QString &fileName);
+    virtual ~TFichierMKV();
+
+    TFichierMKV(const TFichierMKV &) = delete;
+    TFichierMKV &operator=(const TFichierMKV &) = delete;
+
+    int64_t Position() const { return FBufferStart + FBufferPos; }
+    void SetPosition(int64_t position);
+    int64_t Size() const { return FSize; }
+
+    bool ReadByte(uint8_t &value);
+    bool ReadID(TElementID &id);
+    bool ReadSize(uint64_t &size);
+    bool ReadHeader(TElementID &id, uint64_t &size);
+    bool ReadUnsigned(uint64_t size, uint64_t &value);
+    bool ReadDuration(uint64_t size);
+    bool Skip(uint64_t size);
+    // On a match the position is the child's first data byte and foundSize, when given, its size.
+    bool FindChild(const char *id, uint64_t size, uint64_t *foundSize = nullptr);
+
+    QString FileName;
+    float Duration = 0;
+    int64_t TimecodeScale = 0;
+    std::vector<std::unique_ptr<TTrack>> Tracks;
+    std::vector<TGap> Gaps;
+    int32_t GapCount = 0;
+    int32_t ClusterCount = 0;
+
+protected:
+    // Pumps the host, then tells whether the walk may go on.
+    bool MayContinue() const;
+    // The end of an element whose data starts here, kept within the signed range.
+    int64_t EndOf(uint64_t size) const;
+
+private:
+    bool Refill();
+
+    QFile FFile;
+    int64_t FSize = 0;
+    int64_t FFilePos = 0;
+    int64_t FBufferStart = 0;
+    int FBufferPos = 0;
+    int FBufferLength = 0;
+    std::unique_ptr<char[]> FBuffer;
+};
+
+class TAnalyseFichierMKV : public TFichierMKV
+{
+public:
+    using TFichierMKV::TFichierMKV;
+
+    bool Analyse(const QString &tempFolder, int32_t tolerance);
+    // Builds the record of a gap reported through OnGapFound and appends it to Gaps.
+    void AddGap(int64_t timecode, int64_t reference);
+
+    QString TempFolder;
+    TTrack *CurrentTrack = nullptr;
+    int64_t PreviousClusterTimecode = 0;
+    int64_t ClusterTimecode = 0;
+    int32_t LateRun = 0;
+    // Why the last Analyse failed, with the byte position where it did; empty after a success.
+    QString FailureReason;
+
+private:
+    bool Fail(const QString &reason);
+    bool FailHere(const QString &what);
+    template <typename Visit>
+    bool ReadChildren(uint64_t size, const char *parent, Visit &&visit);
+    bool Walk();
+    bool ReadSegment(uint64_t size);
+    bool ReadInfo(uint64_t size);
+    bool ReadTracks(uint64_t size);
+    bool ReadTrackEntry(uint64_t size);
+    bool ReadCluster(uint64_t size);
+    bool ReadBlockGroup(uint64_t size);
+    bool ReadClusterTimecode(uint64_t size);
+    // Reads the head of a SimpleBlock or Block; the caller moves to the block's end.
+    bool ReadBlock();
+    float ProgressPercent() const;
+    TTrack *FindTrack(uint64_t number) const;
+    bool WriteTimestampFiles();
+};
