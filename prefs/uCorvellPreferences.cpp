@@ -1,0 +1,275 @@
+#include "prefs/uPreferences.h"
+
+#include "platform/UserSettings.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace usersettings = platform::usersettings;
+
+namespace {
+
+const QString kMakerKey = QStringLiteral("Software\\Corvell");
+
+// The first character of a locale format that is neither a field letter nor a quote.
+QString separatorOf(const QString &format, const QString &fallback)
+{
+    for (const QChar c : format) {
+        if (!c.isLetter() && c != QLatin1Char('\''))
+            return QString(c);
+    }
+    return fallback;
+}
+
+QString saveTime()
+{
+    const QLocale locale;
+    const QString date = separatorOf(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("/"));
+    const QString time = separatorOf(locale.timeFormat(QLocale::ShortFormat), QStringLiteral(":"));
+    const QString format = QStringLiteral("dd") + date + QStringLiteral("MM") + date + QStringLiteral("yyyy HH")
+        + time + QStringLiteral("mm") + time + QStringLiteral("ss");
+    return QDateTime::currentDateTime().toString(format);
+}
+
+bool DeleteRegistryTree(const QString &path)
+{
+    if (!usersettings::keyExists(path))
+        return false;
+    const QStringList children = usersettings::subKeyNames(path);
+    for (qsizetype i = children.size() - 1; i >= 0; --i) {
+        if (!DeleteRegistryTree(path + QLatin1Char('\\') + children.at(i)))
+            return false;
+    }
+    return usersettings::deleteKey(path);
+}
+
+}
+
+TCorvellPreferences::TCorvellPreferences(QWidget *owner, const QString &exeName)
+    : QObject(owner)
+    , FOwner(owner)
+    , FStore(std::make_unique<TNonePreferencesMan>())
+    , FPrompt(std::make_unique<TSavePrefsForm>())
+    , FExeName(exeName.isEmpty() ? QCoreApplication::applicationFilePath() : exeName)
+{
+    SkipSavePrompt = false;
+    FExeFolder = QFileInfo(FExeName).absolutePath();
+    if (!FExeFolder.endsWith(QLatin1Char('/')))
+        FExeFolder += QLatin1Char('/');
+    if (owner && owner->isWindow())
+        owner->installEventFilter(this);
+}
+
+TCorvellPreferences::~TCorvellPreferences()
+{
+    ReplaceStore(nullptr);
+}
+
+QString TCorvellPreferences::IniFileName() const
+{
+    return FExeFolder + FTitre + QStringLiteral(".ini");
+}
+
+QString TCorvellPreferences::RegistryPath() const
+{
+    return kMakerKey + QLatin1Char('\\') + FTitre;
+}
+
+void TCorvellPreferences::SetMode(TSavePreferences aMode)
+{
+    if (aMode == FMode)
+        return;
+    FMode = aMode;
+    ApplyMode();
+}
+
+bool TCorvellPreferences::OpenKey(const QString &name)
+{
+    return FMode != spNone && FStore->OpenKey(name, true);
+}
+
+bool TCorvellPreferences::CloseKey()
+{
+    return FMode != spNone && FStore->CloseKey();
+}
+
+bool TCorvellPreferences::ReadBool(const QString &name, bool defaultValue)
+{
+    bool value = defaultValue;
+    return FMode != spNone && FStore->ReadBool(name, value) ? value : defaultValue;
+}
+
+qint32 TCorvellPreferences::ReadInteger(const QString &name, qint32 defaultValue)
+{
+    qint32 value = defaultValue;
+    return FMode != spNone && FStore->ReadInteger(name, value) ? value : defaultValue;
+}
+
+QString TCorvellPreferences::ReadString(const QString &name, const QString &defaultValue)
+{
+    QString value;
+    return FMode != spNone && FStore->ReadString(name, value) ? value : defaultValue;
+}
+
+QRect TCorvellPreferences::ReadRect(const QString &name, const QRect &defaultValue)
+{
+    QRect value = defaultValue;
+    return FMode != spNone && FStore->ReadRect(name, value) ? value : defaultValue;
+}
+
+bool TCorvellPreferences::WriteBool(const QString &name, bool value)
+{
+    return FMode != spNone && FStore->WriteBool(name, value);
+}
+
+bool TCorvellPreferences::WriteInteger(const QString &name, qint32 value)
+{
+    return FMode != spNone && FStore->WriteInteger(name, value);
+}
+
+bool TCorvellPreferences::WriteString(const QString &name, const QString &value)
+{
+    return FMode != spNone && FStore->WriteString(name, value);
+}
+
+bool TCorvellPreferences::WriteRect(const QString &name, const QRect &value)
+{
+    return FMode != spNone && FStore->WriteRect(name, value);
+}
+
+TSavePreferences TCorvellPreferences::DetectMode() const
+{
+    if (QFileInfo::exists(IniFileName()))
+        return spPortable;
+    TRegPreferencesMan registry(RegistryPath(), false);
+    QString exeName;
+    registry.ReadString(QStringLiteral("Exename"), exeName);
+    if (exeName.toLower() == QDir::toNativeSeparators(FExeName).toLower())
+        return spRegistre;
+    return spNone;
+}
+
+void TCorvellPreferences::ApplyMode()
+{
+    ReplaceStore(std::make_unique<TNonePreferencesMan>());
+    switch (FMode) {
+    case spRegistre:
+        FStore = std::make_unique<TRegPreferencesMan>(RegistryPath(), true);
+        break;
+    case spPortable:
+        FStore = std::make_unique<TIniPreferencesMan>(IniFileName(), true);
+        break;
+    case spNone:
+        break;
+    }
+    if (OnChangeMode)
+        OnChangeMode(FMode);
+    if (FMode != spPortable)
+        DeleteIniPrefs();
+    if (FMode != spRegistre)
+        DeleteRegistryPrefs();
+}
+
+void TCorvellPreferences::WriteHeader()
+{
+    FStore->WriteString(QStringLiteral("Version"), FVersion)
+        && FStore->WriteString(QStringLiteral("Dernière Sauvegarde"), saveTime())
+        && FStore->WriteString(QStringLiteral("ExeName"), QDir::toNativeSeparators(FExeName));
+}
+
+bool TCorvellPreferences::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != FOwner)
+        return false;
+    if (event->type() == QEvent::Show && !event->spontaneous()) {
+        ShowHook();
+        return false;
+    }
+    if (event->type() == QEvent::Close && !FInOwnerCloseHandler) {
+        CloseQueryHook(event);
+        return true;
+    }
+    return false;
+}
+
+void TCorvellPreferences::ShowHook()
+{
+    QCoreApplication::processEvents();
+    FMode = DetectMode();
+    ApplyMode();
+    if (OnLoadPrefs)
+        OnLoadPrefs(this);
+}
+
+// The window's own close handling answers first; a refused prompt overrides its answer.
+void TCorvellPreferences::CloseQueryHook(QEvent *event)
+{
+    FInOwnerCloseHandler = true;
+    QCoreApplication::sendEvent(FOwner, event);
+    FInOwnerCloseHandler = false;
+
+    FPrompt->setWindowTitle(QStringLiteral("Enregistrement des préférences de %1").arg(FTitre));
+    if (FMode == spNone && !SkipSavePrompt) {
+        FPrompt->exec();
+        if (!FPrompt->Confirmed()) {
+            event->ignore();
+            return;
+        }
+        FMode = FPrompt->ChosenMode();
+        ApplyMode();
+    }
+    if (FMode != spNone) {
+        WriteHeader();
+        if (OnSavePrefs)
+            OnSavePrefs(this);
+    }
+    ReleaseOwner();
+}
+
+void TCorvellPreferences::ReleaseOwner()
+{
+    if (FOwner)
+        FOwner->removeEventFilter(this);
+}
+
+// An ini store reaches its file when it is let go. A failure is told to the user: the values
+// of this run are then lost, and they should know it.
+void TCorvellPreferences::ReplaceStore(std::unique_ptr<TPreferencesMan> store)
+{
+    std::unique_ptr<TPreferencesMan> old = std::move(FStore);
+    FStore = std::move(store);
+    const auto *ini = dynamic_cast<const TIniPreferencesMan *>(old.get());
+    if (!ini)
+        return;
+    try {
+        ini->Save();
+    } catch (const EPreferencesFileError &error) {
+        QMessageBox::warning(nullptr, FTitre, error.Message());
+    }
+}
+
+void TCorvellPreferences::DeleteIniPrefs()
+{
+    const QString fileName = IniFileName();
+    if (!QFileInfo::exists(fileName))
+        return;
+    QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(fileName);
+}
+
+void TCorvellPreferences::DeleteRegistryPrefs()
+{
+    if (!usersettings::keyExists(kMakerKey))
+        return;
+    if (!DeleteRegistryTree(RegistryPath()))
+        return;
+    if (usersettings::subKeyNames(kMakerKey).isEmpty())
+        usersettings::deleteKey(kMakerKey);
+}
