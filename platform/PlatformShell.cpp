@@ -36,6 +36,27 @@ QString existingFolder(QStandardPaths::StandardLocation location)
     return QDir::toNativeSeparators(folder);
 }
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+// QFile::moveToTrash does not stop when it cannot make the home trash: it then moves the file
+// into "files" under the current folder and reports success. So the trash is made here first.
+bool homeTrashReady()
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty() || !QDir().mkpath(dataHome))
+        return false;
+    const QDir data(dataHome);
+    const QString trash = data.filePath(QStringLiteral("Trash"));
+    if (!QFileInfo::exists(trash))
+        data.mkdir(QStringLiteral("Trash"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return QFileInfo(trash).isDir();
+}
+#else
+bool homeTrashReady()
+{
+    return true;
+}
+#endif
+
 }
 
 bool selectInFileManager(const QString &path)
@@ -70,7 +91,7 @@ QString userDocumentsFolder()
 
 bool moveToTrash(const QString &path)
 {
-    return QFile::moveToTrash(path);
+    return homeTrashReady() && QFile::moveToTrash(path);
 }
 
 }

@@ -1,17 +1,130 @@
 #include "workflow/CvSnippets.h"
 
+#include "platform/PlatformPaths.h"
+
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <climits>
+
+namespace {
+
+// Sets environment variables for the length of one test and puts the old values back.
+class EnvironmentOverride
+{
+public:
+    void set(const char *name, const QByteArray &value)
+    {
+        if (!saved.contains(name))
+            saved.insert(name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                                               : std::nullopt);
+        qputenv(name, value);
+    }
+    ~EnvironmentOverride()
+    {
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
+            if (it.value())
+                qputenv(it.key().constData(), *it.value());
+            else
+                qunsetenv(it.key().constData());
+        }
+    }
+
+private:
+    QMap<QByteArray, std::optional<QByteArray>> saved;
+};
+
+bool touch(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+}
+
+// Stands in for the desktop's file manager on a private session bus.
+class FakeFileManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QStringList shown;
+
+public slots:
+    void ShowItems(const QStringList &uris, const QString &startupId)
+    {
+        Q_UNUSED(startupId);
+        shown << uris;
+    }
+};
 
 class tst_CvSnippets : public QObject
 {
     Q_OBJECT
 
+public slots:
+    void openFileUrl(const QUrl &url) { openedUrls << url; }
+
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void millisecondsToText_data();
     void millisecondsToText();
     void fileBaseName_data();
     void fileBaseName();
+    void formatThousands_data();
+    void formatThousands();
+    void uniqueFileName_data();
+    void uniqueFileName();
+    void clipboardFile_data();
+    void clipboardFile();
+    void readRegistryText_data();
+    void readRegistryText();
+    void userFolders_data();
+    void userFolders();
+    void deleteToRecycleBin();
+    void tempFolder();
+    void fileVersionText_data();
+    void fileVersionText();
+    void fileVersionTextOfTheInstalledMuxer();
+    void showInExplorer();
+
+private:
+    QTemporaryDir settingsFolder;
+    QProcess sessionBus;
+    QList<QUrl> openedUrls;
 };
+
+void tst_CvSnippets::initTestCase()
+{
+    QVERIFY(settingsFolder.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+
+    // A private session bus, so that the file manager the test talks to is its own.
+    sessionBus.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (sessionBus.waitForStarted() && sessionBus.waitForReadyRead(5000))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBus.readLine().trimmed());
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openFileUrl");
+}
+
+void tst_CvSnippets::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    if (sessionBus.state() != QProcess::NotRunning) {
+        sessionBus.kill();
+        sessionBus.waitForFinished();
+    }
+}
 
 void tst_CvSnippets::millisecondsToText_data()
 {
@@ -52,5 +165,311 @@ void tst_CvSnippets::fileBaseName()
     QCOMPARE(FileBaseName(path), expected);
 }
 
-QTEST_GUILESS_MAIN(tst_CvSnippets)
+void tst_CvSnippets::formatThousands_data()
+{
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("zero") << qint64(0) << QByteArray("0");
+    QTest::newRow("three digits") << qint64(999) << QByteArray("999");
+    QTest::newRow("four digits") << qint64(1000) << QByteArray("1.000");
+    QTest::newRow("millions") << qint64(1234567) << QByteArray("1.234.567");
+    QTest::newRow("negative") << qint64(-1234567) << QByteArray("-1.234.567");
+    QTest::newRow("negative, three digits") << qint64(-999) << QByteArray("-999");
+    QTest::newRow("int64 max") << qint64(LLONG_MAX) << QByteArray("9.223.372.036.854.775.807");
+    QTest::newRow("int64 min") << qint64(LLONG_MIN) << QByteArray("-9.223.372.036.854.775.808");
+}
+
+void tst_CvSnippets::formatThousands()
+{
+    QFETCH(qint64, value);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(FormatThousands(value), expected);
+}
+
+void tst_CvSnippets::uniqueFileName_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("free path unchanged") << QStringList() << "film_fixed.mkv" << "film_fixed.mkv";
+    QTest::newRow("taken path gets _001") << QStringList{"film_fixed.mkv"} << "film_fixed.mkv"
+                                          << "film_fixed_001.mkv";
+    QTest::newRow("path and _001 taken gets _002") << QStringList{"film.mkv", "film_001.mkv"} << "film.mkv"
+                                                   << "film_002.mkv";
+    QTest::newRow("gap in the counter is used") << QStringList{"film.mkv", "film_002.mkv"} << "film.mkv"
+                                                << "film_001.mkv";
+    QTest::newRow("two dots: counter before the last") << QStringList{"a.b.mkv"} << "a.b.mkv" << "a.b_001.mkv";
+    QTest::newRow("no extension") << QStringList{"film"} << "film" << "film_001";
+    QTest::newRow("dot in the folder only") << QStringList{"v.d/film"} << "v.d/film" << "v.d/film_001";
+    QTest::newRow("a folder takes the name too") << QStringList{"out.mkv/"} << "out.mkv" << "out_001.mkv";
+}
+
+void tst_CvSnippets::uniqueFileName()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, asked);
+    QFETCH(QString, expected);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir root(folder.path());
+    for (const QString &name : existing) {
+        QVERIFY(root.mkpath(QFileInfo(root.filePath(name)).path()));
+        if (name.endsWith(QLatin1Char('/')))
+            QVERIFY(root.mkpath(name));
+        else
+            QVERIFY(touch(root.filePath(name)));
+    }
+    QCOMPARE(UniqueFileName(root.filePath(asked)), root.filePath(expected));
+}
+
+void tst_CvSnippets::clipboardFile_data()
+{
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("expected");
+
+    const auto file = [](const char *path) { return QUrl::fromLocalFile(QString::fromUtf8(path)); };
+    QTest::newRow("first with the extension, case ignored")
+        << QList<QUrl>{file("/a/notes.txt"), file("/a/FILM.MKV"), file("/a/other.mkv")} << QString() << ".mkv"
+        << true << "/a/FILM.MKV";
+    QTest::newRow("wanted extension in capitals") << QList<QUrl>{file("/a/film.mkv")} << QString() << ".MKV"
+                                                  << true << "/a/film.mkv";
+    QTest::newRow("no wanted extension takes the first")
+        << QList<QUrl>{file("/a/notes.txt"), file("/a/film.mkv")} << QString() << "" << true << "/a/notes.txt";
+    QTest::newRow("no file with the extension") << QList<QUrl>{file("/a/notes.txt"), file("/a/film.mkv.txt")}
+                                                << QString() << ".mkv" << false << "";
+    QTest::newRow("extension in a folder name only") << QList<QUrl>{file("/a.mkv/film")} << QString() << ".mkv"
+                                                     << false << "";
+    QTest::newRow("web address passed over")
+        << QList<QUrl>{QUrl("https://example.org/film.mkv"), file("/a/film.mkv")} << QString() << ".mkv" << true
+        << "/a/film.mkv";
+    QTest::newRow("text only") << QList<QUrl>() << "/a/film.mkv" << ".mkv" << false << "";
+}
+
+void tst_CvSnippets::clipboardFile()
+{
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QString, text);
+    QFETCH(QString, extension);
+    QFETCH(bool, found);
+    QFETCH(QString, expected);
+
+    auto *data = new QMimeData;
+    if (!urls.isEmpty())
+        data->setUrls(urls);
+    if (!text.isEmpty())
+        data->setText(text);
+    QGuiApplication::clipboard()->setMimeData(data);
+
+    QString path = QStringLiteral("left from before");
+    QCOMPARE(GetClipboardFile(extension, path), found);
+    QCOMPARE(path, QDir::toNativeSeparators(expected));
+}
+
+void tst_CvSnippets::readRegistryText_data()
+{
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Corvell", "SnippetsTest");
+    store.setValue("Plain", "text");
+    store.setValue("Number", 42);
+    store.setValue("Sub/Folder", "/home/user/Vidéos");
+    store.sync();
+
+    QTest::addColumn<QString>("keyPath");
+    QTest::addColumn<QString>("valueName");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("value of the application key") << "Software\\Corvell\\SnippetsTest" << "Plain" << "text";
+    QTest::newRow("value of a sub key") << "Software\\Corvell\\SnippetsTest\\Sub" << "Folder"
+                                        << "/home/user/Vidéos";
+    QTest::newRow("forward slashes") << "Software/Corvell/SnippetsTest/Sub" << "Folder" << "/home/user/Vidéos";
+    QTest::newRow("number read as text") << "Software\\Corvell\\SnippetsTest" << "Number" << "42";
+    QTest::newRow("missing value") << "Software\\Corvell\\SnippetsTest" << "Absent" << "";
+    QTest::newRow("missing key") << "Software\\Corvell\\SnippetsTest\\Absent" << "Folder" << "";
+    QTest::newRow("missing application") << "Software\\Corvell\\Absent" << "Plain" << "";
+    QTest::newRow("maker key holds no values") << "Software\\Corvell" << "Plain" << "";
+    QTest::newRow("not under Software") << "Corvell\\SnippetsTest" << "Plain" << "";
+}
+
+void tst_CvSnippets::readRegistryText()
+{
+    QFETCH(QString, keyPath);
+    QFETCH(QString, valueName);
+    QFETCH(QString, expected);
+    QCOMPARE(ReadRegistryText(keyPath, valueName), expected);
+}
+
+void tst_CvSnippets::userFolders_data()
+{
+    QTest::addColumn<bool>("videosExist");
+    QTest::addColumn<bool>("documentsExist");
+    QTest::addColumn<QString>("expectedVideo");
+    QTest::addColumn<QString>("expectedDocuments");
+    QTest::newRow("both folders") << true << true << "Films" << "Textes";
+    QTest::newRow("no videos folder") << false << true << "Textes" << "Textes";
+    QTest::newRow("neither folder") << false << false << "" << "";
+    QTest::newRow("videos folder only") << true << false << "Films" << "";
+}
+
+void tst_CvSnippets::userFolders()
+{
+    QFETCH(bool, videosExist);
+    QFETCH(bool, documentsExist);
+    QFETCH(QString, expectedVideo);
+    QFETCH(QString, expectedDocuments);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QDir root(home.path());
+    QVERIFY(root.mkpath("config"));
+    QFile userDirs(root.filePath("config/user-dirs.dirs"));
+    QVERIFY(userDirs.open(QIODevice::WriteOnly));
+    userDirs.write("XDG_VIDEOS_DIR=\"$HOME/Films\"\nXDG_DOCUMENTS_DIR=\"$HOME/Textes\"\n");
+    userDirs.close();
+    if (videosExist)
+        QVERIFY(root.mkpath("Films"));
+    if (documentsExist)
+        QVERIFY(root.mkpath("Textes"));
+
+    EnvironmentOverride environment;
+    environment.set("HOME", QFile::encodeName(home.path()));
+    environment.set("XDG_CONFIG_HOME", QFile::encodeName(root.filePath("config")));
+    const auto expected = [&root](const QString &name) {
+        return QDir::toNativeSeparators(QDir::cleanPath(root.filePath(name)));
+    };
+    QCOMPARE(QDir::cleanPath(GetVideoFolder()), expected(expectedVideo));
+    QCOMPARE(QDir::cleanPath(GetDocumentsFolder()), expected(expectedDocuments));
+}
+
+void tst_CvSnippets::deleteToRecycleBin()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QDir root(home.path());
+    EnvironmentOverride environment;
+    environment.set("HOME", QFile::encodeName(home.path()));
+    environment.set("XDG_DATA_HOME", QFile::encodeName(root.filePath("data")));
+
+    const QString file = root.filePath("film_track0.txt");
+    QVERIFY(touch(file));
+    QVERIFY(DeleteToRecycleBin(file));
+    QVERIFY(!QFileInfo::exists(file));
+    QVERIFY(QFileInfo::exists(root.filePath("data/Trash/files/film_track0.txt")));
+
+    QVERIFY(!DeleteToRecycleBin(root.filePath("absent.txt")));
+
+    // A trash that cannot be made: the file stays where it was, never deleted outright.
+    QVERIFY(touch(root.filePath("not-a-folder")));
+    environment.set("XDG_DATA_HOME", QFile::encodeName(root.filePath("not-a-folder")));
+    QVERIFY(touch(file));
+    QVERIFY(!DeleteToRecycleBin(file));
+    QVERIFY(QFileInfo::exists(file));
+}
+
+void tst_CvSnippets::tempFolder()
+{
+    const QString folder = GetTempFolder();
+    QCOMPARE(folder, platform::privateTempFolder());
+    QVERIFY(folder.endsWith(QDir::separator()));
+    QVERIFY(QFileInfo(folder).isDir());
+}
+
+void tst_CvSnippets::fileVersionText_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("exitCode");
+    QTest::addColumn<QByteArray>("delay");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("run");
+    QTest::newRow("muxer") << "mkvmerge" << QByteArray("mkvmerge v74.0.0 ('You Oughta Know') 64-bit")
+                           << QByteArray("0") << QByteArray() << QByteArray("74.0.0.0") << true;
+    QTest::newRow("old muxer") << "mkvmerge" << QByteArray("mkvmerge v16.2.1 ('x') 64-bit") << QByteArray("0")
+                               << QByteArray() << QByteArray("16.2.1.0") << true;
+    QTest::newRow("Windows file name") << "mkvmerge.exe" << QByteArray("mkvmerge v17.0.0 ('y') 32-bit")
+                                       << QByteArray("0") << QByteArray() << QByteArray("17.0.0.0") << true;
+    QTest::newRow("answer without a version") << "mkvmerge" << QByteArray("mkvmerge (development build)")
+                                              << QByteArray("0") << QByteArray() << QByteArray() << true;
+    QTest::newRow("failing answer") << "mkvmerge" << QByteArray("mkvmerge v74.0.0") << QByteArray("2")
+                                    << QByteArray() << QByteArray() << true;
+    QTest::newRow("no answer in time") << "mkvmerge" << QByteArray("mkvmerge v74.0.0") << QByteArray("0")
+                                       << QByteArray("10000") << QByteArray() << true;
+    QTest::newRow("another program is not run") << "mkvextract" << QByteArray("mkvextract v74.0.0")
+                                                << QByteArray("0") << QByteArray() << QByteArray() << false;
+    QTest::newRow("name only close to the muxer's") << "mkvmerge.sh" << QByteArray("mkvmerge v74.0.0")
+                                                    << QByteArray("0") << QByteArray() << QByteArray() << false;
+}
+
+void tst_CvSnippets::fileVersionText()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, exitCode);
+    QFETCH(QByteArray, delay);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, run);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir root(folder.path());
+    const QString program = root.filePath(fileName);
+    QVERIFY(QFile::copy(QStringLiteral(CONSOLE_HELPER), program));
+    const QString mark = root.filePath("was-run");
+
+    EnvironmentOverride environment;
+    environment.set("TW_HELPER_VERSION", answer);
+    environment.set("TW_HELPER_VERSION_EXIT", exitCode);
+    environment.set("TW_HELPER_VERSION_DELAY", delay.isEmpty() ? QByteArray("0") : delay);
+    environment.set("TW_HELPER_MARK", QFile::encodeName(mark));
+
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(GetFileVersionText(QFile::encodeName(program)), expected);
+    QVERIFY(clock.elapsed() < 8000);
+    QCOMPARE(QFileInfo::exists(mark), run);
+}
+
+void tst_CvSnippets::fileVersionTextOfTheInstalledMuxer()
+{
+    QCOMPARE(GetFileVersionText("/nonexistent/mkvmerge"), QByteArray());
+    const QString installed = QStandardPaths::findExecutable(QStringLiteral("mkvmerge"));
+    if (installed.isEmpty())
+        QSKIP("mkvmerge is not installed");
+    const QByteArray version = GetFileVersionText(QFile::encodeName(installed));
+    QVERIFY2(QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.0$").match(QString::fromLatin1(version)).hasMatch(),
+             version.constData());
+    QVERIFY(version.split('.').first().toInt() >= 17);
+}
+
+void tst_CvSnippets::showInExplorer()
+{
+    if (sessionBus.state() != QProcess::Running)
+        QSKIP("no dbus-daemon to run a private session bus");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY(bus.isConnected());
+    const QString film = QStringLiteral("/videos/été/film.mkv");
+
+    // Nobody answers for the file manager: the folder is opened instead.
+    openedUrls.clear();
+    ShowInExplorer(film);
+    QCOMPARE(openedUrls, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/videos/été"))});
+
+    const QString address = QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
+    QDBusConnection fileManagerBus = QDBusConnection::connectToBus(address, QStringLiteral("file manager"));
+    FakeFileManager fileManager;
+    QVERIFY(fileManagerBus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
+                                          QDBusConnection::ExportAllSlots));
+    QVERIFY(fileManagerBus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+
+    openedUrls.clear();
+    ShowInExplorer(film);
+    QTRY_COMPARE(fileManager.shown, QStringList{QUrl::fromLocalFile(film).toString()});
+    QVERIFY(openedUrls.isEmpty());
+
+    fileManagerBus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("file manager"));
+}
+
+QTEST_MAIN(tst_CvSnippets)
 #include "tst_cvsnippets.moc"
