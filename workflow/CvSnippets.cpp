@@ -2,8 +2,8 @@
 
 #include "platform/PlatformClipboard.h"
 #include "platform/PlatformPaths.h"
-#include "platform/PlatformSettings.h"
 #include "platform/PlatformShell.h"
+#include "platform/UserSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -95,7 +95,7 @@ QString GetDocumentsFolder()
 
 QString ReadRegistryText(const QString &keyPath, const QString &valueName)
 {
-    return platform::readUserSettingText(keyPath, valueName);
+    return platform::usersettings::value(keyPath, valueName).value_or(QVariant()).toString();
 }
 
 QString UniqueFileName(const QString &path)

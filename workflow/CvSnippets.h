@@ -25,8 +25,9 @@ QString GetVideoFolder();
 // The user's documents folder, else the home folder.
 QString GetDocumentsFolder();
 
-// A text value of the current user's settings store; see platform::readUserSettingText for the
-// form of the key path. Empty when the key or the value is missing.
+// A value of the current user's settings store as text. The key path reads as below
+// HKEY_CURRENT_USER ("Software\Maker\Application\Key"), names matched without regard to case;
+// see platform/UserSettings.h for where it is kept. Empty when the key or the value is missing.
 QString ReadRegistryText(const QString &keyPath, const QString &valueName);
 
 // The path itself when nothing exists there, else the first free "name_001.ext", "name_002.ext"...

@@ -283,7 +283,8 @@ void tst_CvSnippets::readRegistryText_data()
     QTest::newRow("value of the application key") << "Software\\Corvell\\SnippetsTest" << "Plain" << "text";
     QTest::newRow("value of a sub key") << "Software\\Corvell\\SnippetsTest\\Sub" << "Folder"
                                         << "/home/user/Vidéos";
-    QTest::newRow("forward slashes") << "Software/Corvell/SnippetsTest/Sub" << "Folder" << "/home/user/Vidéos";
+    QTest::newRow("names in another case") << "software\\CORVELL\\snippetstest\\sub" << "FOLDER"
+                                           << "/home/user/Vidéos";
     QTest::newRow("number read as text") << "Software\\Corvell\\SnippetsTest" << "Number" << "42";
     QTest::newRow("missing value") << "Software\\Corvell\\SnippetsTest" << "Absent" << "";
     QTest::newRow("missing key") << "Software\\Corvell\\SnippetsTest\\Absent" << "Folder" << "";
