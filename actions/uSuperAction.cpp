@@ -1,0 +1,181 @@
+#include "actions/uSuperAction.h"
+
+#include "actions/uCvActionList.h"
+
+#include <QApplication>
+#include <QWidget>
+
+void TSuperList::Clear()
+{
+    while (!FItems.empty())
+        FItems.pop_back();
+}
+
+TCvSwitch::TCvSwitch(QObject *owner)
+    : QObject(owner)
+{
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                &TCvSwitch::ApplicationStateChanged);
+}
+
+void TCvSwitch::ApplicationStateChanged(Qt::ApplicationState state)
+{
+    if (state != Qt::ApplicationActive)
+        return;
+    // An activation that arrives while the requests pump events goes to the program only: a
+    // second pass over the command line would free the requests under the running one.
+    if (FCommandLineDone || FExecuting) {
+        if (OnActivate)
+            OnActivate(qApp);
+        return;
+    }
+    ApplicationActivate(qApp);
+}
+
+void TCvSwitch::ApplicationActivate(QObject *sender)
+{
+    if (OnActivate)
+        OnActivate(sender);
+    ProcessCommandLine();
+    FCommandLineDone = true;
+}
+
+void TCvSwitch::RegisterList(TCustomCvActionList *list)
+{
+    for (QAction *a : list->Actions()) {
+        if (auto *action = qobject_cast<TCustomAbstractAction *>(a))
+            SwitchTable.append({action->Switch, action});
+    }
+}
+
+void TCvSwitch::UnregisterList(TCustomCvActionList *list)
+{
+    for (QAction *a : list->Actions()) {
+        auto *action = qobject_cast<TCustomAbstractAction *>(a);
+        if (!action)
+            continue;
+        for (qsizetype i = 0; i < SwitchTable.size(); ++i) {
+            if (SwitchTable.at(i).Action == action) {
+                SwitchTable.removeAt(i);
+                break;
+            }
+        }
+    }
+}
+
+void TCvSwitch::ParseArgument(const QString &argument)
+{
+    const QChar first = argument.isEmpty() ? QChar() : argument.at(0);
+    TRequestMode mode = rmBare;
+    if (first == QLatin1Char('+'))
+        mode = rmPlus;
+    else if (first == QLatin1Char('-'))
+        mode = rmMinus;
+    else if (first == QLatin1Char('/'))
+        mode = rmSlash;
+
+    QString name;
+    QString value;
+    if (mode == rmBare) {
+        value = argument;
+    } else {
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        if (equals >= 0) {
+            name = argument.mid(1, equals - 1);
+            value = argument.mid(equals + 1);
+        } else {
+            name = argument.mid(1);
+        }
+        name = name.toLower();
+    }
+
+    TCustomAbstractAction *action = name.isEmpty() ? DefaultAction() : FindSwitch(name);
+    if (action)
+        Requests.Add(new TActionEx(action, mode, value));
+}
+
+TCustomAbstractAction *TCvSwitch::FindSwitch(const QString &name)
+{
+    if (SwitchTable.isEmpty())
+        return nullptr;
+    const QString lower = name.toLower();
+    if (lower.isEmpty())
+        return DefaultAction();
+    if (lower == QLatin1String("quit")) {
+        QuitRequested = true;
+        return nullptr;
+    }
+    for (const TSwitchEntry &entry : std::as_const(SwitchTable)) {
+        if (entry.Action && entry.Switch.compare(lower, Qt::CaseInsensitive) == 0)
+            return entry.Action;
+    }
+    return DefaultAction();
+}
+
+void TCvSwitch::ProcessCommandLine()
+{
+    ProcessCommandLine(QCoreApplication::arguments().mid(1));
+}
+
+void TCvSwitch::ProcessCommandLine(const QStringList &arguments)
+{
+    if (FExecuting)
+        return;
+    Requests.Clear();
+    for (const QString &argument : arguments)
+        ParseArgument(argument);
+    if (!Requests.IsEmpty())
+        ExecuteRequests();
+    else if (OnNoCommandLine)
+        OnNoCommandLine(nullptr);
+    Requests.Clear();
+}
+
+void TCvSwitch::ExecuteRequests()
+{
+    if (Requests.IsEmpty())
+        return;
+    FExecuting = true;
+    auto finish = [this] {
+        FExecuting = false;
+        FCurrentRequest = -1;
+        if (QuitRequested)
+            CloseMainWindow();
+    };
+    try {
+        for (FCurrentRequest = 0; FCurrentRequest < Requests.Count(); ++FCurrentRequest) {
+            QCoreApplication::processEvents();
+            const TActionEx *request = Requests.Items(FCurrentRequest);
+            TCustomAbstractAction *action = request->Action;
+            if (!action || !action->isEnabled())
+                continue;
+            if (auto *check = qobject_cast<TCheckAction *>(action)) {
+                if (request->RequestMode == rmPlus)
+                    check->SetChecked(true);
+                else if (request->RequestMode == rmMinus)
+                    check->SetChecked(false);
+                else if (request->RequestMode == rmSlash)
+                    check->Toggle();
+            } else {
+                action->ApplyText(request->Value);
+            }
+            QCoreApplication::processEvents();
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void TCvSwitch::CloseMainWindow()
+{
+    QWidget *window = FMainWindow;
+    for (QObject *o = parent(); !window && o; o = o->parent()) {
+        if (o->isWidgetType())
+            window = static_cast<QWidget *>(o)->window();
+    }
+    if (window)
+        window->close();
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "actions/uScriptAction.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TCustomCvActionList;
+
+enum TRequestMode : quint8 { rmPlus = 0, rmMinus = 1, rmSlash = 2, rmBare = 3 };
+
+// One request of the command line.
+class TActionEx
+{
+public:
+    TActionEx(TCustomAbstractAction *action, TRequestMode mode, const QString &value)
+        : Action(action), RequestMode(mode), Value(value) {}
+
+    // Not owned; an action destroyed while the requests run empties it.
+    QPointer<TCustomAbstractAction> Action;
+    TRequestMode RequestMode;
+    QString Value;
+};
+
+// Owns its requests; clearing frees them from the last to the first.
+class TSuperList
+{
+public:
+    TSuperList() = default;
+    TSuperList(const TSuperList &) = delete;
+    TSuperList &operator=(const TSuperList &) = delete;
+    ~TSuperList() { Clear(); }
+
+    int Count() const { return int(FItems.size()); }
+    bool IsEmpty() const { return FItems.empty(); }
+    TActionEx *Items(int index) const { return FItems.at(size_t(index)).get(); }
+    void Add(TActionEx *item) { FItems.emplace_back(item); }
+    void Clear();
+
+private:
+    std::vector<std::unique_ptr<TActionEx>> FItems;
+};
+
+using TNotifyEvent = std::function<void(QObject *sender)>;
+
+// Turns the program's arguments into requests for the actions that carry a switch, and runs
+// them once, at the application's first activation.
+class TCvSwitch : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct TSwitchEntry
+    {
+        QString Switch;
+        QPointer<TCustomAbstractAction> Action;
+    };
+
+    explicit TCvSwitch(QObject *owner = nullptr);
+
+    QList<TSwitchEntry> SwitchTable;
+    TSuperList Requests;
+    bool QuitRequested = false;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnNoCommandLine;
+
+    bool Executing() const { return FExecuting; }
+    TCustomAbstractAction *DefaultAction() const { return FDefaultAction; }
+    void SetDefaultAction(TCustomAbstractAction *action) { FDefaultAction = action; }
+    int CurrentRequest() const { return FCurrentRequest; }
+    // The window that a quit request closes; by default the window this component lives in.
+    void SetMainWindow(QWidget *window) { FMainWindow = window; }
+
+    void RegisterList(TCustomCvActionList *list);
+    void UnregisterList(TCustomCvActionList *list);
+    void ParseArgument(const QString &argument);
+    TCustomAbstractAction *FindSwitch(const QString &name);
+    // The program's own arguments, without the program's path.
+    void ProcessCommandLine();
+    void ProcessCommandLine(const QStringList &arguments);
+    void ExecuteRequests();
+    void ApplicationActivate(QObject *sender);
+
+private:
+    void ApplicationStateChanged(Qt::ApplicationState state);
+    void CloseMainWindow();
+
+    QPointer<TCustomAbstractAction> FDefaultAction;
+    QPointer<QWidget> FMainWindow;
+    bool FExecuting = false;
+    bool FCommandLineDone = false;
+    int FCurrentRequest = -1;
+};

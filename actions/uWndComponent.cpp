@@ -1,0 +1,7 @@
+#include "actions/uWndComponent.h"
+
+void TCvActionComponent::Loaded()
+{
+    FindDefaultActions();
+    BindActions();
+}
