@@ -351,7 +351,7 @@ bool TIniPreferencesMan::GetKeyNames(QStringList &list)
 {
     const QString prefix = FCurrentPath.isEmpty() ? QStringLiteral("[") : QLatin1Char('[') + FCurrentPath + kBackslash;
     for (const QString &line : std::as_const(FLines)) {
-        if (line.size() > prefix.size() && line.startsWith(prefix, Qt::CaseInsensitive) && line.endsWith(QLatin1Char(']')))
+        if (line.size() > prefix.size() + 1 && line.startsWith(prefix, Qt::CaseInsensitive) && line.endsWith(QLatin1Char(']')))
             list << line.mid(prefix.size(), line.size() - prefix.size() - 1);
     }
     return true;
