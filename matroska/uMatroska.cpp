@@ -161,6 +161,10 @@ bool TFichierMKV::Refill()
     if (!FFile.isOpen() || start < 0)
         return false;
     if (start != FFilePos) {
+        // Past the end there is nothing to read; the size is asked again since others may be
+        // writing the file.
+        if (FFile.isSequential() || (start >= FSize && start >= (FSize = FFile.size())))
+            return false;
         if (!FFile.seek(start))
             return false;
         FFilePos = start;

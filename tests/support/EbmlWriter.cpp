@@ -1,0 +1,138 @@
+#include "EbmlWriter.h"
+
+#include <cstring>
+
+namespace ebml {
+
+namespace {
+
+QByteArray bigEndian(quint64 value, int length)
+{
+    QByteArray out(length, '\0');
+    for (int i = length - 1; i >= 0; --i) {
+        out[i] = char(value & 0xFF);
+        value >>= 8;
+    }
+    return out;
+}
+
+QByteArray blockHead(quint64 track, qint16 relative, Lacing lacing, quint8 laceCount)
+{
+    QByteArray out = vint(track) + bigEndian(quint16(relative), 2);
+    out += char(0x80 | lacing);
+    if (lacing != NoLacing)
+        out += char(laceCount);
+    return out + QByteArray("\x11\x22\x33\x44", 4);
+}
+
+}
+
+QByteArray bytes(const char *hex)
+{
+    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
+}
+
+QByteArray vint(quint64 value, int length)
+{
+    if (length == 0) {
+        length = 1;
+        while (length < 8 && value >= (quint64(1) << (7 * length)) - 1)
+            ++length;
+    }
+    QByteArray out = bigEndian(value, length);
+    out[0] = char(quint8(out[0]) | (0x80 >> (length - 1)));
+    return out;
+}
+
+QByteArray element(const char *id, const QByteArray &data, int sizeLength)
+{
+    return bytes(id) + vint(quint64(data.size()), sizeLength) + data;
+}
+
+QByteArray unknownSizeElement(const char *id, const QByteArray &data)
+{
+    return bytes(id) + bytes("01FFFFFFFFFFFFFF") + data;
+}
+
+QByteArray uinteger(const char *id, quint64 value)
+{
+    int length = 1;
+    while (length < 8 && (value >> (8 * length)) != 0)
+        ++length;
+    return element(id, bigEndian(value, length));
+}
+
+QByteArray float32(const char *id, float value)
+{
+    quint32 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return element(id, bigEndian(bits, 4));
+}
+
+QByteArray float64(const char *id, double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return element(id, bigEndian(bits, 8));
+}
+
+QByteArray concat(std::initializer_list<QByteArray> parts)
+{
+    QByteArray out;
+    for (const QByteArray &part : parts)
+        out += part;
+    return out;
+}
+
+QByteArray header()
+{
+    return element("1A45DFA3", concat({
+        uinteger("4286", 1), uinteger("42F7", 1), uinteger("42F2", 4), uinteger("42F3", 8),
+        element("4282", "matroska"), uinteger("4287", 4), uinteger("4285", 2),
+    }));
+}
+
+QByteArray segment(const QByteArray &children)
+{
+    return element("18538067", children);
+}
+
+QByteArray info(std::optional<quint64> timecodeScale, std::optional<double> duration)
+{
+    QByteArray children;
+    if (timecodeScale)
+        children += uinteger("2AD7B1", *timecodeScale);
+    if (duration)
+        children += float64("4489", *duration);
+    return element("1549A966", children);
+}
+
+QByteArray trackEntry(quint64 number, quint64 type, quint64 defaultDuration)
+{
+    QByteArray children = uinteger("D7", number) + uinteger("73C5", 1000 + number) + uinteger("83", type);
+    if (defaultDuration)
+        children += uinteger("23E383", defaultDuration);
+    return element("AE", children);
+}
+
+QByteArray tracks(std::initializer_list<QByteArray> entries)
+{
+    return element("1654AE6B", concat(entries));
+}
+
+QByteArray cluster(quint64 timecode, const QByteArray &blocks)
+{
+    return element("1F43B675", uinteger("E7", timecode) + blocks);
+}
+
+QByteArray simpleBlock(quint64 track, qint16 relative, Lacing lacing, quint8 laceCount)
+{
+    return element("A3", blockHead(track, relative, lacing, laceCount));
+}
+
+QByteArray blockGroup(quint64 track, qint16 relative, Lacing lacing, quint8 laceCount)
+{
+    return element("A0", element("A1", blockHead(track, relative, lacing, laceCount)) + uinteger("9B", 40));
+}
+
+}

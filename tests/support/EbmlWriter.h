@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <initializer_list>
+#include <optional>
+
+// Builds Matroska files byte by byte for tests: every element is written exactly as given, so a
+// test can also build what no muxer would write (unknown sizes, undeclared tracks, truncations).
+namespace ebml {
+
+// "1A 45 DF A3" or "1A45DFA3" as bytes.
+QByteArray bytes(const char *hex);
+// An EBML variable-length number; length 0 picks the shortest form.
+QByteArray vint(quint64 value, int length = 0);
+
+QByteArray element(const char *id, const QByteArray &data, int sizeLength = 0);
+// The element with the reserved "unknown size" marker, as live recordings write it.
+QByteArray unknownSizeElement(const char *id, const QByteArray &data);
+QByteArray uinteger(const char *id, quint64 value);
+QByteArray float32(const char *id, float value);
+QByteArray float64(const char *id, double value);
+QByteArray concat(std::initializer_list<QByteArray> parts);
+
+// The EBML header of a Matroska file.
+QByteArray header();
+QByteArray segment(const QByteArray &children);
+QByteArray info(std::optional<quint64> timecodeScale, std::optional<double> duration);
+QByteArray trackEntry(quint64 number, quint64 type, quint64 defaultDuration = 0);
+QByteArray tracks(std::initializer_list<QByteArray> entries);
+QByteArray cluster(quint64 timecode, const QByteArray &blocks);
+
+enum Lacing : quint8 { NoLacing = 0x00, XiphLacing = 0x02, FixedLacing = 0x04, EbmlLacing = 0x06 };
+// A block head and a few frame bytes; laceCount is the lace byte (frames minus one).
+QByteArray simpleBlock(quint64 track, qint16 relative, Lacing lacing = NoLacing, quint8 laceCount = 0);
+QByteArray blockGroup(quint64 track, qint16 relative, Lacing lacing = NoLacing, quint8 laceCount = 0);
+
+}
