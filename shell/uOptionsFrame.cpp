@@ -1,0 +1,215 @@
+#include "shell/uOptionsFrame.h"
+
+#include "controls/uWideFileCtrl.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor Maroon(0x80, 0x00, 0x00);
+
+void SetBackground(QWidget *widget, QPalette::ColorRole role, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void SetTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
+void SetFontStyle(QWidget *widget, bool bold, bool italic)
+{
+    QFont font = widget->font();
+    font.setBold(bold);
+    font.setItalic(italic);
+    widget->setFont(font);
+}
+
+void SetUpChooser(TWideDialogEdit *edit, const QRect &bounds)
+{
+    edit->setGeometry(bounds);
+    edit->setFrameShape(QFrame::Box);
+    edit->setLineWidth(1);
+    edit->SetButtonWidth(21);
+    edit->SetHideSelection(true);
+}
+
+} // namespace
+
+TRadioGroup::TRadioGroup(const QString &caption, const QStringList &items, QWidget *parent)
+    : QGroupBox(caption, parent), FButtons(new QButtonGroup(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *button = new QRadioButton(items.at(i), this);
+        FButtons->addButton(button, i);
+        layout->addWidget(button);
+    }
+    // idClicked comes from the user's clicks only, never from setChecked.
+    connect(FButtons, &QButtonGroup::idClicked, this, &TRadioGroup::Click);
+}
+
+int TRadioGroup::ItemIndex() const
+{
+    return FButtons->checkedId();
+}
+
+void TRadioGroup::SetItemIndex(int index)
+{
+    if (QAbstractButton *button = FButtons->button(index))
+        button->setChecked(true);
+}
+
+int TRadioGroup::Count() const
+{
+    return int(FButtons->buttons().size());
+}
+
+TOptionsFrame::TOptionsFrame(QWidget *parent)
+    : QFrame(parent)
+{
+    resize(665, 345);
+    SetBackground(this, QPalette::Window, palette().color(QPalette::Midlight));
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPixelSize(15);
+    setFont(arial);
+    SetTextColor(this, Qt::black);
+
+    TntPageControl1 = new QTabWidget(this);
+    auto *fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(TntPageControl1);
+
+    TntTabSheet1 = AddTab(QStringLiteral("Préférences"));
+    rgPrefs = new TRadioGroup(QStringLiteral("Sauver les préférences en quittant"),
+                              {QStringLiteral("Mode normal (registre)"),
+                               QStringLiteral("Mode portable (clé USB)"),
+                               QStringLiteral("Ne pas enregistrer en quittant")},
+                              TntTabSheet1);
+    rgPrefs->setGeometry(329, 16, 232, 113);
+    rgPrefs->SetItemIndex(spRegistre);
+    rgPrefs->setToolTip(QStringLiteral("Indiquer où les préférences seront conservées pour que vous "
+                                       "les retrouviez au prochain démarrage."));
+    Memo_Preferences = AddMemo(
+        TntTabSheet1, QRect(24, 16, 281, 129),
+        QStringLiteral("\nIndiquez si vos préférences doivent être  sauvées dans la base de registres de "
+                       "Windows ou dans un fichier  ini (ce qui rend l'application portable) de telle "
+                       "sorte que vous les retrouviez au prochain lancement.\n"));
+    SetBackground(Memo_Preferences->viewport(), QPalette::Base, palette().color(QPalette::Midlight));
+    SetFontStyle(Memo_Preferences, false, true);
+
+    TntTabSheet2 = AddTab(QStringLiteral("MKVmerge"));
+    TntTabSheet2->installEventFilter(this);
+    TntStaticText1 = new QLabel(QStringLiteral("Fichier mkvmerge"), TntTabSheet2);
+    TntStaticText1->setGeometry(16, 14, 121, 21);
+    feMkvMerge = new TWideFileEdit(TntTabSheet2);
+    SetUpChooser(feMkvMerge, QRect(16, 37, 409, 21));
+    feMkvMerge->SetFilter(QStringLiteral("mkvmerge (mkvmerge mkvmerge.exe);;Tous Fichiers (*)"));
+    feMkvMerge->SetFilterIndex(1);
+    memoNoFile = AddMemo(TntTabSheet2, QRect(24, 72, 617, 65),
+                         QStringLiteral("Le fichier mkvmerge.exe n'a pas été trouvé. Copiez-le dans un dossier "
+                                        "de votre système et indiquez ici son emplacement."));
+    SetTextColor(memoNoFile, Maroon);
+    SetFontStyle(memoNoFile, true, true);
+    TntMemo1 = AddMemo(TntTabSheet2, QRect(32, 144, 281, 81),
+                       QStringLiteral("Cochez la case ci-dessous  si vous voulez que la réparation du fichier "
+                                      "soit enchaînée avec l'analyse des gapssans intervention de "
+                                      "l'utilisateur."));
+    SetBackground(TntMemo1->viewport(), QPalette::Base, palette().color(QPalette::Midlight));
+    SetFontStyle(TntMemo1, false, true);
+    cbEnchainer = new QCheckBox(QStringLiteral("Enchainer la réparation"), TntTabSheet2);
+    cbEnchainer->setGeometry(32, 232, 409, 17);
+
+    TntTabSheet3 = AddTab(QStringLiteral("Enregistrer"));
+    TntMemo2 = AddMemo(TntTabSheet3, QRect(16, 24, 609, 113),
+                       QStringLiteral("Le fichier corrigé aura le même nom que l'original mais avec une "
+                                      "extension _fixed.mkv .\n"
+                                      "Le fichier original ne sera pas touché.\n"
+                                      "\n"
+                                      "Indiquez ici si ce fichier corrigé doit être créé dans le même dossier "
+                                      "que le fichier original, ce qui est la solution par défaut, ou sinon "
+                                      "dans quel dossier."));
+    SetFontStyle(TntMemo2, false, true);
+    cbSameFolder = new QCheckBox(QStringLiteral("Créer les fichiers mkv corrigés dans le même dossier que "
+                                                "l'original"),
+                                 TntTabSheet3);
+    cbSameFolder->setGeometry(32, 152, 457, 17);
+    TntStaticText2 = new QLabel(QStringLiteral("Sinon précisez dans quel dossier les enregistrer:"), TntTabSheet3);
+    TntStaticText2->setGeometry(32, 182, 321, 21);
+    deSaveFolder = new TWideDirectoryEdit(TntTabSheet3);
+    SetUpChooser(deSaveFolder, QRect(32, 205, 417, 21));
+    deSaveFolder->SetCanCreateNew(false);
+
+    TntTabSheet4 = AddTab(QStringLiteral("Avancé"));
+    TntStaticText3 = new QLabel(QStringLiteral("Dossier pour enregistrer les fichiers temporaires"), TntTabSheet4);
+    TntStaticText3->setGeometry(24, 30, 318, 21);
+    deTempFolder = new TWideDirectoryEdit(TntTabSheet4);
+    SetUpChooser(deTempFolder, QRect(24, 53, 417, 21));
+    deTempFolder->SetCanCreateNew(false);
+    labTolerance = new QLabel(QStringLiteral("Tolérance en milli sec"), TntTabSheet4);
+    labTolerance->setGeometry(32, 128, 140, 17);
+    EdTolerance = new QLineEdit(QStringLiteral("EdTolerance"), TntTabSheet4);
+    EdTolerance->setGeometry(32, 152, 145, 25);
+    EdTolerance->installEventFilter(this);
+
+    TntPageControl1->setCurrentIndex(0);
+}
+
+QWidget *TOptionsFrame::AddTab(const QString &caption)
+{
+    auto *tab = new QWidget;
+    TntPageControl1->addTab(tab, caption);
+    return tab;
+}
+
+QPlainTextEdit *TOptionsFrame::AddMemo(QWidget *tab, const QRect &bounds, const QString &text)
+{
+    auto *memo = new QPlainTextEdit(text, tab);
+    memo->setGeometry(bounds);
+    memo->setFrameShape(QFrame::NoFrame);
+    memo->setReadOnly(true);
+    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return memo;
+}
+
+void TOptionsFrame::gpChangeMode(TSavePreferences aMode)
+{
+    switch (aMode) {
+    case spRegistre:
+    case spPortable:
+    case spNone:
+        rgPrefs->SetItemIndex(int(aMode));
+        break;
+    }
+}
+
+void TOptionsFrame::TntTabSheet2Show()
+{
+    memoNoFile->setVisible(!QFileInfo(feMkvMerge->TntEdit()->text()).isFile());
+}
+
+bool TOptionsFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == TntTabSheet2 && event->type() == QEvent::Show)
+        TntTabSheet2Show();
+    else if (watched == EdTolerance && event->type() == QEvent::FocusOut)
+        emit EdToleranceExit();
+    return QFrame::eventFilter(watched, event);
+}
