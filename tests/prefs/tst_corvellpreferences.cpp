@@ -1,0 +1,459 @@
+#include "platform/UserSettings.h"
+#include "prefs/uPreferences.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace usersettings = platform::usersettings;
+
+namespace {
+
+const QString kRegistryKey = QStringLiteral("Software\\Corvell\\Timeweld");
+const QString kVersion = QStringLiteral("Timeweld 2.4.4 Fr de Corvell");
+
+class TestWindow : public QWidget
+{
+public:
+    explicit TestWindow(QStringList &log) : m_log(log) {}
+    bool refuseClose = false;
+
+protected:
+    void showEvent(QShowEvent *) override { m_log << QStringLiteral("window show"); }
+    void closeEvent(QCloseEvent *event) override
+    {
+        m_log << QStringLiteral("window close");
+        event->setAccepted(!refuseClose);
+    }
+
+private:
+    QStringList &m_log;
+};
+
+// A main window with its preferences component, whose handlers keep one integer and one
+// rectangle under the key Form1, as the program's action lists do.
+struct Program
+{
+    explicit Program(const QString &exeName)
+        : window(log)
+        , gp(new TCorvellPreferences(&window, exeName))
+    {
+        gp->settitre(QStringLiteral("Timeweld"));
+        gp->setversion(kVersion);
+        gp->OnChangeMode = [this](TSavePreferences mode) { log << QStringLiteral("mode %1").arg(mode); };
+        gp->OnLoadPrefs = [this](TCorvellPreferences *prefs) {
+            log << QStringLiteral("load");
+            prefs->OpenKey(QStringLiteral("Form1"));
+            tolerance = prefs->ReadInteger(QStringLiteral("Tolerance"), 500);
+            bounds = prefs->ReadRect(QStringLiteral("FormSave"), QRect(0, 0, 10, 10));
+            prefs->CloseKey();
+        };
+        gp->OnSavePrefs = [this](TCorvellPreferences *prefs) {
+            log << QStringLiteral("save");
+            prefs->OpenKey(QStringLiteral("Form1"));
+            prefs->WriteInteger(QStringLiteral("Tolerance"), tolerance);
+            prefs->WriteRect(QStringLiteral("FormSave"), bounds);
+            prefs->CloseKey();
+        };
+    }
+
+    QStringList log;
+    TestWindow window;
+    TCorvellPreferences *gp;
+    qint32 tolerance = 0;
+    QRect bounds;
+};
+
+// Runs `answer` on the prompt once it is shown modally; counts the showings.
+void whenPromptShows(TSavePrefsForm *prompt, int *shown, std::function<void()> answer)
+{
+    auto *timer = new QTimer(prompt);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, prompt, [=] {
+        if (!prompt->isVisible())
+            return;
+        ++*shown;
+        timer->deleteLater();
+        answer();
+    });
+    timer->start();
+}
+
+QString iniText(const QString &fileName)
+{
+    TIniPreferencesMan ini(fileName, false);
+    return ini.Lines().join(QLatin1Char('|'));
+}
+
+}
+
+class tst_CorvellPreferences : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit tst_CorvellPreferences(const QString &configHome) : m_configHome(configHome) {}
+
+private slots:
+    void initTestCase();
+    void init();
+    void detection_data();
+    void detection();
+    void makerKeyKeptForAnotherApplication();
+    void promptChoices_data();
+    void promptChoices();
+    void promptCloseBoxKeepsWindowOpen();
+    void skipSavePrompt();
+    void normalModeSavesWithoutAsking();
+    void refusedCloseStillSavesOnce();
+    void portableToNormalDuringRun();
+    void noneModeGivesDefaults();
+    void iniWriteFailureIsReported();
+
+private:
+    void writeRegistryExe(const QString &exeName);
+    void writeIni(const QStringList &lines);
+    QString iniPath() const { return m_exeDir->filePath(QStringLiteral("Timeweld.ini")); }
+    QString exeName() const { return m_exeDir->filePath(QStringLiteral("timeweld")); }
+
+    QString m_configHome;
+    std::unique_ptr<QTemporaryDir> m_exeDir;
+};
+
+void tst_CorvellPreferences::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+}
+
+void tst_CorvellPreferences::init()
+{
+    QDir(m_configHome).removeRecursively();
+    QDir().mkpath(m_configHome);
+    m_exeDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_exeDir->isValid());
+    SkipSavePrompt = false;
+}
+
+void tst_CorvellPreferences::writeRegistryExe(const QString &exeName)
+{
+    TRegPreferencesMan registry(kRegistryKey, true);
+    QVERIFY(registry.WriteString(QStringLiteral("ExeName"), exeName));
+    QVERIFY(registry.OpenKey(QStringLiteral("Form1"), true));
+    QVERIFY(registry.WriteInteger(QStringLiteral("Tolerance"), 250));
+}
+
+void tst_CorvellPreferences::writeIni(const QStringList &lines)
+{
+    TIniPreferencesMan ini(iniPath(), true);
+    for (const QString &line : lines) {
+        const qsizetype equal = line.indexOf(QLatin1Char('='));
+        if (equal < 0)
+            ini.OpenKey(line, true);
+        else
+            ini.WriteString(line.left(equal), line.mid(equal + 1));
+    }
+    ini.Save();
+}
+
+void tst_CorvellPreferences::detection_data()
+{
+    QTest::addColumn<bool>("ini");
+    QTest::addColumn<QString>("registryExe");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<qint32>("tolerance");
+    QTest::addColumn<bool>("registryAfter");
+
+    QTest::newRow("nothing stored") << false << QString() << int(spNone) << 500 << false;
+    QTest::newRow("registry naming this executable") << false << "=" << int(spRegistre) << 250 << true;
+    QTest::newRow("ExeName differing only in case") << false << "=upper" << int(spRegistre) << 250 << true;
+    QTest::newRow("registry naming another executable is erased") << false << "/moved/timeweld" << int(spNone) << 500 << false;
+    QTest::newRow("ini beside the executable wins and erases the registry") << true << "=" << int(spPortable) << 300 << false;
+}
+
+void tst_CorvellPreferences::detection()
+{
+    QFETCH(bool, ini);
+    QFETCH(QString, registryExe);
+    QFETCH(int, mode);
+    QFETCH(qint32, tolerance);
+    QFETCH(bool, registryAfter);
+
+    if (registryExe == "=")
+        registryExe = exeName();
+    else if (registryExe == "=upper")
+        registryExe = exeName().toUpper();
+    if (!registryExe.isEmpty())
+        writeRegistryExe(registryExe);
+    if (ini)
+        writeIni({"Form1", "Tolerance=300"});
+
+    Program program(exeName());
+    QCOMPARE(program.gp->Mode(), spNone);
+    program.window.show();
+    QCOMPARE(int(program.gp->Mode()), mode);
+    QCOMPARE(program.log, (QStringList{QStringLiteral("mode %1").arg(mode), "load", "window show"}));
+    QCOMPARE(program.tolerance, tolerance);
+    QCOMPARE(usersettings::keyExists(kRegistryKey), registryAfter);
+    QCOMPARE(usersettings::keyExists("Software\\Corvell"), registryAfter);
+    QCOMPARE(QFile::exists(iniPath()), ini);
+}
+
+void tst_CorvellPreferences::makerKeyKeptForAnotherApplication()
+{
+    writeRegistryExe(QStringLiteral("/moved/timeweld"));
+    QVERIFY(usersettings::createKey("Software\\Corvell\\Other"));
+
+    Program program(exeName());
+    program.window.show();
+    QVERIFY(!usersettings::keyExists(kRegistryKey));
+    QCOMPARE(usersettings::subKeyNames("Software\\Corvell"), QStringList{"Other"});
+}
+
+void tst_CorvellPreferences::promptChoices_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("mode");
+
+    QTest::newRow("Normal") << "Normal" << int(spRegistre);
+    QTest::newRow("Portable") << "Portable" << int(spPortable);
+    QTest::newRow("Aucun") << "Aucun" << int(spNone);
+}
+
+void tst_CorvellPreferences::promptChoices()
+{
+    QFETCH(QString, button);
+    QFETCH(int, mode);
+
+    {
+        Program program(exeName());
+        program.window.show();
+        QCOMPARE(program.gp->Mode(), spNone);
+        program.tolerance = 42;
+        program.bounds = QRect(QPoint(1, 2), QPoint(3, 4));
+        // Preferences left by another run in both places.
+        writeIni({"Form1", "Old=1"});
+        writeRegistryExe(QStringLiteral("/other/timeweld"));
+
+        TSavePrefsForm *prompt = program.gp->Prompt();
+        int shown = 0;
+        QString caption;
+        whenPromptShows(prompt, &shown, [&] {
+            caption = prompt->windowTitle();
+            QPushButton *choice = button == "Normal" ? prompt->NormalBtn
+                : button == "Portable"               ? prompt->PortableBtn
+                                                     : prompt->AucunBtn;
+            QTest::mouseClick(choice, Qt::LeftButton);
+        });
+        program.log.clear();
+        QVERIFY(program.window.close());
+        QCOMPARE(shown, 1);
+        QCOMPARE(caption, QStringLiteral("Enregistrement des préférences de Timeweld"));
+        QVERIFY(prompt->Confirmed());
+        QCOMPARE(int(prompt->ChosenMode()), mode);
+        QCOMPARE(int(program.gp->Mode()), mode);
+        QStringList expected{"window close", QStringLiteral("mode %1").arg(mode)};
+        if (mode != spNone)
+            expected << "save";
+        QCOMPARE(program.log, expected);
+    }
+
+    QCOMPARE(usersettings::keyExists(kRegistryKey), mode == spRegistre);
+    QCOMPARE(QFile::exists(iniPath()), mode == spPortable);
+    if (mode == spRegistre) {
+        TRegPreferencesMan registry(kRegistryKey, false);
+        QString value;
+        QVERIFY(registry.ReadString("ExeName", value));
+        QCOMPARE(value, exeName());
+        QVERIFY(registry.ReadString("Version", value));
+        QCOMPARE(value, kVersion);
+        QVERIFY(registry.OpenKey("Form1", false));
+        qint32 tolerance = 0;
+        QVERIFY(registry.ReadInteger("Tolerance", tolerance));
+        QCOMPARE(tolerance, 42);
+        QRect bounds;
+        QVERIFY(registry.ReadRect("FormSave", bounds));
+        QCOMPARE(bounds, QRect(QPoint(1, 2), QPoint(3, 4)));
+    }
+    if (mode == spPortable) {
+        const QString text = iniText(iniPath());
+        QVERIFY2(text.startsWith("[]|Version=" + kVersion + "|Dernière Sauvegarde="), qPrintable(text));
+        QVERIFY2(text.endsWith("|ExeName=" + exeName() + "||[Form1]|Old=1|Tolerance=42||[Form1\\FormSave]"
+                               "|Left=1|Top=2|Right=3|Bottom=4"),
+                 qPrintable(text));
+    }
+}
+
+void tst_CorvellPreferences::promptCloseBoxKeepsWindowOpen()
+{
+    Program program(exeName());
+    program.window.show();
+    TSavePrefsForm *prompt = program.gp->Prompt();
+    int shown = 0;
+
+    whenPromptShows(prompt, &shown, [prompt] { prompt->close(); });
+    QVERIFY(!program.window.close());
+    QCOMPARE(shown, 1);
+    QVERIFY(program.window.isVisible());
+    QVERIFY(!prompt->Confirmed());
+    QCOMPARE(program.gp->Mode(), spNone);
+
+    whenPromptShows(prompt, &shown, [prompt] { QTest::mouseClick(prompt->AucunBtn, Qt::LeftButton); });
+    QVERIFY(program.window.close());
+    QCOMPARE(shown, 2);
+    QVERIFY(!program.log.contains("save"));
+}
+
+void tst_CorvellPreferences::skipSavePrompt()
+{
+    Program program(exeName());
+    program.window.show();
+    SkipSavePrompt = true;
+    int shown = 0;
+    whenPromptShows(program.gp->Prompt(), &shown, [&] { program.gp->Prompt()->close(); });
+    QVERIFY(program.window.close());
+    QCOMPARE(shown, 0);
+    QVERIFY(!program.log.contains("save"));
+    QVERIFY(!usersettings::keyExists(kRegistryKey));
+    QVERIFY(!QFile::exists(iniPath()));
+
+    Program next(exeName());
+    QVERIFY(!SkipSavePrompt);
+}
+
+void tst_CorvellPreferences::normalModeSavesWithoutAsking()
+{
+    writeRegistryExe(exeName());
+    const QRegularExpression saveTime(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"));
+    for (int run = 0; run < 2; ++run) {
+        {
+            TRegPreferencesMan registry(kRegistryKey, false);
+            QVERIFY(registry.WriteString("Dernière Sauvegarde", "avant"));
+        }
+        Program program(exeName());
+        program.window.show();
+        QCOMPARE(program.gp->Mode(), spRegistre);
+        QCOMPARE(program.tolerance, run == 0 ? 250 : 251);
+        program.tolerance += 1;
+        int shown = 0;
+        whenPromptShows(program.gp->Prompt(), &shown, [&] { program.gp->Prompt()->close(); });
+        QVERIFY(program.window.close());
+        QCOMPARE(shown, 0);
+
+        TRegPreferencesMan registry(kRegistryKey, false);
+        QString value;
+        QVERIFY(registry.ReadString("dernière sauvegarde", value));
+        QVERIFY2(saveTime.match(value).hasMatch(), qPrintable(value));
+        QVERIFY(registry.ReadString("exename", value));
+        QCOMPARE(value, exeName());
+    }
+}
+
+void tst_CorvellPreferences::refusedCloseStillSavesOnce()
+{
+    writeRegistryExe(exeName());
+    Program program(exeName());
+    program.window.refuseClose = true;
+    program.window.show();
+    program.log.clear();
+
+    QVERIFY(!program.window.close());
+    QCOMPARE(program.log, (QStringList{"window close", "save"}));
+    QVERIFY(!program.window.close());
+    QCOMPARE(program.log, (QStringList{"window close", "save", "window close"}));
+}
+
+void tst_CorvellPreferences::portableToNormalDuringRun()
+{
+    writeIni({"Form1", "Tolerance=300"});
+    Program program(exeName());
+    program.window.show();
+    QCOMPARE(program.gp->Mode(), spPortable);
+    QCOMPARE(program.tolerance, 300);
+
+    program.gp->SetMode(spRegistre);
+    QVERIFY(!QFile::exists(iniPath()));
+    QVERIFY(usersettings::keyExists(kRegistryKey));
+    QCOMPARE(program.gp->ReadInteger("Tolerance", -1), -1);
+    program.gp->SetMode(spRegistre);
+    QCOMPARE(program.log.count("mode 0"), 1);
+
+    QVERIFY(program.window.close());
+    TRegPreferencesMan registry(kRegistryKey, false);
+    QVERIFY(registry.OpenKey("Form1", false));
+    qint32 tolerance = 0;
+    QVERIFY(registry.ReadInteger("Tolerance", tolerance));
+    QCOMPARE(tolerance, 300);
+}
+
+void tst_CorvellPreferences::noneModeGivesDefaults()
+{
+    writeRegistryExe(exeName());
+    Program program(exeName());
+    QCOMPARE(program.gp->Mode(), spNone);
+    QVERIFY(!program.gp->OpenKey("Form1"));
+    QVERIFY(!program.gp->CloseKey());
+    QCOMPARE(program.gp->ReadInteger("Tolerance", 7), 7);
+    QCOMPARE(program.gp->ReadString("ExeName", "d"), QStringLiteral("d"));
+    QCOMPARE(program.gp->ReadBool("b", true), true);
+    QVERIFY(!program.gp->WriteInteger("Tolerance", 1));
+    QVERIFY(!program.gp->WriteString("s", "x"));
+    QVERIFY(!program.gp->WriteBool("b", false));
+    QVERIFY(!program.gp->WriteRect("r", QRect(1, 2, 3, 4)));
+
+    program.gp->SetMode(spRegistre);
+    QCOMPARE(program.gp->ReadString("EXENAME", "d"), exeName());
+    QVERIFY(program.gp->OpenKey("Form1"));
+    QCOMPARE(program.gp->ReadInteger("Tolerance", 7), 250);
+    QVERIFY(program.gp->OpenKey("FormSave"));
+    QVERIFY(program.gp->WriteInteger("Left", 1));
+    QVERIFY(program.gp->CloseKey());
+    const QRect fallback(QPoint(5, 6), QPoint(7, 8));
+    QCOMPARE(program.gp->ReadRect("FormSave", fallback), fallback);
+}
+
+void tst_CorvellPreferences::iniWriteFailureIsReported()
+{
+    writeIni({"Form1", "Tolerance=300"});
+    QString message;
+    {
+        Program program(exeName());
+        program.window.show();
+        QCOMPARE(program.gp->Mode(), spPortable);
+        QVERIFY(program.window.close());
+        QVERIFY(m_exeDir->remove());
+
+        auto *timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [&message, timer] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            message = box->text();
+            box->close();
+            timer->deleteLater();
+        });
+        timer->start();
+    }
+    QVERIFY2(message.contains(iniPath()), qPrintable(message));
+}
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir temporary;
+    const QString configHome = temporary.path() + QStringLiteral("/config");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
+    QApplication app(argc, argv);
+    tst_CorvellPreferences test(configHome);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_corvellpreferences.moc"
