@@ -2,7 +2,6 @@
 
 #include "platform/UserSettings.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -264,9 +263,10 @@ void TCorvellPreferences::DeleteIniPrefs()
     QFile::remove(fileName);
 }
 
+// Without a title the application's key would be the maker key itself, shared by other programs.
 void TCorvellPreferences::DeleteRegistryPrefs()
 {
-    if (!usersettings::keyExists(kMakerKey))
+    if (FTitre.isEmpty() || !usersettings::keyExists(kMakerKey))
         return;
     if (!DeleteRegistryTree(RegistryPath()))
         return;

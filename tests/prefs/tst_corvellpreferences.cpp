@@ -216,6 +216,10 @@ void tst_CorvellPreferences::makerKeyKeptForAnotherApplication()
     program.window.show();
     QVERIFY(!usersettings::keyExists(kRegistryKey));
     QCOMPARE(usersettings::subKeyNames("Software\\Corvell"), QStringList{"Other"});
+
+    TCorvellPreferences untitled(nullptr, exeName());
+    untitled.SetMode(spPortable);
+    QCOMPARE(usersettings::subKeyNames("Software\\Corvell"), QStringList{"Other"});
 }
 
 void tst_CorvellPreferences::promptChoices_data()
