@@ -1,0 +1,354 @@
+#include "actions/uCvActionList.h"
+#include "actions/uSuperAction.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QtTest>
+
+#include <stdexcept>
+
+namespace {
+
+class MainWindow : public QWidget
+{
+public:
+    explicit MainWindow(QStringList &log) : FLog(log) {}
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        FLog << "close";
+        event->accept();
+    }
+
+private:
+    QStringList &FLog;
+};
+
+// The program's two lists and its switch component, each action writing what it applies.
+struct Program
+{
+    Program()
+    {
+        Script = Check("Script", "s", am);
+        Help = Check("Help", "h", am);
+        Quitter = Nope("Quitter", "q", am);
+        EMail = Nope("EMail", "em", am);
+        FormSave = new TRectAction("raFormSave", &am);
+        FormSave->ScriptName = "FormSave";
+        OpenFile = Typed<TWidestringAction, QString>("OpenFile", "o", al);
+        Abort = Nope("Abort", "esc", al);
+        Fix = Nope("Fix", "x", al);
+        SameFolder = Typed<TBooleanAction, bool>("SameFolder", "sf", al);
+        Tolerance = Typed<TIntegerAction, int>("Tolerance", "tol", al);
+        Enchainer = Typed<TBooleanAction, bool>("Enchainer", "e", al);
+        Default = Typed<TWidestringAction, QString>("Default", "", al);
+        Switch.SetMainWindow(&window);
+        am.SetSwitch(&Switch);
+        al.SetSwitch(&Switch);
+    }
+
+    TCheckAction *Check(const QString &name, const QString &sw, TCvActionList &list)
+    {
+        auto *a = new TCheckAction(name, &list);
+        a->ScriptName = name;
+        a->Switch = sw;
+        a->OnTrueApply = [this, name] { log << name + "(True)"; };
+        a->OnFalseApply = [this, name] { log << name + "(False)"; };
+        return a;
+    }
+
+    TNopeAction *Nope(const QString &name, const QString &sw, TCvActionList &list)
+    {
+        auto *a = new TNopeAction(name, &list);
+        a->ScriptName = name;
+        a->Switch = sw;
+        a->OnApply = [this, name] { log << name; };
+        return a;
+    }
+
+    template <class A, class V>
+    A *Typed(const QString &name, const QString &sw, TCvActionList &list)
+    {
+        auto *a = new A(name, &list);
+        a->ScriptName = name;
+        a->Switch = sw;
+        a->OnApply = [this, name](const V &v) { log << name + "(" + QVariant(v).toString() + ")"; };
+        return a;
+    }
+
+    QStringList Requests() const
+    {
+        QStringList result;
+        for (int i = 0; i < Switch.Requests.Count(); ++i) {
+            const TActionEx *r = Switch.Requests.Items(i);
+            result << r->Action->ScriptName + "|" + QString::number(r->RequestMode) + "|" + r->Value;
+        }
+        return result;
+    }
+
+    QStringList log;
+    MainWindow window{log};
+    TCvActionList am{&window};
+    TCvActionList al{&window};
+    TCvSwitch Switch{&window};
+    TCheckAction *Script, *Help;
+    TNopeAction *Quitter, *EMail, *Abort, *Fix;
+    TRectAction *FormSave;
+    TWidestringAction *OpenFile, *Default;
+    TBooleanAction *SameFolder, *Enchainer;
+    TIntegerAction *Tolerance;
+};
+
+} // namespace
+
+class tst_SuperAction : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parseArgument_data();
+    void parseArgument();
+    void emptyTableKnowsNothing();
+    void firstSwitchWins();
+    void registerAndUnregister();
+
+    void commandLine_data();
+    void commandLine();
+    void noRequestRaisesNoCommandLine_data();
+    void noRequestRaisesNoCommandLine();
+    void quitClosesAfterTheLastRequest();
+    void errorEndsTheRun();
+
+    void firstActivationProcessesOnce();
+    void failedActivationProcessesAgain();
+    void activationDuringTheRunGoesToTheProgram();
+};
+
+void tst_SuperAction::parseArgument_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("withDefault");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<bool>("quit");
+
+    QTest::newRow("value after =") << QStringList{"/tol=250"} << false << QStringList{"Tolerance|2|250"} << false;
+    QTest::newRow("plus without value") << QStringList{"+h"} << false << QStringList{"Help|0|"} << false;
+    QTest::newRow("name lower-cased, value kept") << QStringList{"/SF=Vrai", "-s"} << false
+        << QStringList{"SameFolder|2|Vrai", "Script|1|"} << false;
+    QTest::newRow("two = signs") << QStringList{"/o=a=b"} << false << QStringList{"OpenFile|2|a=b"} << false;
+    QTest::newRow("path with spaces, case kept") << QStringList{"/O=/Films/Mon Film.MKV"} << false
+        << QStringList{"OpenFile|2|/Films/Mon Film.MKV"} << false;
+    QTest::newRow("prefixes of each other stay apart") << QStringList{"/e", "/em", "/esc", "/s", "/sf=1"} << false
+        << QStringList{"Enchainer|2|", "EMail|2|", "Abort|2|", "Script|2|", "SameFolder|2|1"} << false;
+    QTest::newRow("quit") << QStringList{"/quit"} << false << QStringList{} << true;
+    QTest::newRow("quit in any case and prefix") << QStringList{"-QuIt"} << true << QStringList{} << true;
+    QTest::newRow("quit with a value") << QStringList{"+QUIT=now"} << false << QStringList{} << true;
+    QTest::newRow("quit without prefix is bare") << QStringList{"quit"} << false << QStringList{} << false;
+    QTest::newRow("bare quit goes to the default") << QStringList{"quit"} << true
+        << QStringList{"Default|3|quit"} << false;
+    QTest::newRow("unknown and bare dropped") << QStringList{"/media/a.mkv", "/zz=1"} << false
+        << QStringList{} << false;
+    QTest::newRow("unknown and bare to the default") << QStringList{"D:\\a.mkv", "/zz=1"} << true
+        << QStringList{"Default|3|D:\\a.mkv", "Default|2|1"} << false;
+    QTest::newRow("slash alone") << QStringList{"/"} << true << QStringList{"Default|2|"} << false;
+    QTest::newRow("plus, empty name, value") << QStringList{"+=texte"} << true
+        << QStringList{"Default|0|texte"} << false;
+    QTest::newRow("empty name without default") << QStringList{"/", "-=x"} << false << QStringList{} << false;
+    QTest::newRow("empty argument") << QStringList{""} << true << QStringList{"Default|3|"} << false;
+}
+
+void tst_SuperAction::parseArgument()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, withDefault);
+    QFETCH(QStringList, requests);
+    QFETCH(bool, quit);
+
+    Program p;
+    if (withDefault)
+        p.Switch.SetDefaultAction(p.Default);
+    for (const QString &argument : arguments)
+        p.Switch.ParseArgument(argument);
+    QCOMPARE(p.Requests(), requests);
+    QCOMPARE(p.Switch.QuitRequested, quit);
+}
+
+void tst_SuperAction::emptyTableKnowsNothing()
+{
+    TNopeAction fallback(nullptr);
+    TCvSwitch sw;
+    sw.SetDefaultAction(&fallback);
+    QCOMPARE(sw.FindSwitch("quit"), nullptr);
+    QCOMPARE(sw.FindSwitch(""), nullptr);
+    QVERIFY(!sw.QuitRequested);
+    sw.ParseArgument("/quit");
+    sw.ParseArgument("/x");
+    QVERIFY(!sw.QuitRequested);
+    QCOMPARE(sw.Requests.Count(), 0);
+    sw.ParseArgument("film.mkv");
+    QCOMPARE(sw.Requests.Count(), 1);
+    QCOMPARE(sw.Requests.Items(0)->Action.data(), &fallback);
+}
+
+void tst_SuperAction::firstSwitchWins()
+{
+    Program p;
+    TCvActionList later;
+    auto *other = new TNopeAction("naOther", &later);
+    other->Switch = "X";
+    p.Switch.RegisterList(&later);
+    QCOMPARE(p.Switch.FindSwitch("X"), p.Fix);
+    QCOMPARE(p.Switch.FindSwitch("Tol"), p.Tolerance);
+    QCOMPARE(p.Switch.FindSwitch("nothing"), nullptr);
+    p.Switch.SetDefaultAction(p.Default);
+    QCOMPARE(p.Switch.FindSwitch("nothing"), p.Default);
+}
+
+void tst_SuperAction::registerAndUnregister()
+{
+    Program p;
+    QCOMPARE(p.Switch.SwitchTable.size(), p.am.Actions().size() + p.al.Actions().size());
+    QCOMPARE(p.Switch.SwitchTable.at(0).Switch, QString("s"));
+    QCOMPARE(p.Switch.SwitchTable.at(4).Action.data(), p.FormSave);
+    QVERIFY(p.Switch.SwitchTable.at(4).Switch.isEmpty());
+
+    p.Tolerance->Switch = "t";
+    QCOMPARE(p.Switch.FindSwitch("t"), nullptr);
+
+    p.am.SetSwitch(nullptr);
+    QCOMPARE(p.Switch.SwitchTable.size(), p.al.Actions().size());
+    QCOMPARE(p.Switch.FindSwitch("h"), nullptr);
+    QCOMPARE(p.Switch.FindSwitch("x"), p.Fix);
+}
+
+void tst_SuperAction::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("tolerance then help") << QStringList{"/tol=250", "+h"}
+        << QStringList{"Tolerance(250)", "Help(True)"};
+    QTest::newRow("Vrai to same folder, script hidden") << QStringList{"/SF=Vrai", "-s"}
+        << QStringList{"SameFolder(true)", "Script(False)"};
+    QTest::newRow("slash toggles a check action, its value ignored") << QStringList{"/s=0", "/s=1"}
+        << QStringList{"Script(True)", "Script(False)"};
+    QTest::newRow("every prefix applies a no-value action") << QStringList{"+x", "-x", "/x=zz"}
+        << QStringList{"Fix", "Fix", "Fix"};
+    QTest::newRow("prefix ignored for a typed action") << QStringList{"-e=vrai", "+tol=abc"}
+        << QStringList{"Enchainer(true)", "Tolerance(-1)"};
+    QTest::newRow("disabled action skipped") << QStringList{"/em", "/tol=3"} << QStringList{"Tolerance(3)"};
+    QTest::newRow("open, repair") << QStringList{"/o=/films/a b.mkv", "/x"}
+        << QStringList{"OpenFile(/films/a b.mkv)", "Fix"};
+}
+
+void tst_SuperAction::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, expected);
+
+    Program p;
+    p.EMail->setEnabled(false);
+    int noCommandLine = 0;
+    p.Switch.OnNoCommandLine = [&](QObject *) { ++noCommandLine; };
+    p.Tolerance->OnApply = [&](int v) {
+        QVERIFY(p.Switch.Executing());
+        p.log << "Tolerance(" + QString::number(v) + ")";
+    };
+    p.Switch.ProcessCommandLine(arguments);
+    QCOMPARE(p.log, expected);
+    QCOMPARE(noCommandLine, 0);
+    QVERIFY(!p.Switch.Executing());
+    QVERIFY(p.Switch.Requests.IsEmpty());
+}
+
+void tst_SuperAction::noRequestRaisesNoCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no arguments") << QStringList{};
+    QTest::newRow("quit alone") << QStringList{"/quit"};
+    QTest::newRow("only unknown switches") << QStringList{"/zz", "film.mkv"};
+}
+
+void tst_SuperAction::noRequestRaisesNoCommandLine()
+{
+    QFETCH(QStringList, arguments);
+
+    Program p;
+    QList<QObject *> senders;
+    p.Switch.OnNoCommandLine = [&](QObject *sender) { senders << sender; };
+    p.Switch.ProcessCommandLine(arguments);
+    QCOMPARE(senders, QList<QObject *>{nullptr});
+    QVERIFY(p.log.isEmpty());
+}
+
+void tst_SuperAction::quitClosesAfterTheLastRequest()
+{
+    Program p;
+    p.Switch.ProcessCommandLine({"/QUIT", "/o=f.mkv", "/x"});
+    QCOMPARE(p.log, (QStringList{"OpenFile(f.mkv)", "Fix", "close"}));
+}
+
+void tst_SuperAction::errorEndsTheRun()
+{
+    Program p;
+    p.Fix->OnApply = [&] {
+        p.log << "Fix";
+        throw std::runtime_error("échec");
+    };
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             p.Switch.ProcessCommandLine({"/tol=1", "/x", "/e=1", "/quit"}));
+    QCOMPARE(p.log, (QStringList{"Tolerance(1)", "Fix", "close"}));
+    QVERIFY(!p.Switch.Executing());
+
+    p.log.clear();
+    p.Fix->OnApply = [&] { p.log << "Fix"; };
+    p.Switch.ProcessCommandLine({"/x"});
+    QCOMPARE(p.log, (QStringList{"Fix", "close"}));
+}
+
+void tst_SuperAction::firstActivationProcessesOnce()
+{
+    Program p;
+    p.Switch.OnActivate = [&](QObject *sender) {
+        QCOMPARE(sender, qApp);
+        p.log << "activate";
+    };
+    p.Switch.OnNoCommandLine = [&](QObject *) { p.log << "no command line"; };
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    QCOMPARE(p.log, (QStringList{"activate", "no command line", "activate"}));
+}
+
+void tst_SuperAction::failedActivationProcessesAgain()
+{
+    Program p;
+    bool fail = true;
+    p.Switch.OnActivate = [&](QObject *) {
+        if (fail)
+            throw std::runtime_error("échec");
+    };
+    p.Switch.OnNoCommandLine = [&](QObject *) { p.log << "no command line"; };
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, p.Switch.ApplicationActivate(qApp));
+    QVERIFY(p.log.isEmpty());
+    fail = false;
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    QCOMPARE(p.log, QStringList{"no command line"});
+}
+
+void tst_SuperAction::activationDuringTheRunGoesToTheProgram()
+{
+    Program p;
+    p.Switch.OnActivate = [&](QObject *) { p.log << "activate"; };
+    p.Fix->OnApply = [&] {
+        p.log << "Fix";
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    };
+    p.Switch.ProcessCommandLine({"/x", "/tol=5"});
+    QCOMPARE(p.log, (QStringList{"Fix", "activate", "Tolerance(5)"}));
+}
+
+QTEST_MAIN(tst_SuperAction)
+#include "tst_superaction.moc"
