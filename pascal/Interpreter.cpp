@@ -1,0 +1,797 @@
+#include "pascal/Interpreter.h"
+
+#include "pascal/Operators.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <new>
+
+namespace pascal {
+
+namespace {
+
+QString trimmed(const QString &s)
+{
+    int from = 0, to = int(s.size());
+    while (from < to && s.at(from).unicode() <= ' ')
+        ++from;
+    while (to > from && s.at(to - 1).unicode() <= ' ')
+        --to;
+    return s.mid(from, to - from);
+}
+
+bool parseInteger(const QString &text, int64_t *out)
+{
+    QString s = text;
+    while (!s.isEmpty() && s.at(0).unicode() <= ' ')
+        s.remove(0, 1);
+    bool ok = false;
+    bool negative = false;
+    if (s.startsWith(QLatin1Char('-')) || s.startsWith(QLatin1Char('+'))) {
+        negative = s.at(0) == QLatin1Char('-');
+        s.remove(0, 1);
+    }
+    int64_t v = 0;
+    if (s.startsWith(QLatin1Char('$')))
+        v = s.mid(1).toLongLong(&ok, 16);
+    else if (!s.isEmpty() && s.at(0).isDigit())
+        v = s.toLongLong(&ok, 10);
+    if (!ok)
+        return false;
+    *out = negative ? int64_t(0 - uint64_t(v)) : v;
+    return true;
+}
+
+int64_t toWholeNumber(double v, bool round)
+{
+    const double r = round ? std::nearbyint(v) : std::trunc(v);
+    if (!(r >= -9.2e18 && r <= 9.2e18))
+        throw ScriptError(QStringLiteral("Floating point value out of range"));
+    return int64_t(r);
+}
+
+QString pad(const QString &s, int width, bool left)
+{
+    if (s.size() >= width)
+        return s;
+    return left ? s.leftJustified(width) : s.rightJustified(width);
+}
+
+QString withThousands(const QString &fixed)
+{
+    const int dot = fixed.indexOf(QLatin1Char('.'));
+    QString whole = dot < 0 ? fixed : fixed.left(dot);
+    const QString rest = dot < 0 ? QString() : fixed.mid(dot);
+    const int digitsStart = whole.startsWith(QLatin1Char('-')) ? 1 : 0;
+    for (int i = int(whole.size()) - 3; i > digitsStart; i -= 3)
+        whole.insert(i, QLatin1Char(','));
+    return whole + rest;
+}
+
+class DepthGuard
+{
+public:
+    explicit DepthGuard(int &depth) : m_depth(depth) { ++m_depth; }
+    ~DepthGuard() { --m_depth; }
+
+private:
+    int &m_depth;
+};
+
+}
+
+Interpreter::Interpreter(ScriptEngine &engine, const Program &program)
+    : m_engine(engine), m_program(program)
+{
+}
+
+void Interpreter::run()
+{
+    const char marker = 0;
+    m_stackBase = &marker;
+    m_at = m_program.main->pos;
+    try {
+        m_globals.reserve(m_program.globalTypes.size());
+        for (const Type *t : m_program.globalTypes)
+            m_globals.push_back(defaultValue(t));
+        for (const auto &[slot, value] : m_program.globalInits)
+            m_globals[size_t(slot)] = value;
+        checkMemory();
+    } catch (const ScriptError &e) {
+        throw RuntimeError{m_at, e.message()};
+    }
+    exec(*m_program.main);
+}
+
+void Interpreter::tick()
+{
+    if (m_engine.stopRequested())
+        throw StopRequest{};
+    m_engine.pump();
+    if (m_engine.stopRequested())
+        throw StopRequest{};
+}
+
+void Interpreter::checkMemory() const
+{
+    if (Value::liveItems() > ScriptEngine::MaxLiveItems)
+        throw ScriptError(QStringLiteral("Memory limit of %1 array items exceeded").arg(ScriptEngine::MaxLiveItems));
+}
+
+// ---------------------------------------------------------------- statements
+
+Interpreter::Flow Interpreter::exec(const Stmt &s)
+{
+    m_at = s.pos;
+    tick();
+    try {
+        return execStatement(s);
+    } catch (const ScriptError &e) {
+        throw RuntimeError{m_at, e.message()};
+    } catch (const std::bad_alloc &) {
+        throw RuntimeError{m_at, QStringLiteral("Out of memory")};
+    }
+}
+
+Interpreter::Flow Interpreter::execList(const std::vector<std::unique_ptr<Stmt>> &list)
+{
+    for (const auto &s : list) {
+        const Flow f = exec(*s);
+        if (f != Flow::Normal)
+            return f;
+    }
+    return Flow::Normal;
+}
+
+Interpreter::Flow Interpreter::execStatement(const Stmt &s)
+{
+    switch (s.kind) {
+    case StmtKind::Empty:
+        return Flow::Normal;
+    case StmtKind::Compound:
+        return execList(s.body);
+    case StmtKind::Assign:
+        assign(s);
+        return Flow::Normal;
+    case StmtKind::Call:
+        eval(*s.a);
+        return Flow::Normal;
+    case StmtKind::If:
+        if (eval(*s.a).toBool())
+            return exec(*s.then);
+        return s.otherwise ? exec(*s.otherwise) : Flow::Normal;
+    case StmtKind::Case:
+        return execCase(s);
+    case StmtKind::While:
+        for (;;) {
+            m_at = s.pos;
+            tick();
+            if (!eval(*s.a).toBool())
+                return Flow::Normal;
+            const Flow f = exec(*s.then);
+            if (f == Flow::Break)
+                return Flow::Normal;
+            if (f == Flow::Exit)
+                return f;
+        }
+    case StmtKind::Repeat:
+        for (;;) {
+            const Flow f = execList(s.body);
+            if (f == Flow::Break)
+                return Flow::Normal;
+            if (f == Flow::Exit)
+                return f;
+            m_at = s.a->pos;
+            tick();
+            if (eval(*s.a).toBool())
+                return Flow::Normal;
+        }
+    case StmtKind::For:
+        return execFor(s);
+    case StmtKind::Break:
+        return Flow::Break;
+    case StmtKind::Continue:
+        return Flow::Continue;
+    case StmtKind::Exit:
+        if (s.a) {
+            Value v = convert(eval(*s.a), s.a->type, s.b->type);
+            *locate(*s.b) = std::move(v);
+        }
+        return Flow::Exit;
+    case StmtKind::TryExcept:
+        return execTryExcept(s);
+    case StmtKind::TryFinally:
+        return execTryFinally(s);
+    case StmtKind::Raise:
+        if (!s.a)
+            throw m_handling.back();
+        throw RuntimeError{s.pos, textOf(eval(*s.a), s.a->type)};
+    }
+    return Flow::Normal;
+}
+
+void Interpreter::assign(const Stmt &s)
+{
+    const Expr &target = *s.a;
+    if (target.kind == ExprKind::StringIndex) {
+        const int64_t ch = eval(*s.b).toInt();
+        const int64_t index = eval(*target.kids[1]).toInt();
+        m_at = target.pos;
+        Value *text = locate(*target.kids[0]);
+        if (index < 1 || index > text->toString().size())
+            throw ScriptError(QStringLiteral("Index %1 out of range 1..%2").arg(index).arg(text->toString().size()));
+        text->stringRef()[int(index - 1)] = QChar(char16_t(ch));
+        return;
+    }
+    Value v = convert(eval(*s.b), s.b->type, target.type);
+    *locate(target) = std::move(v);
+    if (target.type->kind == TypeKind::Record
+        || target.type->kind == TypeKind::Array || target.type->kind == TypeKind::DynArray)
+        checkMemory();
+}
+
+Interpreter::Flow Interpreter::execFor(const Stmt &s)
+{
+    const int64_t from = eval(*s.b).toInt();
+    const int64_t to = eval(*s.c).toInt();
+    if (s.downto ? from < to : from > to)
+        return Flow::Normal;
+    for (int64_t i = from;; s.downto ? --i : ++i) {
+        *locate(*s.a) = Value::ordinal(i);
+        const Flow f = exec(*s.then);
+        if (f == Flow::Break)
+            break;
+        if (f == Flow::Exit)
+            return f;
+        if (i == to)
+            break;
+        m_at = s.pos;
+        tick();
+    }
+    return Flow::Normal;
+}
+
+Interpreter::Flow Interpreter::execCase(const Stmt &s)
+{
+    const Value selector = eval(*s.a);
+    const bool isText = s.a->type->isText();
+    const QString text = isText ? textOf(selector, s.a->type) : QString();
+    const int64_t ordinal = isText ? 0 : selector.toInt();
+    for (const CaseBranch &b : s.branches) {
+        for (const CaseLabel &l : b.labels) {
+            const bool hit = isText ? text == l.low.toString()
+                                    : ordinal >= l.low.toInt() && ordinal <= l.high.toInt();
+            if (hit)
+                return exec(*b.body);
+        }
+    }
+    return s.hasElse ? execList(s.body) : Flow::Normal;
+}
+
+Interpreter::Flow Interpreter::execTryExcept(const Stmt &s)
+{
+    std::optional<RuntimeError> caught;
+    try {
+        return execList(s.body);
+    } catch (const RuntimeError &e) {
+        caught = e;
+    }
+    m_handling.push_back(*caught);
+    struct Pop
+    {
+        std::vector<RuntimeError> &v;
+        ~Pop() { v.pop_back(); }
+    } pop{m_handling};
+    return execList(s.handler);
+}
+
+Interpreter::Flow Interpreter::execTryFinally(const Stmt &s)
+{
+    std::optional<RuntimeError> pending;
+    Flow flow = Flow::Normal;
+    try {
+        flow = execList(s.body);
+    } catch (const RuntimeError &e) {
+        pending = e;
+    }
+    const Flow after = execList(s.handler);
+    if (pending)
+        throw *pending;
+    return after != Flow::Normal ? after : flow;
+}
+
+// ---------------------------------------------------------------- places
+
+Value *Interpreter::follow(const Ref &r)
+{
+    Value *v = r.root;
+    for (int step : r.path) {
+        if (v->kind() != Value::Kind::List || step >= v->itemCount())
+            throw ScriptError(QStringLiteral("Variable passed by reference no longer exists"));
+        v = &v->item(step);
+    }
+    return v;
+}
+
+int Interpreter::listOffset(const Type *arrayType, const Value &list, int64_t index) const
+{
+    const int64_t low = arrayType->kind == TypeKind::Array ? arrayType->low : 0;
+    const int64_t offset = index - low;
+    if (offset < 0 || offset >= list.itemCount())
+        throw ScriptError(QStringLiteral("Index %1 out of range %2..%3").arg(index).arg(low).arg(low + list.itemCount() - 1));
+    return int(offset);
+}
+
+Value *Interpreter::locate(const Expr &e)
+{
+    switch (e.kind) {
+    case ExprKind::Variable:
+        if (e.var.global)
+            return &m_globals[size_t(e.var.index)];
+        if (e.var.byRef)
+            return follow(m_frame->refs[size_t(e.var.index)]);
+        return &m_frame->places[size_t(e.var.index)];
+    case ExprKind::Field:
+        return &locate(*e.kids[0])->item(e.index);
+    default: {
+        const int64_t index = eval(*e.kids[1]).toInt();
+        m_at = e.pos;
+        Value *list = locate(*e.kids[0]);
+        return &list->item(listOffset(e.kids[0]->type, *list, index));
+    }
+    }
+}
+
+const Value *Interpreter::peek(const Expr &e)
+{
+    return e.isLocatable() ? locate(e) : nullptr;
+}
+
+Interpreter::Ref Interpreter::makeRef(const Expr &e)
+{
+    switch (e.kind) {
+    case ExprKind::Variable:
+        if (e.var.global)
+            return Ref{&m_globals[size_t(e.var.index)], {}};
+        if (e.var.byRef)
+            return m_frame->refs[size_t(e.var.index)];
+        return Ref{&m_frame->places[size_t(e.var.index)], {}};
+    case ExprKind::Field: {
+        Ref r = makeRef(*e.kids[0]);
+        r.path.push_back(e.index);
+        return r;
+    }
+    default: {
+        const int64_t index = eval(*e.kids[1]).toInt();
+        Ref r = makeRef(*e.kids[0]);
+        m_at = e.pos;
+        r.path.push_back(listOffset(e.kids[0]->type, *follow(r), index));
+        return r;
+    }
+    }
+}
+
+// ---------------------------------------------------------------- expressions
+
+Value Interpreter::eval(const Expr &e)
+{
+    if (e.isConst)
+        return e.constant;
+    switch (e.kind) {
+    case ExprKind::Variable:
+        return *locate(e);
+    case ExprKind::Field: {
+        if (const Value *p = peek(e))
+            return *p;
+        return eval(*e.kids[0]).item(e.index);
+    }
+    case ExprKind::Index: {
+        if (const Value *p = peek(e))
+            return *p;
+        const Value list = eval(*e.kids[0]);
+        const int64_t index = eval(*e.kids[1]).toInt();
+        m_at = e.pos;
+        return list.item(listOffset(e.kids[0]->type, list, index));
+    }
+    case ExprKind::StringIndex: {
+        const Value *p = peek(*e.kids[0]);
+        Value temp;
+        if (!p) {
+            temp = eval(*e.kids[0]);
+            p = &temp;
+        }
+        const int64_t index = eval(*e.kids[1]).toInt();
+        m_at = e.pos;
+        const QString &s = p->toString();
+        if (index < 1 || index > s.size())
+            throw ScriptError(QStringLiteral("Index %1 out of range 1..%2").arg(index).arg(s.size()));
+        return Value::ordinal(s.at(int(index - 1)).unicode());
+    }
+    case ExprKind::Call:
+        return call(e);
+    case ExprKind::Intrinsic:
+        return evalIntrinsic(e);
+    case ExprKind::Unary:
+        return applyUnary(e.op, eval(*e.kids[0]), e.kids[0]->type);
+    case ExprKind::Binary:
+        return evalBinary(e);
+    case ExprKind::SetCtor:
+        return evalSet(e);
+    case ExprKind::Cast:
+        return cast(eval(*e.kids[0]), e.operand, e.type);
+    case ExprKind::Range:
+    case ExprKind::Literal:
+        break;
+    }
+    return e.constant;
+}
+
+Value Interpreter::evalBinary(const Expr &e)
+{
+    const Expr &l = *e.kids[0];
+    const Expr &r = *e.kids[1];
+    if (e.type->kind == TypeKind::Boolean && (e.op == Op::And || e.op == Op::Or)) {
+        const bool left = eval(l).toBool();
+        if (e.op == Op::And ? !left : left)
+            return Value::boolean(left);
+        return Value::boolean(eval(r).toBool());
+    }
+    const Value a = eval(l);
+    const Value b = eval(r);
+    m_at = e.pos;
+    return applyBinary(e.op, a, l.type, b, r.type, e.type);
+}
+
+Value Interpreter::evalSet(const Expr &e)
+{
+    Value::SetBits bits;
+    for (const auto &k : e.kids) {
+        const bool range = k->kind == ExprKind::Range;
+        const int64_t low = eval(range ? *k->kids[0] : *k).toInt();
+        const int64_t high = range ? eval(*k->kids[1]).toInt() : low;
+        if (low > high)
+            continue;
+        if (low < 0 || high > 255) {
+            m_at = k->pos;
+            throw ScriptError(QStringLiteral("Set member out of the range 0..255"));
+        }
+        for (int64_t i = low; i <= high; ++i)
+            bits.set(size_t(i));
+    }
+    return Value::set(bits);
+}
+
+// ---------------------------------------------------------------- calls
+
+Value Interpreter::call(const Expr &e)
+{
+    const Routine &r = *e.routine;
+    if (r.host)
+        return callHost(r, e);
+
+    Frame frame;
+    frame.places.reserve(r.slotTypes.size());
+    for (const Type *t : r.slotTypes)
+        frame.places.push_back(defaultValue(t));
+    frame.refs.resize(size_t(r.refCount));
+    for (size_t i = 0; i < r.params.size(); ++i) {
+        const Param &p = r.params[i];
+        const Expr &arg = *e.kids[i];
+        if (p.mode == ParamMode::Var)
+            frame.refs[size_t(p.slot)] = makeRef(arg);
+        else
+            frame.places[size_t(p.slot)] = convert(eval(arg), arg.type, p.type);
+    }
+    m_at = e.pos;
+    DepthGuard depth(m_depth);
+    const char here = 0;
+    if (m_depth > ScriptEngine::MaxCallDepth || std::abs(m_stackBase - &here) > MaxStackBytes)
+        throw ScriptError(QStringLiteral("Call depth limit of %1 nested calls exceeded").arg(ScriptEngine::MaxCallDepth));
+    checkMemory();
+
+    Frame *caller = m_frame;
+    m_frame = &frame;
+    struct Restore
+    {
+        Frame *&frame;
+        Frame *caller;
+        ~Restore() { frame = caller; }
+    } restore{m_frame, caller};
+    exec(*r.body);
+    return r.result ? std::move(frame.places[size_t(r.resultSlot)]) : Value();
+}
+
+Value Interpreter::callHost(const Routine &r, const Expr &e)
+{
+    std::vector<Value> args;
+    args.reserve(r.params.size());
+    for (size_t i = 0; i < r.params.size(); ++i) {
+        const Param &p = r.params[i];
+        const Expr &arg = *e.kids[i];
+        args.push_back(p.mode == ParamMode::Var ? *locate(arg) : convert(eval(arg), arg.type, p.type));
+    }
+    m_at = e.pos;
+    ScriptCall callInfo(m_engine, r, std::move(args));
+    try {
+        r.host(callInfo);
+    } catch (const ScriptError &) {
+        throw;
+    } catch (const StopRequest &) {
+        throw;
+    } catch (const RuntimeError &) {
+        throw;
+    } catch (const std::exception &ex) {
+        throw ScriptError(QString::fromLocal8Bit(ex.what()));
+    } catch (...) {
+        throw ScriptError(QStringLiteral("Unknown error in '%1'").arg(r.name));
+    }
+    for (size_t i = 0; i < r.params.size(); ++i)
+        if (r.params[i].mode == ParamMode::Var)
+            *locate(*e.kids[i]) = callInfo.m_args[i];
+    if (!r.result)
+        return Value();
+    if (callInfo.m_result.kind() == Value::Kind::Empty)
+        return defaultValue(r.result);
+    return callInfo.m_result;
+}
+
+// ---------------------------------------------------------------- standard routines
+
+Value Interpreter::evalIntrinsic(const Expr &e)
+{
+    const auto &k = e.kids;
+    auto text = [&](size_t i) { return textOf(eval(*k[i]), k[i]->type); };
+    auto integer = [&](size_t i) { return eval(*k[i]).toInt(); };
+
+    switch (e.intrinsic) {
+    case Intrinsic::Inc:
+    case Intrinsic::Dec: {
+        const int64_t step = k.size() == 2 ? integer(1) : 1;
+        m_at = e.pos;
+        Value *v = locate(*k[0]);
+        const uint64_t now = uint64_t(v->toInt());
+        const int64_t next = int64_t(e.intrinsic == Intrinsic::Inc ? now + uint64_t(step) : now - uint64_t(step));
+        v->setOrdinal(k[0]->type->kind == TypeKind::Char ? int64_t(uint16_t(next)) : wrapInteger(next, k[0]->type));
+        return Value();
+    }
+    case Intrinsic::Ord:
+        return Value::ordinal(integer(0));
+    case Intrinsic::Chr:
+        return Value::ordinal(int64_t(uint16_t(integer(0))));
+    case Intrinsic::Succ:
+    case Intrinsic::Pred: {
+        const int64_t v = integer(0) + (e.intrinsic == Intrinsic::Succ ? 1 : -1);
+        return Value::ordinal(wrapInteger(v, k[0]->type));
+    }
+    case Intrinsic::Low:
+    case Intrinsic::High: {
+        const Value v = eval(*k[0]);
+        const bool isText = k[0]->type->kind == TypeKind::String;
+        const int64_t length = isText ? v.toString().size() : v.itemCount();
+        if (e.intrinsic == Intrinsic::Low)
+            return Value::ordinal(isText ? 1 : 0);
+        return Value::ordinal(isText ? length : length - 1);
+    }
+    case Intrinsic::Length: {
+        const Type *t = k[0]->type;
+        if (t->kind == TypeKind::Char)
+            return Value::ordinal(1);
+        const Value *p = peek(*k[0]);
+        Value temp;
+        if (!p) {
+            temp = eval(*k[0]);
+            p = &temp;
+        }
+        return Value::ordinal(t->kind == TypeKind::String ? p->toString().size() : p->itemCount());
+    }
+    case Intrinsic::SetLength: {
+        const int64_t length = integer(1);
+        m_at = e.pos;
+        const bool isText = k[0]->type->kind == TypeKind::String;
+        const int64_t limit = isText ? ScriptEngine::MaxStringLength : ScriptEngine::MaxArrayLength;
+        if (length < 0 || length > limit)
+            throw ScriptError(QStringLiteral("SetLength: length %1 outside the limit of 0..%2").arg(length).arg(limit));
+        Value *v = locate(*k[0]);
+        if (isText)
+            v->stringRef().resize(int(length), QLatin1Char(' '));
+        else
+            v->resizeList(size_t(length), defaultValue(k[0]->type->element));
+        checkMemory();
+        return Value();
+    }
+    case Intrinsic::Copy: {
+        const QString s = text(0);
+        int64_t index = integer(1);
+        int64_t count = integer(2);
+        if (index < 1)
+            index = 1;
+        if (index > s.size() || count <= 0)
+            return Value::string(QString());
+        return Value::string(s.mid(int(index - 1), int(std::min<int64_t>(count, s.size()))));
+    }
+    case Intrinsic::Pos: {
+        const QString sub = text(0);
+        return Value::ordinal(sub.isEmpty() ? 0 : text(1).indexOf(sub) + 1);
+    }
+    case Intrinsic::Delete: {
+        const int64_t index = integer(1);
+        const int64_t count = integer(2);
+        Value *v = locate(*k[0]);
+        QString &s = v->stringRef();
+        if (index >= 1 && index <= s.size() && count > 0)
+            s.remove(int(index - 1), int(std::min<int64_t>(count, s.size())));
+        return Value();
+    }
+    case Intrinsic::Insert: {
+        const QString sub = text(0);
+        int64_t index = integer(2);
+        m_at = e.pos;
+        Value *v = locate(*k[1]);
+        QString &s = v->stringRef();
+        checkStringLength(int64_t(s.size()) + sub.size());
+        index = std::clamp<int64_t>(index, 1, s.size() + 1);
+        s.insert(int(index - 1), sub);
+        return Value();
+    }
+    case Intrinsic::UpperCase:
+        return Value::string(text(0).toUpper());
+    case Intrinsic::LowerCase:
+        return Value::string(text(0).toLower());
+    case Intrinsic::Trim:
+        return Value::string(trimmed(text(0)));
+    case Intrinsic::IntToStr:
+        return Value::string(QString::number(integer(0)));
+    case Intrinsic::StrToInt: {
+        const QString s = text(0);
+        int64_t v = 0;
+        m_at = e.pos;
+        if (!parseInteger(s, &v))
+            throw ScriptError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+        return Value::ordinal(v);
+    }
+    case Intrinsic::StrToIntDef: {
+        const QString s = text(0);
+        int64_t v = 0;
+        return Value::ordinal(parseInteger(s, &v) ? v : integer(1));
+    }
+    case Intrinsic::FloatToStr:
+        return Value::string(QString::number(eval(*k[0]).toFloat(), 'g', 15).toUpper());
+    case Intrinsic::StrToFloat: {
+        const QString s = text(0);
+        bool ok = false;
+        const double v = trimmed(s).toDouble(&ok);
+        m_at = e.pos;
+        if (!ok)
+            throw ScriptError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
+        return Value::floating(v);
+    }
+    case Intrinsic::Format:
+        return evalFormat(e);
+    case Intrinsic::Round:
+    case Intrinsic::Trunc: {
+        const double v = eval(*k[0]).toFloat();
+        m_at = e.pos;
+        return Value::ordinal(toWholeNumber(v, e.intrinsic == Intrinsic::Round));
+    }
+    case Intrinsic::Abs: {
+        const Value v = eval(*k[0]);
+        if (k[0]->type->kind == TypeKind::Float)
+            return Value::floating(std::fabs(v.toFloat()));
+        const int64_t i = v.toInt();
+        return Value::ordinal(i < 0 ? int64_t(0 - uint64_t(i)) : i);
+    }
+    case Intrinsic::FileExists:
+        return Value::boolean(QFileInfo(text(0)).isFile());
+    case Intrinsic::DirectoryExists:
+        return Value::boolean(QFileInfo(text(0)).isDir());
+    case Intrinsic::GetExceptionMessage:
+        return Value::string(m_handling.empty() ? QString() : m_handling.back().text);
+    }
+    return Value();
+}
+
+// Delphi's Format: %[index:][-][width][.precision]type with d, u, x, s, f, g, e, n and %%.
+// Numbers use '.' whatever the system locale, so scripts behave the same everywhere.
+Value Interpreter::evalFormat(const Expr &e)
+{
+    const QString format = textOf(eval(*e.kids[0]), e.kids[0]->type);
+    std::vector<Value> args;
+    for (size_t i = 1; i < e.kids.size(); ++i)
+        args.push_back(eval(*e.kids[i]));
+    m_at = e.pos;
+    auto invalid = [&format]() {
+        return ScriptError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
+    };
+
+    QString out;
+    size_t next = 0;
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c != QLatin1Char('%')) {
+            out += c;
+            continue;
+        }
+        if (++i >= format.size())
+            throw invalid();
+        if (format.at(i) == QLatin1Char('%')) {
+            out += QLatin1Char('%');
+            continue;
+        }
+        auto number = [&]() {
+            int v = -1;
+            while (i < format.size() && format.at(i).isDigit()) {
+                v = (v < 0 ? 0 : v * 10) + format.at(i).digitValue();
+                if (v > 10000)
+                    throw invalid();
+                ++i;
+            }
+            return v;
+        };
+        int width = number();
+        if (i < format.size() && format.at(i) == QLatin1Char(':')) {
+            next = size_t(std::max(width, 0));
+            ++i;
+            width = -1;
+        }
+        bool left = false;
+        if (i < format.size() && format.at(i) == QLatin1Char('-')) {
+            left = true;
+            ++i;
+        }
+        if (width < 0)
+            width = number();
+        int precision = -1;
+        if (i < format.size() && format.at(i) == QLatin1Char('.')) {
+            ++i;
+            precision = number();
+        }
+        if (i >= format.size() || next >= args.size())
+            throw invalid();
+        const QChar type = format.at(i).toLower();
+        const Value &v = args[next];
+        const Type *t = e.kids[next + 1]->type;
+        ++next;
+        QString piece;
+        if (type == QLatin1Char('d') || type == QLatin1Char('u') || type == QLatin1Char('x')) {
+            if (t->kind != TypeKind::Integer)
+                throw invalid();
+            int64_t n = v.toInt();
+            if (type == QLatin1Char('u'))
+                n = int64_t(uint32_t(n));
+            const bool negative = n < 0 && type != QLatin1Char('x');
+            piece = type == QLatin1Char('x') ? QString::number(quint64(n), 16).toUpper()
+                                             : QString::number(negative ? 0 - quint64(n) : quint64(n));
+            if (precision > 0)
+                piece = piece.rightJustified(precision, QLatin1Char('0'));
+            if (negative)
+                piece.prepend(QLatin1Char('-'));
+        } else if (type == QLatin1Char('s')) {
+            if (!t->isText())
+                throw invalid();
+            piece = textOf(v, t);
+            if (precision >= 0)
+                piece = piece.left(precision);
+        } else if (type == QLatin1Char('f') || type == QLatin1Char('n')) {
+            if (!t->isNumeric())
+                throw invalid();
+            piece = QString::number(v.toFloat(), 'f', precision < 0 ? 2 : precision);
+            if (type == QLatin1Char('n'))
+                piece = withThousands(piece);
+        } else if (type == QLatin1Char('g') || type == QLatin1Char('e')) {
+            if (!t->isNumeric())
+                throw invalid();
+            piece = type == QLatin1Char('g')
+                ? QString::number(v.toFloat(), 'g', precision < 0 ? 15 : std::max(precision, 1))
+                : QString::number(v.toFloat(), 'e', (precision < 0 ? 15 : std::max(precision, 1)) - 1);
+            piece = piece.toUpper();
+        } else {
+            throw invalid();
+        }
+        out += pad(piece, width, left);
+        checkStringLength(out.size());
+    }
+    return Value::string(out);
+}
+
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "pascal/Ast.h"
+
+#include <optional>
+
+namespace pascal {
+
+// A runtime error with the place where it happened; scripts catch it with try/except.
+struct RuntimeError
+{
+    Position pos;
+    QString text;
+};
+
+// Raised when the host asked the engine to stop; scripts cannot catch it.
+struct StopRequest
+{
+};
+
+// Walks the program's tree. One interpreter serves one run.
+class Interpreter
+{
+public:
+    static constexpr int64_t MaxStackBytes = 4 * 1024 * 1024;
+
+    Interpreter(ScriptEngine &engine, const Program &program);
+    // Throws RuntimeError or StopRequest.
+    void run();
+
+private:
+    enum class Flow { Normal, Break, Continue, Exit };
+
+    struct Ref
+    {
+        Value *root = nullptr;
+        std::vector<int> path;
+    };
+    struct Frame
+    {
+        std::vector<Value> places;
+        std::vector<Ref> refs;
+    };
+
+    void tick();
+    void checkMemory() const;
+
+    Flow exec(const Stmt &s);
+    Flow execStatement(const Stmt &s);
+    Flow execList(const std::vector<std::unique_ptr<Stmt>> &list);
+    Flow execFor(const Stmt &s);
+    Flow execCase(const Stmt &s);
+    Flow execTryExcept(const Stmt &s);
+    Flow execTryFinally(const Stmt &s);
+    void assign(const Stmt &s);
+
+    Value eval(const Expr &e);
+    Value evalBinary(const Expr &e);
+    Value evalSet(const Expr &e);
+    Value evalIntrinsic(const Expr &e);
+    Value evalFormat(const Expr &e);
+    Value call(const Expr &e);
+    Value callHost(const Routine &r, const Expr &e);
+
+    Value *locate(const Expr &e);
+    const Value *peek(const Expr &e);
+    Ref makeRef(const Expr &e);
+    Value *follow(const Ref &r);
+    int listOffset(const Type *arrayType, const Value &list, int64_t index) const;
+
+    ScriptEngine &m_engine;
+    const Program &m_program;
+    std::vector<Value> m_globals;
+    Frame *m_frame = nullptr;
+    int m_depth = 0;
+    const char *m_stackBase = nullptr;
+    Position m_at;
+    std::vector<RuntimeError> m_handling;
+};
+
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "pascal/Ast.h"
+
+namespace pascal {
+
+// Value rules shared by the parser (constant folding) and the interpreter. Every operation
+// takes the static types that the parser checked; failures throw ScriptError.
+
+Value defaultValue(const Type *type);
+int64_t wrapInteger(int64_t v, const Type *type);
+// Converts a value of type from to an assignable type to (widening, characters to texts).
+Value convert(const Value &v, const Type *from, const Type *to);
+// An explicit cast between ordinal types, or of a text to a text.
+Value cast(const Value &v, const Type *from, const Type *to);
+QString textOf(const Value &v, const Type *type);
+Value applyUnary(Op op, const Value &v, const Type *type);
+Value applyBinary(Op op, const Value &l, const Type *lt, const Value &r, const Type *rt,
+                  const Type *resultType);
+void checkStringLength(int64_t length);
+
+}

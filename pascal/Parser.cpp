@@ -1,0 +1,1681 @@
+#include "pascal/Parser.h"
+
+#include "pascal/Operators.h"
+
+#include <limits>
+
+namespace pascal {
+
+namespace {
+
+QString key(const QString &name)
+{
+    return name.toLower();
+}
+
+struct IntrinsicName
+{
+    const char *name;
+    Intrinsic id;
+};
+
+const IntrinsicName intrinsicNames[] = {
+    {"Inc", Intrinsic::Inc}, {"Dec", Intrinsic::Dec}, {"Ord", Intrinsic::Ord},
+    {"Chr", Intrinsic::Chr}, {"Succ", Intrinsic::Succ}, {"Pred", Intrinsic::Pred},
+    {"Low", Intrinsic::Low}, {"High", Intrinsic::High}, {"Length", Intrinsic::Length},
+    {"SetLength", Intrinsic::SetLength}, {"Copy", Intrinsic::Copy}, {"Pos", Intrinsic::Pos},
+    {"Delete", Intrinsic::Delete}, {"Insert", Intrinsic::Insert},
+    {"UpperCase", Intrinsic::UpperCase}, {"LowerCase", Intrinsic::LowerCase},
+    {"Trim", Intrinsic::Trim}, {"IntToStr", Intrinsic::IntToStr},
+    {"StrToInt", Intrinsic::StrToInt}, {"StrToIntDef", Intrinsic::StrToIntDef},
+    {"FloatToStr", Intrinsic::FloatToStr}, {"StrToFloat", Intrinsic::StrToFloat},
+    {"Format", Intrinsic::Format}, {"Round", Intrinsic::Round}, {"Trunc", Intrinsic::Trunc},
+    {"Abs", Intrinsic::Abs}, {"FileExists", Intrinsic::FileExists},
+    {"DirectoryExists", Intrinsic::DirectoryExists},
+    {"GetExceptionMessage", Intrinsic::GetExceptionMessage},
+};
+
+QString incompatible(const Type *a, const Type *b)
+{
+    return QStringLiteral("Incompatible types: '%1' and '%2'").arg(a->displayName(), b->displayName());
+}
+
+bool isIntegerType(const Type *t)
+{
+    return t->kind == TypeKind::Integer;
+}
+
+}
+
+class Parser::Nesting
+{
+public:
+    explicit Nesting(Parser &p) : m_p(p)
+    {
+        if (++m_p.m_nesting > MaxNesting)
+            m_p.fail(QStringLiteral("Nesting deeper than the limit of %1 levels").arg(MaxNesting));
+    }
+    ~Nesting() { --m_p.m_nesting; }
+
+private:
+    Parser &m_p;
+};
+
+Parser::Parser(Program &program)
+    : m_program(program)
+{
+    addBuiltins();
+}
+
+void Parser::addBuiltins()
+{
+    for (const auto &[name, type] : m_program.types.basicNames()) {
+        Symbol s;
+        s.kind = Symbol::Kind::Type;
+        s.type = type;
+        m_builtins.insert(key(name), s);
+    }
+    for (const IntrinsicName &i : intrinsicNames) {
+        Symbol s;
+        s.kind = Symbol::Kind::Intrinsic;
+        s.intrinsic = i.id;
+        m_builtins.insert(key(QString::fromLatin1(i.name)), s);
+    }
+    auto constant = [this](const char *name, const Value &v, const Type *t) {
+        Symbol s;
+        s.kind = Symbol::Kind::Constant;
+        s.type = t;
+        s.value = v;
+        m_builtins.insert(key(QString::fromLatin1(name)), s);
+    };
+    constant("True", Value::boolean(true), m_program.types.boolean());
+    constant("False", Value::boolean(false), m_program.types.boolean());
+    constant("MaxInt", Value::ordinal(std::numeric_limits<int32_t>::max()), m_program.types.integer());
+}
+
+// ---------------------------------------------------------------- tokens
+
+void Parser::start(TokenSource source)
+{
+    m_source = std::move(source);
+    advance();
+}
+
+void Parser::advance()
+{
+    try {
+        m_tok = m_source();
+    } catch (const LexError &e) {
+        fail(e.pos, e.text);
+    }
+}
+
+void Parser::fail(const Position &pos, const QString &text)
+{
+    throw CompileError{pos, text};
+}
+
+void Parser::expect(const char *symbol)
+{
+    if (!at(symbol))
+        fail(QStringLiteral("'%1' expected but %2 found").arg(QLatin1String(symbol), m_tok.describe()));
+    advance();
+}
+
+QString Parser::expectIdentifier()
+{
+    if (m_tok.kind != TokenKind::Identifier || m_tok.isKeyword())
+        fail(QStringLiteral("Identifier expected but %1 found").arg(m_tok.describe()));
+    const QString name = m_tok.text;
+    advance();
+    return name;
+}
+
+void Parser::expectEnd()
+{
+    if (m_tok.kind != TokenKind::End)
+        fail(QStringLiteral("End of text expected but %1 found").arg(m_tok.describe()));
+}
+
+// ---------------------------------------------------------------- names
+
+Parser::Scope &Parser::declaringScope()
+{
+    if (m_declaringHost)
+        return m_host;
+    return m_routine ? m_locals : m_globals;
+}
+
+void Parser::declare(const QString &name, const Symbol &symbol, const Position &pos)
+{
+    Scope &scope = declaringScope();
+    if (scope.contains(key(name)))
+        fail(pos, QStringLiteral("Duplicate identifier '%1'").arg(name));
+    scope.insert(key(name), symbol);
+}
+
+const Parser::Symbol *Parser::lookup(const QString &name) const
+{
+    const QString k = key(name);
+    for (const Scope *scope : {m_routine ? &m_locals : nullptr, &m_globals, &m_host, &m_builtins}) {
+        if (!scope)
+            continue;
+        auto it = scope->constFind(k);
+        if (it != scope->constEnd())
+            return &it.value();
+    }
+    return nullptr;
+}
+
+const Parser::Symbol &Parser::resolve(const QString &name, const Position &pos) const
+{
+    const Symbol *s = lookup(name);
+    if (!s)
+        fail(pos, QStringLiteral("Unknown identifier '%1'").arg(name));
+    return *s;
+}
+
+// ---------------------------------------------------------------- host declarations
+
+void Parser::declareHostRoutine(const QString &declaration, HostRoutine host)
+{
+    Lexer lexer(declaration, 0, false);
+    start([&lexer] { return lexer.next(); });
+    m_declaringHost = true;
+    bool isFunction = false;
+    if (at("function"))
+        isFunction = true;
+    else if (!at("procedure"))
+        fail(QStringLiteral("'procedure' or 'function' expected but %1 found").arg(m_tok.describe()));
+    advance();
+    Routine *r = nullptr;
+    try {
+        r = parseRoutineHeader(isFunction, true);
+    } catch (...) {
+        m_declaringHost = false;
+        throw;
+    }
+    m_declaringHost = false;
+    r->host = std::move(host);
+    r->defined = true;
+}
+
+void Parser::declareHostType(const QString &name, const QString &declaration)
+{
+    Lexer lexer(declaration, 0, false);
+    start([&lexer] { return lexer.next(); });
+    m_declaringHost = true;
+    try {
+        if (m_host.contains(key(name)))
+            fail(QStringLiteral("Duplicate identifier '%1'").arg(name));
+        const Type *t = parseType(name);
+        if (at(";"))
+            advance();
+        expectEnd();
+        Symbol s;
+        s.kind = Symbol::Kind::Type;
+        s.type = t;
+        declare(name, s, m_tok.pos);
+    } catch (...) {
+        m_declaringHost = false;
+        throw;
+    }
+    m_declaringHost = false;
+}
+
+void Parser::declareHostConstant(const QString &name, const QString &typeName, int32_t value)
+{
+    const Symbol *t = lookup(typeName);
+    if (!t || t->kind != Symbol::Kind::Type)
+        fail(Position{}, QStringLiteral("Unknown type '%1'").arg(typeName));
+    if (!t->type->isOrdinal())
+        fail(Position{}, QStringLiteral("Ordinal type expected for constant '%1'").arg(name));
+    if (m_host.contains(key(name)))
+        fail(Position{}, QStringLiteral("Duplicate identifier '%1'").arg(name));
+    Symbol s;
+    s.kind = Symbol::Kind::Constant;
+    s.type = t->type;
+    s.value = Value::ordinal(wrapInteger(value, t->type));
+    m_host.insert(key(name), s);
+}
+
+// ---------------------------------------------------------------- program
+
+void Parser::parseProgram(TokenSource source)
+{
+    start(std::move(source));
+    if (at("program")) {
+        advance();
+        expectIdentifier();
+        expect(";");
+    }
+    if (at("uses")) {
+        advance();
+        expectIdentifier();
+        while (at(",")) {
+            advance();
+            expectIdentifier();
+        }
+        expect(";");
+    }
+    parseDeclarations();
+    for (const auto &r : m_program.routines)
+        if (!r->host && !r->defined)
+            fail(r->pos, QStringLiteral("Unsatisfied forward declaration '%1'").arg(r->name));
+    const Position pos = m_tok.pos;
+    auto main = parseCompound();
+    main->pos = pos;
+    expect(".");
+    m_program.main = std::move(main);
+}
+
+void Parser::parseDeclarations()
+{
+    for (;;) {
+        if (at("const"))
+            parseConstSection();
+        else if (at("type"))
+            parseTypeSection();
+        else if (at("var"))
+            parseVarSection();
+        else if (at("procedure") || at("function")) {
+            if (m_routine)
+                fail(QStringLiteral("Nested routines are not supported"));
+            parseRoutine(at("function"));
+        } else
+            return;
+    }
+}
+
+void Parser::parseConstSection()
+{
+    advance();
+    do {
+        const Position pos = m_tok.pos;
+        const QString name = expectIdentifier();
+        if (at(":")) {
+            advance();
+            const Type *t = parseType();
+            expect("=");
+            const Position valuePos = m_tok.pos;
+            const Type *vt = nullptr;
+            const Value v = constantExpression(&vt);
+            if (!isAssignable(t, vt))
+                fail(valuePos, incompatible(t, vt));
+            Symbol s;
+            s.kind = Symbol::Kind::Variable;
+            s.type = t;
+            s.var.global = m_routine == nullptr;
+            s.var.index = addSlot(t);
+            if (m_routine)
+                fail(pos, QStringLiteral("Typed constants are only allowed at the script's level"));
+            m_program.globalInits.push_back({s.var.index, convert(v, vt, t)});
+            declare(name, s, pos);
+        } else {
+            expect("=");
+            Symbol s;
+            s.kind = Symbol::Kind::Constant;
+            s.value = constantExpression(&s.type);
+            declare(name, s, pos);
+        }
+        expect(";");
+    } while (m_tok.kind == TokenKind::Identifier && !m_tok.isKeyword());
+}
+
+void Parser::parseTypeSection()
+{
+    advance();
+    do {
+        const Position pos = m_tok.pos;
+        const QString name = expectIdentifier();
+        expect("=");
+        Symbol s;
+        s.kind = Symbol::Kind::Type;
+        s.type = parseType(name);
+        expect(";");
+        declare(name, s, pos);
+    } while (m_tok.kind == TokenKind::Identifier && !m_tok.isKeyword());
+}
+
+void Parser::parseVarSection()
+{
+    advance();
+    do {
+        std::vector<std::pair<QString, Position>> names;
+        names.push_back({QString(), m_tok.pos});
+        names.back().first = expectIdentifier();
+        while (at(",")) {
+            advance();
+            names.push_back({QString(), m_tok.pos});
+            names.back().first = expectIdentifier();
+        }
+        expect(":");
+        const Type *t = parseType();
+        std::vector<int> places;
+        for (const auto &[name, pos] : names) {
+            Symbol s;
+            s.kind = Symbol::Kind::Variable;
+            s.type = t;
+            s.var.global = m_routine == nullptr;
+            s.var.index = addSlot(t);
+            places.push_back(s.var.index);
+            declare(name, s, pos);
+        }
+        if (at("=")) {
+            if (m_routine || names.size() != 1)
+                fail(QStringLiteral("Only one variable of the script's level can be initialised"));
+            advance();
+            const Position valuePos = m_tok.pos;
+            const Type *vt = nullptr;
+            const Value v = constantExpression(&vt);
+            if (!isAssignable(t, vt))
+                fail(valuePos, incompatible(t, vt));
+            m_program.globalInits.push_back({places.front(), convert(v, vt, t)});
+        }
+        expect(";");
+    } while (m_tok.kind == TokenKind::Identifier && !m_tok.isKeyword());
+}
+
+int Parser::addSlot(const Type *type)
+{
+    if (m_routine) {
+        m_routine->slotTypes.push_back(type);
+        return int(m_routine->slotTypes.size()) - 1;
+    }
+    m_program.globalTypes.push_back(type);
+    return int(m_program.globalTypes.size()) - 1;
+}
+
+Routine *Parser::parseRoutineHeader(bool isFunction, bool forHost)
+{
+    auto r = std::make_unique<Routine>();
+    r->pos = m_tok.pos;
+    r->name = expectIdentifier();
+    if (at("(")) {
+        advance();
+        if (!at(")")) {
+            for (;;) {
+                ParamMode mode = ParamMode::Value;
+                if (at("const")) {
+                    mode = ParamMode::Const;
+                    advance();
+                } else if (at("var") || at("out")) {
+                    mode = ParamMode::Var;
+                    advance();
+                }
+                std::vector<QString> names{expectIdentifier()};
+                while (at(",")) {
+                    advance();
+                    names.push_back(expectIdentifier());
+                }
+                expect(":");
+                const Type *t = typeIdentifier();
+                for (const QString &n : names)
+                    r->params.push_back(Param{n, t, mode, 0});
+                if (!at(";"))
+                    break;
+                advance();
+            }
+        }
+        expect(")");
+    }
+    if (isFunction) {
+        expect(":");
+        r->result = typeIdentifier();
+    }
+    if (forHost) {
+        if (at(";"))
+            advance();
+        expectEnd();
+    } else {
+        expect(";");
+    }
+
+    Symbol s;
+    s.kind = Symbol::Kind::Routine;
+    s.routine = r.get();
+    auto existing = m_globals.constFind(key(r->name));
+    if (!forHost && existing != m_globals.constEnd() && existing->kind == Symbol::Kind::Routine
+        && !existing->routine->defined) {
+        Routine *earlier = existing->routine;
+        bool same = earlier->params.size() == r->params.size() && earlier->result == r->result;
+        for (size_t i = 0; same && i < r->params.size(); ++i)
+            same = earlier->params[i].type == r->params[i].type && earlier->params[i].mode == r->params[i].mode;
+        if (!same)
+            fail(r->pos, QStringLiteral("Declaration of '%1' differs from its forward declaration").arg(r->name));
+        return earlier;
+    }
+    declare(r->name, s, r->pos);
+    m_program.routines.push_back(std::move(r));
+    return m_program.routines.back().get();
+}
+
+void Parser::parseRoutine(bool isFunction)
+{
+    advance();
+    Routine *r = parseRoutineHeader(isFunction, false);
+    if (m_tok.kind == TokenKind::Identifier && m_tok.text.compare(QLatin1String("forward"), Qt::CaseInsensitive) == 0) {
+        advance();
+        expect(";");
+        return;
+    }
+    if (r->defined)
+        fail(r->pos, QStringLiteral("Duplicate identifier '%1'").arg(r->name));
+    r->defined = true;
+    r->slotTypes.clear();
+    r->refCount = 0;
+    m_routine = r;
+    m_locals.clear();
+    for (Param &p : r->params) {
+        Symbol s;
+        s.kind = Symbol::Kind::Variable;
+        s.type = p.type;
+        s.readOnly = p.mode == ParamMode::Const;
+        s.var.global = false;
+        if (p.mode == ParamMode::Var) {
+            s.var.byRef = true;
+            p.slot = r->refCount++;
+        } else {
+            p.slot = addSlot(p.type);
+        }
+        s.var.index = p.slot;
+        declare(p.name, s, r->pos);
+    }
+    if (r->result) {
+        r->resultSlot = addSlot(r->result);
+        Symbol s;
+        s.kind = Symbol::Kind::Result;
+        s.type = r->result;
+        s.var.global = false;
+        s.var.index = r->resultSlot;
+        declare(QStringLiteral("Result"), s, r->pos);
+    }
+    parseDeclarations();
+    r->body = parseCompound();
+    expect(";");
+    m_routine = nullptr;
+    m_locals.clear();
+}
+
+// ---------------------------------------------------------------- types
+
+const Type *Parser::typeIdentifier()
+{
+    const Position pos = m_tok.pos;
+    if (at("array")) {
+        advance();
+        expect("of");
+        Type *t = m_program.types.make(TypeKind::DynArray);
+        t->element = typeIdentifier();
+        return t;
+    }
+    const QString name = expectIdentifier();
+    const Symbol &s = resolve(name, pos);
+    if (s.kind != Symbol::Kind::Type)
+        fail(pos, QStringLiteral("Type identifier expected but '%1' found").arg(name));
+    return s.type;
+}
+
+const Type *Parser::parseType(const QString &name)
+{
+    Nesting nesting(*this);
+    if (at("packed"))
+        advance();
+    if (at("("))
+        return parseEnum(name);
+    if (at("record"))
+        return parseRecord(name);
+    if (at("array"))
+        return parseArray(name);
+    if (at("set")) {
+        advance();
+        expect("of");
+        const Position pos = m_tok.pos;
+        const Type *element = parseType();
+        const bool fits = (element->kind == TypeKind::Enum && element->members.size() <= 256)
+            || element->kind == TypeKind::Boolean || element->kind == TypeKind::Char
+            || (element->kind == TypeKind::Integer && element->bits == 8 && !element->isSigned);
+        if (!fits)
+            fail(pos, QStringLiteral("Sets hold at most 256 members from 0 up"));
+        Type *t = m_program.types.make(TypeKind::Set, name);
+        t->element = element;
+        return t;
+    }
+    return typeIdentifier();
+}
+
+const Type *Parser::parseEnum(const QString &name)
+{
+    advance();
+    Type *t = m_program.types.make(TypeKind::Enum, name);
+    std::vector<std::pair<QString, Position>> members;
+    for (;;) {
+        const Position pos = m_tok.pos;
+        const QString member = expectIdentifier();
+        members.push_back({member, pos});
+        t->members.push_back(member);
+        if (!at(","))
+            break;
+        advance();
+    }
+    expect(")");
+    for (size_t i = 0; i < members.size(); ++i) {
+        Symbol s;
+        s.kind = Symbol::Kind::Constant;
+        s.type = t;
+        s.value = Value::ordinal(int64_t(i));
+        declare(members[i].first, s, members[i].second);
+    }
+    return t;
+}
+
+const Type *Parser::parseRecord(const QString &name)
+{
+    advance();
+    Type *t = m_program.types.make(TypeKind::Record, name);
+    while (!at("end")) {
+        std::vector<std::pair<QString, Position>> names;
+        names.push_back({QString(), m_tok.pos});
+        names.back().first = expectIdentifier();
+        while (at(",")) {
+            advance();
+            names.push_back({QString(), m_tok.pos});
+            names.back().first = expectIdentifier();
+        }
+        expect(":");
+        const Type *ft = parseType();
+        for (const auto &[n, pos] : names) {
+            if (t->fieldIndex(n) >= 0)
+                fail(pos, QStringLiteral("Duplicate identifier '%1'").arg(n));
+            t->fields.push_back(Field{n, ft});
+        }
+        if (!at(";"))
+            break;
+        advance();
+    }
+    expect("end");
+    if (t->itemWeight() > MaxStaticItems)
+        fail(QStringLiteral("Record larger than the limit of %1 items").arg(MaxStaticItems));
+    return t;
+}
+
+const Type *Parser::parseArray(const QString &name)
+{
+    advance();
+    if (at("of")) {
+        advance();
+        Type *t = m_program.types.make(TypeKind::DynArray, name);
+        t->element = parseType();
+        return t;
+    }
+    expect("[");
+    std::vector<std::pair<int64_t, int64_t>> bounds;
+    for (;;) {
+        const Position pos = m_tok.pos;
+        int64_t low = 0, high = 0;
+        const Symbol *s = m_tok.kind == TokenKind::Identifier ? lookup(m_tok.text) : nullptr;
+        if (s && s->kind == Symbol::Kind::Type) {
+            if (!s->type->isOrdinal() || s->type->kind == TypeKind::Integer)
+                fail(QStringLiteral("Bounded ordinal type expected but %1 found").arg(m_tok.describe()));
+            advance();
+            low = s->type->ordinalLow();
+            high = s->type->ordinalHigh();
+        } else {
+            const Type *lt = nullptr, *ht = nullptr;
+            low = constantExpression(&lt).toInt();
+            expect("..");
+            high = constantExpression(&ht).toInt();
+            if (!lt->isOrdinal() || !ht->isOrdinal())
+                fail(pos, QStringLiteral("Ordinal bounds expected"));
+        }
+        if (high < low)
+            fail(pos, QStringLiteral("Upper bound below lower bound"));
+        if (high - low >= MaxStaticItems)
+            fail(pos, QStringLiteral("Array larger than the limit of %1 items").arg(MaxStaticItems));
+        bounds.push_back({low, high});
+        if (!at(","))
+            break;
+        advance();
+    }
+    expect("]");
+    expect("of");
+    const Type *element = parseType();
+    for (auto it = bounds.rbegin(); it != bounds.rend(); ++it) {
+        Type *t = m_program.types.make(TypeKind::Array, it + 1 == bounds.rend() ? name : QString());
+        t->low = it->first;
+        t->high = it->second;
+        t->element = element;
+        if (t->itemWeight() > MaxStaticItems)
+            fail(QStringLiteral("Array larger than the limit of %1 items").arg(MaxStaticItems));
+        element = t;
+    }
+    return element;
+}
+
+// ---------------------------------------------------------------- statements
+
+void Parser::parseStatementList(std::vector<StmtPtr> &into, const std::vector<const char *> &ends)
+{
+    auto atEnd = [&] {
+        for (const char *e : ends)
+            if (at(e))
+                return true;
+        return false;
+    };
+    for (;;) {
+        into.push_back(parseStatement());
+        if (at(";")) {
+            advance();
+            continue;
+        }
+        if (atEnd())
+            return;
+        fail(QStringLiteral("';' expected but %1 found").arg(m_tok.describe()));
+    }
+}
+
+Parser::StmtPtr Parser::parseStatement()
+{
+    Nesting nesting(*this);
+    if (at("begin"))
+        return parseCompound();
+    if (at("if"))
+        return parseIf();
+    if (at("case"))
+        return parseCase();
+    if (at("while"))
+        return parseWhile();
+    if (at("repeat"))
+        return parseRepeat();
+    if (at("for"))
+        return parseFor();
+    if (at("try"))
+        return parseTry();
+    if (at("raise"))
+        return parseRaise();
+    if (at("exit"))
+        return parseExit();
+    if (at("break") || at("continue")) {
+        auto s = std::make_unique<Stmt>();
+        s->pos = m_tok.pos;
+        s->kind = at("break") ? StmtKind::Break : StmtKind::Continue;
+        if (m_loopDepth == 0)
+            fail(QStringLiteral("'%1' outside of a loop").arg(m_tok.text));
+        advance();
+        return s;
+    }
+    if (m_tok.kind == TokenKind::Identifier && !m_tok.isKeyword())
+        return parseSimpleStatement();
+    auto s = std::make_unique<Stmt>();
+    s->pos = m_tok.pos;
+    return s;
+}
+
+Parser::StmtPtr Parser::parseCompound()
+{
+    auto s = std::make_unique<Stmt>();
+    s->kind = StmtKind::Compound;
+    s->pos = m_tok.pos;
+    expect("begin");
+    parseStatementList(s->body, {"end"});
+    expect("end");
+    return s;
+}
+
+Parser::StmtPtr Parser::parseIf()
+{
+    auto s = std::make_unique<Stmt>();
+    s->kind = StmtKind::If;
+    s->pos = m_tok.pos;
+    advance();
+    s->a = parseExpression();
+    requireKind(*s->a, s->a->type->kind == TypeKind::Boolean, "Boolean");
+    expect("then");
+    s->then = parseStatement();
+    if (at("else")) {
+        advance();
+        s->otherwise = parseStatement();
+    }
+    return s;
+}
+
+Parser::StmtPtr Parser::parseCase()
+{
+    auto s = std::make_unique<Stmt>();
+    s->kind = StmtKind::Case;
+    s->pos = m_tok.pos;
+    advance();
+    s->a = parseExpression();
+    const Type *selector = s->a->type;
+    requireKind(*s->a, selector->isOrdinal() || selector->isText(), "ordinal or text");
+    expect("of");
+    while (!at("else") && !at("end")) {
+        CaseBranch branch;
+        for (;;) {
+            const Position pos = m_tok.pos;
+            const Type *lt = nullptr;
+            CaseLabel label;
+            label.low = constantExpression(&lt);
+            if (!isAssignable(selector, lt) && !(selector->isText() && lt->isText()))
+                fail(pos, incompatible(selector, lt));
+            label.low = convert(label.low, lt, selector->isText() ? m_program.types.string() : selector);
+            label.high = label.low;
+            if (at("..")) {
+                advance();
+                const Type *ht = nullptr;
+                label.high = constantExpression(&ht);
+                if (!selector->isOrdinal() || !isAssignable(selector, ht))
+                    fail(pos, incompatible(selector, ht));
+            }
+            branch.labels.push_back(label);
+            if (!at(","))
+                break;
+            advance();
+        }
+        expect(":");
+        branch.body = parseStatement();
+        s->branches.push_back(std::move(branch));
+        if (!at(";"))
+            break;
+        advance();
+    }
+    if (at("else")) {
+        advance();
+        s->hasElse = true;
+        parseStatementList(s->body, {"end"});
+    }
+    expect("end");
+    return s;
+}
+
+Parser::StmtPtr Parser::parseWhile()
+{
+    auto s = std::make_unique<Stmt>();
+    s->kind = StmtKind::While;
+    s->pos = m_tok.pos;
+    advance();
+    s->a = parseExpression();
+    requireKind(*s->a, s->a->type->kind == TypeKind::Boolean, "Boolean");
+    expect("do");
+    ++m_loopDepth;
+    s->then = parseStatement();
+    --m_loopDepth;
+    return s;
+}
+
+Parser::StmtPtr Parser::parseRepeat()
+{
+    auto s = std::make_unique<Stmt>();
+    s->kind = StmtKind::Repeat;
+    s->pos = m_tok.pos;
+    advance();
+    ++m_loopDepth;
+    parseStatementList(s->body, {"until"});
+    --m_loopDepth;
+    expect("until");
+    s->a = parseExpression();
+    requireKind(*s->a, s->a->type->kind == TypeKind::Boolean, "Boolean");
+    return s;
+}
+
+Parser::StmtPtr Parser::parseFor()
+{
+    auto s = std::make_unique<Stmt>();
+    s->kind = StmtKind::For;
+    s->pos = m_tok.pos;
+    advance();
+    const Position pos = m_tok.pos;
+    const QString name = expectIdentifier();
+    const Symbol &v = resolve(name, pos);
+    if (v.kind != Symbol::Kind::Variable || v.readOnly || !v.type->isOrdinal())
+        fail(pos, QStringLiteral("Ordinal variable expected as the loop counter"));
+    s->a = std::make_unique<Expr>();
+    s->a->kind = ExprKind::Variable;
+    s->a->pos = pos;
+    s->a->type = v.type;
+    s->a->var = v.var;
+    expect(":=");
+    s->b = parseExpression();
+    checkAssignable(v.type, *s->b);
+    if (at("downto"))
+        s->downto = true;
+    else if (!at("to"))
+        fail(QStringLiteral("'to' expected but %1 found").arg(m_tok.describe()));
+    advance();
+    s->c = parseExpression();
+    checkAssignable(v.type, *s->c);
+    expect("do");
+    ++m_loopDepth;
+    s->then = parseStatement();
+    --m_loopDepth;
+    return s;
+}
+
+Parser::StmtPtr Parser::parseTry()
+{
+    auto s = std::make_unique<Stmt>();
+    s->pos = m_tok.pos;
+    advance();
+    parseStatementList(s->body, {"except", "finally"});
+    if (at("except")) {
+        s->kind = StmtKind::TryExcept;
+        advance();
+        ++m_exceptDepth;
+        parseStatementList(s->handler, {"end"});
+        --m_exceptDepth;
+    } else {
+        s->kind = StmtKind::TryFinally;
+        advance();
+        parseStatementList(s->handler, {"end"});
+    }
+    expect("end");
+    return s;
+}
+
+Parser::StmtPtr Parser::parseRaise()
+{
+    auto s = std::make_unique<Stmt>();
+    s->kind = StmtKind::Raise;
+    s->pos = m_tok.pos;
+    advance();
+    if (at(";") || at("end") || at("else") || at("until") || at("except") || at("finally")) {
+        if (m_exceptDepth == 0)
+            fail(s->pos, QStringLiteral("Re-raise outside of an except block"));
+        return s;
+    }
+    if (m_tok.kind == TokenKind::Identifier && m_tok.text.compare(QLatin1String("Exception"), Qt::CaseInsensitive) == 0
+        && !lookup(m_tok.text)) {
+        advance();
+        expect(".");
+        const QString create = expectIdentifier();
+        if (create.compare(QLatin1String("Create"), Qt::CaseInsensitive) != 0)
+            fail(QStringLiteral("'Create' expected but '%1' found").arg(create));
+        expect("(");
+        s->a = parseExpression();
+        expect(")");
+    } else {
+        s->a = parseExpression();
+    }
+    requireKind(*s->a, s->a->type->isText(), "text");
+    return s;
+}
+
+Parser::StmtPtr Parser::parseExit()
+{
+    auto s = std::make_unique<Stmt>();
+    s->kind = StmtKind::Exit;
+    s->pos = m_tok.pos;
+    advance();
+    if (at("(")) {
+        advance();
+        if (!m_routine || !m_routine->result)
+            fail(s->pos, QStringLiteral("Exit with a value outside of a function"));
+        s->a = parseExpression();
+        checkAssignable(m_routine->result, *s->a);
+        s->b = std::make_unique<Expr>();
+        s->b->kind = ExprKind::Variable;
+        s->b->pos = s->pos;
+        s->b->type = m_routine->result;
+        s->b->var.global = false;
+        s->b->var.index = m_routine->resultSlot;
+        expect(")");
+    }
+    return s;
+}
+
+Parser::StmtPtr Parser::parseSimpleStatement()
+{
+    auto s = std::make_unique<Stmt>();
+    s->pos = m_tok.pos;
+    ExprPtr target;
+    const Symbol *sym = lookup(m_tok.text);
+    if (sym && sym->kind == Symbol::Kind::Routine && m_routine == sym->routine && m_routine->result) {
+        // Inside a function its own name, when assigned, stands for Result.
+        const Position pos = m_tok.pos;
+        advance();
+        if (at(":=")) {
+            target = std::make_unique<Expr>();
+            target->kind = ExprKind::Variable;
+            target->pos = pos;
+            target->type = m_routine->result;
+            target->var.global = false;
+            target->var.index = m_routine->resultSlot;
+        } else {
+            target = parseSelectors(parseCall(sym->routine, pos));
+        }
+    } else {
+        target = parseDesignator();
+    }
+    if (at(":=")) {
+        advance();
+        if (!target->isLocatable() && target->kind != ExprKind::StringIndex)
+            fail(s->pos, QStringLiteral("Left side cannot be assigned to"));
+        if (target->isConst || target->readOnly
+            || (target->kind == ExprKind::StringIndex && (!target->kids[0]->isLocatable() || target->kids[0]->readOnly)))
+            fail(s->pos, QStringLiteral("Left side cannot be assigned to"));
+        s->kind = StmtKind::Assign;
+        s->b = parseExpression();
+        checkAssignable(target->type, *s->b);
+        s->a = std::move(target);
+        return s;
+    }
+    if (target->kind != ExprKind::Call && target->kind != ExprKind::Intrinsic)
+        fail(s->pos, QStringLiteral("Statement expected but expression found"));
+    s->kind = StmtKind::Call;
+    s->a = std::move(target);
+    return s;
+}
+
+// ---------------------------------------------------------------- expressions
+
+void Parser::requireKind(const Expr &e, bool ok, const char *what) const
+{
+    if (!ok)
+        fail(e.pos, QStringLiteral("%1 expression expected but '%2' found")
+                        .arg(QLatin1String(what), e.type->displayName()));
+}
+
+void Parser::checkAssignable(const Type *to, const Expr &from) const
+{
+    if (!isAssignable(to, from.type))
+        fail(from.pos, incompatible(to, from.type));
+}
+
+void Parser::requireVariable(const Expr &e) const
+{
+    if (!e.isLocatable() || e.isConst || e.readOnly)
+        fail(e.pos, QStringLiteral("Variable expected"));
+}
+
+void Parser::checkArgument(const Param &param, const Expr &arg) const
+{
+    if (param.mode == ParamMode::Var) {
+        requireVariable(arg);
+        if (arg.type != param.type)
+            fail(arg.pos, QStringLiteral("Variable of type '%1' expected for '%2' but '%3' found")
+                              .arg(param.type->displayName(), param.name, arg.type->displayName()));
+        return;
+    }
+    checkAssignable(param.type, arg);
+}
+
+Parser::ExprPtr Parser::literal(const Value &v, const Type *type, const Position &pos) const
+{
+    auto e = std::make_unique<Expr>();
+    e->kind = ExprKind::Literal;
+    e->pos = pos;
+    e->type = type;
+    e->isConst = true;
+    e->constant = v;
+    return e;
+}
+
+Value Parser::constantExpression(const Type **type)
+{
+    ExprPtr e = parseExpression();
+    if (!e->isConst)
+        fail(e->pos, QStringLiteral("Constant expression expected"));
+    *type = e->type;
+    return e->constant;
+}
+
+void Parser::fold(Expr &e) const
+{
+    for (const auto &k : e.kids)
+        if (!k->isConst)
+            return;
+    try {
+        if (e.kind == ExprKind::Unary)
+            e.constant = applyUnary(e.op, e.kids[0]->constant, e.kids[0]->type);
+        else
+            e.constant = applyBinary(e.op, e.kids[0]->constant, e.kids[0]->type, e.kids[1]->constant,
+                                     e.kids[1]->type, e.type);
+    } catch (const ScriptError &err) {
+        fail(e.pos, err.message());
+    }
+    e.isConst = true;
+}
+
+Parser::ExprPtr Parser::parseExpression()
+{
+    Nesting nesting(*this);
+    ExprPtr left = parseSimple();
+    for (;;) {
+        Op op;
+        if (at("=")) op = Op::Eq;
+        else if (at("<>")) op = Op::Ne;
+        else if (at("<")) op = Op::Lt;
+        else if (at("<=")) op = Op::Le;
+        else if (at(">")) op = Op::Gt;
+        else if (at(">=")) op = Op::Ge;
+        else if (at("in")) op = Op::In;
+        else return left;
+        const Position pos = m_tok.pos;
+        advance();
+        left = makeBinary(op, std::move(left), parseSimple(), pos);
+    }
+}
+
+Parser::ExprPtr Parser::parseSimple()
+{
+    ExprPtr left = parseTerm();
+    for (;;) {
+        Op op;
+        if (at("+")) op = Op::Add;
+        else if (at("-")) op = Op::Sub;
+        else if (at("or")) op = Op::Or;
+        else if (at("xor")) op = Op::Xor;
+        else return left;
+        const Position pos = m_tok.pos;
+        advance();
+        left = makeBinary(op, std::move(left), parseTerm(), pos);
+    }
+}
+
+Parser::ExprPtr Parser::parseTerm()
+{
+    ExprPtr left = parseFactor();
+    for (;;) {
+        Op op;
+        if (at("*")) op = Op::Mul;
+        else if (at("/")) op = Op::Divide;
+        else if (at("div")) op = Op::IntDiv;
+        else if (at("mod")) op = Op::Mod;
+        else if (at("and")) op = Op::And;
+        else if (at("shl")) op = Op::Shl;
+        else if (at("shr")) op = Op::Shr;
+        else return left;
+        const Position pos = m_tok.pos;
+        advance();
+        left = makeBinary(op, std::move(left), parseFactor(), pos);
+    }
+}
+
+Parser::ExprPtr Parser::parseFactor()
+{
+    Nesting nesting(*this);
+    const Position pos = m_tok.pos;
+    switch (m_tok.kind) {
+    case TokenKind::Integer: {
+        const int64_t v = m_tok.integer;
+        advance();
+        const bool small = v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+        return literal(Value::ordinal(v), small ? m_program.types.integer() : m_program.types.int64(), pos);
+    }
+    case TokenKind::Float: {
+        const double v = m_tok.floating;
+        advance();
+        return literal(Value::floating(v), m_program.types.floating(), pos);
+    }
+    case TokenKind::String: {
+        const QString text = m_tok.text;
+        advance();
+        if (text.size() == 1)
+            return literal(Value::ordinal(text.at(0).unicode()), m_program.types.character(), pos);
+        return literal(Value::string(text), m_program.types.string(), pos);
+    }
+    default:
+        break;
+    }
+    if (at("(")) {
+        advance();
+        ExprPtr e = parseExpression();
+        expect(")");
+        return parseSelectors(std::move(e));
+    }
+    if (at("not")) {
+        advance();
+        return makeUnary(Op::Not, parseFactor(), pos);
+    }
+    if (at("-")) {
+        advance();
+        return makeUnary(Op::Neg, parseFactor(), pos);
+    }
+    if (at("+")) {
+        advance();
+        return makeUnary(Op::Plus, parseFactor(), pos);
+    }
+    if (at("["))
+        return parseSetConstructor();
+    if (m_tok.kind == TokenKind::Identifier && !m_tok.isKeyword()) {
+        ExprPtr e = parseDesignator();
+        if (e->kind == ExprKind::Call && !e->routine->result)
+            fail(pos, QStringLiteral("Procedure '%1' has no value").arg(e->routine->name));
+        if (e->kind == ExprKind::Intrinsic && !e->type)
+            fail(pos, QStringLiteral("Procedure has no value"));
+        return e;
+    }
+    fail(QStringLiteral("Expression expected but %1 found").arg(m_tok.describe()));
+}
+
+Parser::ExprPtr Parser::parseSetConstructor()
+{
+    auto e = std::make_unique<Expr>();
+    e->kind = ExprKind::SetCtor;
+    e->pos = m_tok.pos;
+    advance();
+    const Type *element = nullptr;
+    if (!at("]")) {
+        for (;;) {
+            ExprPtr item = parseExpression();
+            requireKind(*item, item->type->isOrdinal(), "ordinal");
+            if (!element)
+                element = item->type;
+            else if (!isAssignable(element, item->type))
+                fail(item->pos, incompatible(element, item->type));
+            if (at("..")) {
+                const Position pos = m_tok.pos;
+                advance();
+                auto range = std::make_unique<Expr>();
+                range->kind = ExprKind::Range;
+                range->pos = pos;
+                range->type = element;
+                ExprPtr high = parseExpression();
+                if (!isAssignable(element, high->type))
+                    fail(high->pos, incompatible(element, high->type));
+                range->isConst = item->isConst && high->isConst;
+                range->kids.push_back(std::move(item));
+                range->kids.push_back(std::move(high));
+                item = std::move(range);
+            }
+            e->kids.push_back(std::move(item));
+            if (!at(","))
+                break;
+            advance();
+        }
+    }
+    expect("]");
+    if (!element) {
+        e->type = m_program.types.emptySet();
+    } else {
+        Type *t = m_program.types.make(TypeKind::Set);
+        t->element = element;
+        e->type = t;
+    }
+    bool allConst = true;
+    Value::SetBits bits;
+    for (const auto &k : e->kids) {
+        allConst = allConst && k->isConst;
+        if (!allConst)
+            break;
+        const int64_t lo = k->kind == ExprKind::Range ? k->kids[0]->constant.toInt() : k->constant.toInt();
+        const int64_t hi = k->kind == ExprKind::Range ? k->kids[1]->constant.toInt() : lo;
+        if (lo < 0 || hi > 255)
+            fail(k->pos, QStringLiteral("Set member out of the range 0..255"));
+        for (int64_t i = lo; i <= hi; ++i)
+            bits.set(size_t(i));
+    }
+    if (allConst) {
+        e->isConst = true;
+        e->constant = Value::set(bits);
+    }
+    return e;
+}
+
+Parser::ExprPtr Parser::parseDesignator()
+{
+    const Position pos = m_tok.pos;
+    const QString name = expectIdentifier();
+    const Symbol &s = resolve(name, pos);
+    ExprPtr e;
+    switch (s.kind) {
+    case Symbol::Kind::Constant:
+        e = literal(s.value, s.type, pos);
+        break;
+    case Symbol::Kind::Variable:
+    case Symbol::Kind::Result:
+        e = std::make_unique<Expr>();
+        e->kind = ExprKind::Variable;
+        e->pos = pos;
+        e->type = s.type;
+        e->var = s.var;
+        e->readOnly = s.readOnly;
+        break;
+    case Symbol::Kind::Routine:
+        e = parseCall(s.routine, pos);
+        break;
+    case Symbol::Kind::Intrinsic:
+        return parseIntrinsic(s.intrinsic, pos);
+    case Symbol::Kind::Type: {
+        expect("(");
+        ExprPtr operand = parseExpression();
+        expect(")");
+        const Type *to = s.type;
+        const Type *from = operand->type;
+        const bool ok = (to->isOrdinal() && from->isOrdinal()) || (to->kind == TypeKind::String && from->isText())
+            || (to->kind == TypeKind::Float && from->isNumeric()) || isAssignable(to, from);
+        if (!ok)
+            fail(pos, QStringLiteral("Invalid type cast from '%1' to '%2'").arg(from->displayName(), to->displayName()));
+        e = std::make_unique<Expr>();
+        e->kind = ExprKind::Cast;
+        e->pos = pos;
+        e->type = to;
+        e->operand = from;
+        if (operand->isConst) {
+            e->isConst = true;
+            e->constant = cast(operand->constant, from, to);
+        }
+        e->kids.push_back(std::move(operand));
+        break;
+    }
+    }
+    return parseSelectors(std::move(e));
+}
+
+Parser::ExprPtr Parser::parseSelectors(ExprPtr base)
+{
+    for (;;) {
+        const Position pos = m_tok.pos;
+        if (at(".")) {
+            if (base->type->kind != TypeKind::Record)
+                fail(QStringLiteral("Record expected before '.'"));
+            advance();
+            const Position fieldPos = m_tok.pos;
+            const QString field = expectIdentifier();
+            const int index = base->type->fieldIndex(field);
+            if (index < 0)
+                fail(fieldPos, QStringLiteral("Unknown identifier '%1'").arg(field));
+            auto e = std::make_unique<Expr>();
+            e->kind = ExprKind::Field;
+            e->pos = fieldPos;
+            e->type = base->type->fields[size_t(index)].type;
+            e->index = index;
+            e->readOnly = base->readOnly;
+            if (base->isConst) {
+                e->isConst = true;
+                e->constant = base->constant.item(index);
+            }
+            e->kids.push_back(std::move(base));
+            base = std::move(e);
+        } else if (at("[")) {
+            advance();
+            for (;;) {
+                ExprPtr index = parseExpression();
+                requireKind(*index, index->type->isOrdinal(), "ordinal");
+                auto e = std::make_unique<Expr>();
+                e->pos = pos;
+                const TypeKind k = base->type->kind;
+                if (k == TypeKind::Array || k == TypeKind::DynArray) {
+                    e->kind = ExprKind::Index;
+                    e->type = base->type->element;
+                } else if (k == TypeKind::String) {
+                    requireKind(*index, isIntegerType(index->type), "Integer");
+                    e->kind = ExprKind::StringIndex;
+                    e->type = m_program.types.character();
+                } else {
+                    fail(pos, QStringLiteral("Array or text expected before '['"));
+                }
+                e->readOnly = base->readOnly;
+                e->kids.push_back(std::move(base));
+                e->kids.push_back(std::move(index));
+                base = std::move(e);
+                if (!at(","))
+                    break;
+                advance();
+            }
+            expect("]");
+        } else {
+            return base;
+        }
+    }
+}
+
+std::vector<Parser::ExprPtr> Parser::parseArguments()
+{
+    std::vector<ExprPtr> args;
+    if (!at("("))
+        return args;
+    advance();
+    if (!at(")")) {
+        for (;;) {
+            args.push_back(parseExpression());
+            if (!at(","))
+                break;
+            advance();
+        }
+    }
+    expect(")");
+    return args;
+}
+
+Parser::ExprPtr Parser::parseCall(const Routine *routine, const Position &pos)
+{
+    auto e = std::make_unique<Expr>();
+    e->kind = ExprKind::Call;
+    e->pos = pos;
+    e->routine = routine;
+    e->type = routine->result;
+    e->kids = parseArguments();
+    if (e->kids.size() != routine->params.size())
+        fail(pos, QStringLiteral("Invalid number of parameters for '%1'").arg(routine->name));
+    for (size_t i = 0; i < e->kids.size(); ++i)
+        checkArgument(routine->params[i], *e->kids[i]);
+    return e;
+}
+
+Parser::ExprPtr Parser::parseIntrinsic(Intrinsic which, const Position &pos)
+{
+    if (which == Intrinsic::Low || which == Intrinsic::High)
+        return parseLowHigh(which, pos);
+    if (which == Intrinsic::Format)
+        return parseFormat(pos);
+
+    auto e = std::make_unique<Expr>();
+    e->kind = ExprKind::Intrinsic;
+    e->intrinsic = which;
+    e->pos = pos;
+    e->kids = parseArguments();
+    const auto &types = m_program.types;
+    auto count = [&](size_t low, size_t high) {
+        if (e->kids.size() < low || e->kids.size() > high)
+            fail(pos, QStringLiteral("Invalid number of parameters"));
+    };
+    auto text = [&](size_t i) { requireKind(*e->kids[i], e->kids[i]->type->isText(), "text"); };
+    auto integer = [&](size_t i) { requireKind(*e->kids[i], isIntegerType(e->kids[i]->type), "Integer"); };
+    auto number = [&](size_t i) { requireKind(*e->kids[i], e->kids[i]->type->isNumeric(), "numeric"); };
+    auto ordinal = [&](size_t i) { requireKind(*e->kids[i], e->kids[i]->type->isOrdinal(), "ordinal"); };
+
+    switch (which) {
+    case Intrinsic::Inc:
+    case Intrinsic::Dec:
+        count(1, 2);
+        requireVariable(*e->kids[0]);
+        ordinal(0);
+        if (e->kids.size() == 2)
+            integer(1);
+        break;
+    case Intrinsic::Ord:
+        count(1, 1);
+        ordinal(0);
+        e->type = types.integer();
+        break;
+    case Intrinsic::Chr:
+        count(1, 1);
+        integer(0);
+        e->type = types.character();
+        break;
+    case Intrinsic::Succ:
+    case Intrinsic::Pred:
+        count(1, 1);
+        ordinal(0);
+        e->type = e->kids[0]->type;
+        break;
+    case Intrinsic::Length: {
+        count(1, 1);
+        const TypeKind k = e->kids[0]->type->kind;
+        requireKind(*e->kids[0], e->kids[0]->type->isText() || k == TypeKind::Array || k == TypeKind::DynArray,
+                    "text or array");
+        e->type = types.integer();
+        break;
+    }
+    case Intrinsic::SetLength: {
+        count(2, 2);
+        requireVariable(*e->kids[0]);
+        const TypeKind k = e->kids[0]->type->kind;
+        requireKind(*e->kids[0], k == TypeKind::String || k == TypeKind::DynArray, "text or dynamic array");
+        integer(1);
+        break;
+    }
+    case Intrinsic::Copy:
+        count(3, 3);
+        text(0);
+        integer(1);
+        integer(2);
+        e->type = types.string();
+        break;
+    case Intrinsic::Pos:
+        count(2, 2);
+        text(0);
+        text(1);
+        e->type = types.integer();
+        break;
+    case Intrinsic::Delete:
+        count(3, 3);
+        requireVariable(*e->kids[0]);
+        requireKind(*e->kids[0], e->kids[0]->type->kind == TypeKind::String, "text");
+        integer(1);
+        integer(2);
+        break;
+    case Intrinsic::Insert:
+        count(3, 3);
+        text(0);
+        requireVariable(*e->kids[1]);
+        requireKind(*e->kids[1], e->kids[1]->type->kind == TypeKind::String, "text");
+        integer(2);
+        break;
+    case Intrinsic::UpperCase:
+    case Intrinsic::LowerCase:
+    case Intrinsic::Trim:
+        count(1, 1);
+        text(0);
+        e->type = types.string();
+        break;
+    case Intrinsic::IntToStr:
+        count(1, 1);
+        integer(0);
+        e->type = types.string();
+        break;
+    case Intrinsic::StrToInt:
+        count(1, 1);
+        text(0);
+        e->type = types.int64();
+        break;
+    case Intrinsic::StrToIntDef:
+        count(2, 2);
+        text(0);
+        integer(1);
+        e->type = types.int64();
+        break;
+    case Intrinsic::FloatToStr:
+        count(1, 1);
+        number(0);
+        e->type = types.string();
+        break;
+    case Intrinsic::StrToFloat:
+        count(1, 1);
+        text(0);
+        e->type = types.floating();
+        break;
+    case Intrinsic::Round:
+    case Intrinsic::Trunc:
+        count(1, 1);
+        number(0);
+        e->type = types.int64();
+        break;
+    case Intrinsic::Abs:
+        count(1, 1);
+        number(0);
+        e->type = e->kids[0]->type;
+        break;
+    case Intrinsic::FileExists:
+    case Intrinsic::DirectoryExists:
+        count(1, 1);
+        text(0);
+        e->type = types.boolean();
+        break;
+    case Intrinsic::GetExceptionMessage:
+        count(0, 0);
+        e->type = types.string();
+        break;
+    default:
+        break;
+    }
+    if (which == Intrinsic::Ord || which == Intrinsic::Chr) {
+        if (e->kids[0]->isConst) {
+            e->isConst = true;
+            e->constant = Value::ordinal(which == Intrinsic::Chr ? int64_t(uint16_t(e->kids[0]->constant.toInt()))
+                                                                 : e->kids[0]->constant.toInt());
+        }
+    }
+    return parseSelectors(std::move(e));
+}
+
+Parser::ExprPtr Parser::parseLowHigh(Intrinsic which, const Position &pos)
+{
+    expect("(");
+    auto e = std::make_unique<Expr>();
+    e->kind = ExprKind::Intrinsic;
+    e->intrinsic = which;
+    e->pos = pos;
+    const Type *t = nullptr;
+    const Symbol *s = m_tok.kind == TokenKind::Identifier ? lookup(m_tok.text) : nullptr;
+    if (s && s->kind == Symbol::Kind::Type) {
+        t = s->type;
+        advance();
+    } else {
+        ExprPtr arg = parseExpression();
+        t = arg->type;
+        e->kids.push_back(std::move(arg));
+    }
+    expect(")");
+    const bool low = which == Intrinsic::Low;
+    if (t->isOrdinal() || t->kind == TypeKind::Array) {
+        e->isConst = true;
+        if (t->kind == TypeKind::Array) {
+            e->type = m_program.types.integer();
+            e->constant = Value::ordinal(low ? t->low : t->high);
+        } else {
+            e->type = t;
+            e->constant = Value::ordinal(low ? t->ordinalLow() : t->ordinalHigh());
+        }
+        e->kids.clear();
+    } else if ((t->kind == TypeKind::DynArray || t->kind == TypeKind::String) && !e->kids.empty()) {
+        e->type = m_program.types.integer();
+    } else {
+        fail(pos, QStringLiteral("Ordinal type, array or text expected for %1").arg(low ? "Low" : "High"));
+    }
+    return e;
+}
+
+Parser::ExprPtr Parser::parseFormat(const Position &pos)
+{
+    auto e = std::make_unique<Expr>();
+    e->kind = ExprKind::Intrinsic;
+    e->intrinsic = Intrinsic::Format;
+    e->pos = pos;
+    e->type = m_program.types.string();
+    expect("(");
+    e->kids.push_back(parseExpression());
+    requireKind(*e->kids[0], e->kids[0]->type->isText(), "text");
+    expect(",");
+    expect("[");
+    if (!at("]")) {
+        for (;;) {
+            e->kids.push_back(parseExpression());
+            const Type *t = e->kids.back()->type;
+            if (!t->isOrdinal() && !t->isNumeric() && !t->isText())
+                fail(e->kids.back()->pos, QStringLiteral("Format cannot show a '%1'").arg(t->displayName()));
+            if (!at(","))
+                break;
+            advance();
+        }
+    }
+    expect("]");
+    expect(")");
+    return e;
+}
+
+Parser::ExprPtr Parser::makeUnary(Op op, ExprPtr operand, const Position &pos)
+{
+    const Type *t = operand->type;
+    if (op == Op::Not) {
+        if (t->kind != TypeKind::Boolean && !isIntegerType(t))
+            fail(pos, QStringLiteral("Operator not applicable to '%1'").arg(t->displayName()));
+    } else if (!t->isNumeric()) {
+        fail(pos, QStringLiteral("Operator not applicable to '%1'").arg(t->displayName()));
+    }
+    auto e = std::make_unique<Expr>();
+    e->kind = ExprKind::Unary;
+    e->op = op;
+    e->pos = pos;
+    e->type = t;
+    e->kids.push_back(std::move(operand));
+    fold(*e);
+    return e;
+}
+
+Parser::ExprPtr Parser::makeBinary(Op op, ExprPtr l, ExprPtr r, const Position &pos)
+{
+    const Type *lt = l->type;
+    const Type *rt = r->type;
+    const auto &types = m_program.types;
+    const Type *result = nullptr;
+    const bool numeric = lt->isNumeric() && rt->isNumeric();
+    const bool integers = isIntegerType(lt) && isIntegerType(rt);
+    const bool floats = numeric && !integers;
+    const bool sets = lt->isSet() && rt->isSet()
+        && (lt->kind == TypeKind::EmptySet || rt->kind == TypeKind::EmptySet || isAssignable(lt, rt));
+    const Type *intResult = (integers && (lt->bits == 64 || rt->bits == 64)) ? types.int64() : types.integer();
+
+    switch (op) {
+    case Op::Add:
+        if (lt->isText() && rt->isText())
+            result = types.string();
+        else if (numeric)
+            result = floats ? types.floating() : intResult;
+        else if (sets)
+            result = lt->kind == TypeKind::EmptySet ? rt : lt;
+        break;
+    case Op::Sub:
+    case Op::Mul:
+        if (numeric)
+            result = floats ? types.floating() : intResult;
+        else if (sets)
+            result = lt->kind == TypeKind::EmptySet ? rt : lt;
+        break;
+    case Op::Divide:
+        if (numeric)
+            result = types.floating();
+        break;
+    case Op::IntDiv:
+    case Op::Mod:
+    case Op::Shl:
+    case Op::Shr:
+        if (integers)
+            result = intResult;
+        break;
+    case Op::And:
+    case Op::Or:
+    case Op::Xor:
+        if (lt->kind == TypeKind::Boolean && rt->kind == TypeKind::Boolean)
+            result = types.boolean();
+        else if (integers)
+            result = intResult;
+        break;
+    case Op::Eq:
+    case Op::Ne:
+    case Op::Lt:
+    case Op::Le:
+    case Op::Gt:
+    case Op::Ge: {
+        const bool ordered = numeric || (lt->isText() && rt->isText())
+            || (lt->isOrdinal() && lt == rt)
+            || (lt->kind == TypeKind::Enum && lt == rt);
+        const bool setCompare = sets && (op == Op::Eq || op == Op::Ne || op == Op::Le || op == Op::Ge);
+        if (ordered || setCompare)
+            result = types.boolean();
+        break;
+    }
+    case Op::In:
+        if (lt->isOrdinal() && rt->isSet()
+            && (rt->kind == TypeKind::EmptySet || isAssignable(rt->element, lt) || isAssignable(lt, rt->element)))
+            result = types.boolean();
+        break;
+    default:
+        break;
+    }
+    if (!result)
+        fail(pos, incompatible(lt, rt));
+
+    auto e = std::make_unique<Expr>();
+    e->kind = ExprKind::Binary;
+    e->op = op;
+    e->pos = pos;
+    e->type = result;
+    e->kids.push_back(std::move(l));
+    e->kids.push_back(std::move(r));
+    fold(*e);
+    return e;
+}
+
+}

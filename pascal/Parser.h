@@ -1,0 +1,134 @@
+#pragma once
+
+#include "pascal/Ast.h"
+
+#include <QHash>
+
+#include <functional>
+
+namespace pascal {
+
+struct CompileError
+{
+    Position pos;
+    QString text;
+};
+
+// Reads the script (or a host's declaration text) into the program's tree. Names are resolved
+// and types checked on the way; the first error ends the compile with a CompileError.
+class Parser
+{
+public:
+    using TokenSource = std::function<Token()>;
+    static constexpr int MaxNesting = 200;
+    static constexpr int64_t MaxStaticItems = 1 << 20;
+
+    explicit Parser(Program &program);
+
+    void declareHostRoutine(const QString &declaration, HostRoutine host);
+    void declareHostType(const QString &name, const QString &declaration);
+    void declareHostConstant(const QString &name, const QString &typeName, int32_t value);
+
+    void parseProgram(TokenSource source);
+
+private:
+    struct Symbol
+    {
+        enum class Kind { Type, Constant, Variable, Routine, Intrinsic, Result };
+        Kind kind = Kind::Constant;
+        const Type *type = nullptr;
+        Value value;
+        VarLocation var;
+        bool readOnly = false;
+        Routine *routine = nullptr;
+        Intrinsic intrinsic = Intrinsic::Inc;
+    };
+    using Scope = QHash<QString, Symbol>;
+    using ExprPtr = std::unique_ptr<Expr>;
+    using StmtPtr = std::unique_ptr<Stmt>;
+
+    class Nesting;
+
+    // tokens
+    void start(TokenSource source);
+    void advance();
+    bool at(const char *symbol) const { return m_tok.is(symbol); }
+    void expect(const char *symbol);
+    QString expectIdentifier();
+    [[noreturn]] void fail(const QString &text) const { fail(m_tok.pos, text); }
+    [[noreturn]] static void fail(const Position &pos, const QString &text);
+    void expectEnd();
+
+    // names
+    void addBuiltins();
+    Scope &declaringScope();
+    void declare(const QString &name, const Symbol &symbol, const Position &pos);
+    const Symbol *lookup(const QString &name) const;
+    const Symbol &resolve(const QString &name, const Position &pos) const;
+
+    // declarations
+    void parseDeclarations();
+    void parseConstSection();
+    void parseTypeSection();
+    void parseVarSection();
+    Routine *parseRoutineHeader(bool isFunction, bool forHost);
+    void parseRoutine(bool isFunction);
+    const Type *parseType(const QString &name = QString());
+    const Type *parseEnum(const QString &name);
+    const Type *parseRecord(const QString &name);
+    const Type *parseArray(const QString &name);
+    const Type *typeIdentifier();
+    int addSlot(const Type *type);
+
+    // statements
+    StmtPtr parseStatement();
+    void parseStatementList(std::vector<StmtPtr> &into, const std::vector<const char *> &ends);
+    StmtPtr parseCompound();
+    StmtPtr parseIf();
+    StmtPtr parseCase();
+    StmtPtr parseWhile();
+    StmtPtr parseRepeat();
+    StmtPtr parseFor();
+    StmtPtr parseTry();
+    StmtPtr parseRaise();
+    StmtPtr parseExit();
+    StmtPtr parseSimpleStatement();
+
+    // expressions
+    ExprPtr parseExpression();
+    ExprPtr parseSimple();
+    ExprPtr parseTerm();
+    ExprPtr parseFactor();
+    ExprPtr parseSetConstructor();
+    ExprPtr parseDesignator();
+    ExprPtr parseSelectors(ExprPtr base);
+    ExprPtr parseCall(const Routine *routine, const Position &pos);
+    ExprPtr parseIntrinsic(Intrinsic which, const Position &pos);
+    ExprPtr parseLowHigh(Intrinsic which, const Position &pos);
+    ExprPtr parseFormat(const Position &pos);
+    std::vector<ExprPtr> parseArguments();
+    ExprPtr makeBinary(Op op, ExprPtr l, ExprPtr r, const Position &pos);
+    ExprPtr makeUnary(Op op, ExprPtr operand, const Position &pos);
+    ExprPtr literal(const Value &v, const Type *type, const Position &pos) const;
+    Value constantExpression(const Type **type);
+    void checkAssignable(const Type *to, const Expr &from) const;
+    void checkArgument(const Param &param, const Expr &arg) const;
+    void requireVariable(const Expr &e) const;
+    void requireKind(const Expr &e, bool ok, const char *what) const;
+    void fold(Expr &e) const;
+
+    Program &m_program;
+    Token m_tok;
+    TokenSource m_source;
+    Scope m_builtins;
+    Scope m_host;
+    Scope m_globals;
+    Scope m_locals;
+    bool m_declaringHost = false;
+    Routine *m_routine = nullptr;
+    int m_loopDepth = 0;
+    int m_exceptDepth = 0;
+    int m_nesting = 0;
+};
+
+}

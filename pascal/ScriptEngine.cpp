@@ -1,0 +1,297 @@
+#include "pascal/ScriptEngine.h"
+
+#include "pascal/Interpreter.h"
+#include "pascal/Operators.h"
+#include "pascal/Parser.h"
+#include "pascal/Preprocessor.h"
+
+#include <chrono>
+#include <new>
+
+namespace pascal {
+
+namespace {
+
+int64_t nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+QString place(const std::vector<QString> &files, const Position &pos)
+{
+    const QString file = pos.file > 0 && size_t(pos.file) < files.size() ? files[size_t(pos.file)] : QString();
+    return QStringLiteral("%1(%2:%3)").arg(file).arg(pos.line).arg(pos.column);
+}
+
+}
+
+QString CompilerMessage::toString() const
+{
+    static const char *kinds[] = {"[Error]", "[Warning]", "[Hint]"};
+    const QString head = QString::fromLatin1(kinds[int(kind)]);
+    if (line <= 0)
+        return head + QLatin1Char(' ') + text;
+    return QStringLiteral("%1 %2(%3:%4): %5").arg(head, file).arg(line).arg(column).arg(text);
+}
+
+// ---------------------------------------------------------------- ScriptCall
+
+ScriptCall::ScriptCall(ScriptEngine &engine, const Routine &routine, std::vector<Value> args)
+    : m_engine(engine), m_routine(routine), m_args(std::move(args))
+{
+}
+
+const QString &ScriptCall::name() const
+{
+    return m_routine.name;
+}
+
+int64_t ScriptCall::intArg(int index) const
+{
+    return arg(index).toInt();
+}
+
+bool ScriptCall::boolArg(int index) const
+{
+    return arg(index).toBool();
+}
+
+double ScriptCall::floatArg(int index) const
+{
+    return arg(index).toFloat();
+}
+
+QString ScriptCall::stringArg(int index) const
+{
+    return textOf(arg(index), m_routine.params[size_t(index)].type);
+}
+
+Value *ScriptCall::field(int index, const QString &fieldName)
+{
+    const int f = m_routine.params[size_t(index)].type->fieldIndex(fieldName);
+    return f < 0 ? nullptr : &arg(index).item(f);
+}
+
+void ScriptCall::setIntArg(int index, int64_t v)
+{
+    const Type *t = m_routine.params[size_t(index)].type;
+    arg(index) = t->kind == TypeKind::Float ? Value::floating(double(v)) : Value::ordinal(wrapInteger(v, t));
+}
+
+void ScriptCall::setBoolArg(int index, bool v)
+{
+    arg(index) = Value::boolean(v);
+}
+
+void ScriptCall::setFloatArg(int index, double v)
+{
+    arg(index) = Value::floating(v);
+}
+
+void ScriptCall::setStringArg(int index, const QString &v)
+{
+    const Type *t = m_routine.params[size_t(index)].type;
+    arg(index) = t->kind == TypeKind::Char ? Value::ordinal(v.isEmpty() ? 0 : v.at(0).unicode()) : Value::string(v);
+}
+
+void ScriptCall::setIntResult(int64_t v)
+{
+    const Type *t = m_routine.result;
+    m_result = t && t->kind == TypeKind::Float ? Value::floating(double(v))
+                                               : Value::ordinal(t ? wrapInteger(v, t) : v);
+}
+
+void ScriptCall::setBoolResult(bool v)
+{
+    m_result = Value::boolean(v);
+}
+
+void ScriptCall::setFloatResult(double v)
+{
+    m_result = Value::floating(v);
+}
+
+void ScriptCall::setStringResult(const QString &v)
+{
+    const Type *t = m_routine.result;
+    m_result = t && t->kind == TypeKind::Char ? Value::ordinal(v.isEmpty() ? 0 : v.at(0).unicode())
+                                              : Value::string(v);
+}
+
+void ScriptCall::raiseError(const QString &message) const
+{
+    throw ScriptError(message);
+}
+
+// ---------------------------------------------------------------- ScriptEngine
+
+struct ScriptEngine::Compilation
+{
+    Parser *parser;
+};
+
+ScriptEngine::ScriptEngine() = default;
+
+ScriptEngine::~ScriptEngine() = default;
+
+void ScriptEngine::setPump(std::function<void()> pump, int intervalMs)
+{
+    m_pump = std::move(pump);
+    m_pumpInterval = intervalMs;
+}
+
+void ScriptEngine::pump()
+{
+    if (!m_pump)
+        return;
+    const int64_t now = nowMs();
+    if (now - m_lastPump < m_pumpInterval)
+        return;
+    m_lastPump = now;
+    m_pump();
+}
+
+void ScriptEngine::addMessage(CompilerMessage::Kind kind, const QString &text)
+{
+    CompilerMessage m;
+    m.kind = kind;
+    m.text = text;
+    m_messages.push_back(m);
+}
+
+QStringList ScriptEngine::messageLines() const
+{
+    QStringList lines;
+    for (const CompilerMessage &m : m_messages)
+        lines << m.toString();
+    return lines;
+}
+
+bool ScriptEngine::compile()
+{
+    m_messages.clear();
+    if (m_running || m_compiling) {
+        // The running program's tree must outlive its run.
+        addMessage(CompilerMessage::Kind::Error, QStringLiteral("A script is running; it cannot be compiled now"));
+        return false;
+    }
+    m_program.reset();
+    auto program = std::make_shared<Program>();
+    Parser parser(*program);
+
+    m_compilation = std::make_unique<Compilation>(Compilation{&parser});
+    m_compiling = true;
+    bool handlerFailed = false;
+    try {
+        if (m_compileHandler)
+            m_compileHandler(*this);
+    } catch (const std::exception &e) {
+        addMessage(CompilerMessage::Kind::Error, QString::fromLocal8Bit(e.what()));
+        handlerFailed = true;
+    }
+    m_compiling = false;
+    m_compilation.reset();
+    if (handlerFailed)
+        return false;
+
+    try {
+        Preprocessor preprocessor(m_script.join(QLatin1Char('\n')), m_usePreprocessor, m_includeFolder,
+                                  program->files);
+        parser.parseProgram([&preprocessor] { return preprocessor.next(); });
+    } catch (const CompileError &e) {
+        CompilerMessage m;
+        m.kind = CompilerMessage::Kind::Error;
+        m.file = e.pos.file > 0 && size_t(e.pos.file) < program->files.size() ? program->files[size_t(e.pos.file)] : QString();
+        m.line = e.pos.line;
+        m.column = e.pos.column;
+        m.text = e.text;
+        m_messages.push_back(m);
+        return false;
+    }
+    m_program = std::move(program);
+    return true;
+}
+
+bool ScriptEngine::registerRoutine(const QString &declaration, HostRoutine routine)
+{
+    if (!m_compiling || !routine)
+        return false;
+    try {
+        m_compilation->parser->declareHostRoutine(declaration, std::move(routine));
+        return true;
+    } catch (const CompileError &e) {
+        addMessage(CompilerMessage::Kind::Warning,
+                   QStringLiteral("Declaration '%1' refused: %2").arg(declaration.trimmed(), e.text));
+        return false;
+    }
+}
+
+bool ScriptEngine::registerType(const QString &name, const QString &declaration)
+{
+    if (!m_compiling)
+        return false;
+    try {
+        m_compilation->parser->declareHostType(name, declaration);
+        return true;
+    } catch (const CompileError &e) {
+        addMessage(CompilerMessage::Kind::Warning,
+                   QStringLiteral("Type '%1' refused: %2").arg(name, e.text));
+        return false;
+    }
+}
+
+bool ScriptEngine::registerConstant(const QString &name, const QString &typeName, int32_t value)
+{
+    if (!m_compiling)
+        return false;
+    try {
+        m_compilation->parser->declareHostConstant(name, typeName, value);
+        return true;
+    } catch (const CompileError &e) {
+        addMessage(CompilerMessage::Kind::Warning,
+                   QStringLiteral("Constant '%1' refused: %2").arg(name, e.text));
+        return false;
+    }
+}
+
+bool ScriptEngine::execute()
+{
+    m_runtimeError.clear();
+    if (m_running) {
+        m_runtimeError = QStringLiteral("A script is already running");
+        return false;
+    }
+    if (!m_program) {
+        m_runtimeError = QStringLiteral("No script has been compiled");
+        return false;
+    }
+    std::shared_ptr<Program> program = m_program;
+    m_running = true;
+    m_stopRequested = false;
+    m_stopped = false;
+    m_lastPump = nowMs();
+    bool ok = true;
+    try {
+        Interpreter(*this, *program).run();
+    } catch (const RuntimeError &e) {
+        ok = false;
+        m_runtimeError = QStringLiteral("[Runtime Error] %1: %2").arg(place(program->files, e.pos), e.text);
+    } catch (const StopRequest &) {
+        m_stopped = true;
+    } catch (const std::bad_alloc &) {
+        ok = false;
+        m_runtimeError = QStringLiteral("[Runtime Error] Out of memory");
+    }
+    m_running = false;
+    m_stopRequested = false;
+    return ok;
+}
+
+void ScriptEngine::stop()
+{
+    if (m_running)
+        m_stopRequested = true;
+}
+
+}

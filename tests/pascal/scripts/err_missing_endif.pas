@@ -1,0 +1,5 @@
+// An IFDEF without its ENDIF.
+// expect-error: [Error] (3:1): Missing {$ENDIF}
+{$IFDEF NEVER}
+begin
+end.
