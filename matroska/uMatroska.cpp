@@ -49,12 +49,12 @@ std::filesystem::path toPath(const QString &name)
 
 // Writes beside the target and renames over it, so a crash leaves no half-written file and a
 // symbolic link at the target is replaced rather than followed.
-bool writeFileReplacing(const QString &fileName, const QByteArray &content)
+bool writeFileReplacing(const QString &fileName, const TTimestampLines &lines)
 {
     QTemporaryFile temp(fileName + QStringLiteral(".XXXXXX"));
     if (!temp.open())
         return false;
-    if (temp.write(content) != content.size() || !temp.flush())
+    if (!lines.WriteTo(temp) || !temp.flush())
         return false;
     temp.close();
     std::error_code error;
@@ -73,55 +73,81 @@ bool TElementID::operator==(const char *other) const
 }
 
 TTimestampLines::TTimestampLines()
-    : FText("# timecode format v2"),
-      FStarts{0}
+    : FText("# timecode format v2\n")
 {
-}
-
-QByteArray TTimestampLines::Line(int index) const
-{
-    const qsizetype start = FStarts.at(size_t(index));
-    const qsizetype end = size_t(index) + 1 < FStarts.size() ? FStarts[size_t(index) + 1] : FText.size();
-    return FText.mid(start, end - start);
 }
 
 void TTimestampLines::AppendInteger(int64_t value)
 {
     char text[24];
     const auto result = std::to_chars(text, text + sizeof text, value);
-    FStarts.push_back(FText.size());
-    FText.append(text, result.ptr - text);
+    FText.append(text, result.ptr - text).append('\n');
+    ++FCount;
 }
 
 void TTimestampLines::AppendSixDecimals(double value)
 {
     char text[400];
     const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-    FStarts.push_back(FText.size());
-    FText.append(text, result.ptr - text);
+    FText.append(text, result.ptr - text).append('\n');
+    ++FCount;
 }
 
-QByteArray TTimestampLines::FileContent() const
+bool TTimestampLines::WriteTo(QIODevice &device) const
 {
-    std::vector<std::pair<double, int>> order;
-    order.reserve(FStarts.size());
-    for (int i = 1; i < Count(); ++i) {
-        const char *begin = FText.constData() + FStarts[size_t(i)];
-        const char *end = i + 1 < Count() ? FText.constData() + FStarts[size_t(i) + 1] : FText.constEnd();
+    const char *const text = FText.constData();
+    const char *const end = text + FText.size();
+    const char *const body = static_cast<const char *>(std::memchr(text, '\n', size_t(FText.size()))) + 1;
+    const auto keyAt = [end](const char *line) {
         double value = 0;
-        if (std::from_chars(begin, end, value).ec != std::errc())
+        if (std::from_chars(line, end, value).ec != std::errc())
             value = 0;
-        order.emplace_back(value, i);
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+        return value;
+    };
+    const auto nextLine = [end](const char *line) {
+        return static_cast<const char *>(std::memchr(line, '\n', size_t(end - line))) + 1;
+    };
 
-    QByteArray content;
-    content.reserve(FText.size() + 2 * qsizetype(FStarts.size()));
-    content.append(Line(0)).append("\r\n");
-    for (const auto &entry : order)
-        content.append(Line(entry.second)).append("\r\n");
-    return content;
+    // Most tracks come in order; only those that do not (B-frames) pay for an index.
+    std::vector<std::pair<double, qsizetype>> order;
+    double previous = -std::numeric_limits<double>::infinity();
+    for (const char *line = body; line < end; line = nextLine(line)) {
+        const double key = keyAt(line);
+        if (order.empty() && key < previous) {
+            order.reserve(size_t(FCount - 1));
+            for (const char *earlier = body; earlier < line; earlier = nextLine(earlier))
+                order.emplace_back(keyAt(earlier), earlier - text);
+        }
+        if (!order.empty())
+            order.emplace_back(key, line - text);
+        previous = key;
+    }
+    std::sort(order.begin(), order.end());
+
+    QByteArray chunk;
+    chunk.reserve(64 * 1024);
+    const auto put = [&](const char *line) {
+        chunk.append(line, nextLine(line) - line - 1).append("\r\n");
+        if (chunk.size() < 60 * 1024)
+            return true;
+        const bool written = device.write(chunk) == chunk.size();
+        chunk.clear();
+        return written;
+    };
+    if (!put(text))
+        return false;
+    if (order.empty()) {
+        for (const char *line = body; line < end; line = nextLine(line)) {
+            if (!put(line))
+                return false;
+        }
+    } else {
+        for (const auto &entry : order) {
+            if (!put(text + entry.second))
+                return false;
+        }
+    }
+    return device.write(chunk) == chunk.size();
 }
 
 QString GapText(const TGap &gap)
@@ -591,7 +617,7 @@ bool TAnalyseFichierMKV::WriteTimestampFiles()
             continue;
         }
         track.FileName = TempFolder + baseName + QStringLiteral("_track") + QString::number(i) + QStringLiteral(".txt");
-        if (!writeFileReplacing(track.FileName, track.Timestamps.FileContent()))
+        if (!writeFileReplacing(track.FileName, track.Timestamps))
             return Fail(QStringLiteral("cannot write the timestamp file %1").arg(track.FileName));
     }
     return true;

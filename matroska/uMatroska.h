@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QIODevice>
 #include <QString>
 
 #include <atomic>
@@ -49,22 +50,22 @@ struct TElementID
     bool operator!=(TElementMKV element) const { return !(*this == element); }
 };
 
-// The lines of one "timecode format v2" file, kept as text in one buffer. Line 0 is the header.
+// The lines of one "timecode format v2" file, kept as text in one buffer, each ended by '\n'
+// in memory. Line 0 is the header.
 class TTimestampLines
 {
 public:
     TTimestampLines();
 
-    int Count() const { return int(FStarts.size()); }
-    QByteArray Line(int index) const;
+    int Count() const { return FCount; }
     void AppendInteger(int64_t value);
     void AppendSixDecimals(double value);
     // The file: the header, then the other lines in ascending numeric order; CR LF after each.
-    QByteArray FileContent() const;
+    bool WriteTo(QIODevice &device) const;
 
 private:
     QByteArray FText;
-    std::vector<qsizetype> FStarts;
+    int FCount = 1;
 };
 
 struct TTrack
