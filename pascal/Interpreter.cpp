@@ -593,6 +593,7 @@ Value Interpreter::evalIntrinsic(const Expr &e)
         if (length < 0 || length > limit)
             throw ScriptError(QStringLiteral("SetLength: length %1 outside the limit of 0..%2").arg(length).arg(limit));
         Value *v = locate(*k[0]);
+        m_at = e.pos;
         if (isText)
             v->stringRef().resize(int(length), QLatin1Char(' '));
         else

@@ -670,6 +670,8 @@ void Parser::parseStatementList(std::vector<StmtPtr> &into, const std::vector<co
         }
         if (atEnd())
             return;
+        if (m_tok.kind == TokenKind::End)
+            fail(QStringLiteral("'%1' expected but end of file found").arg(QLatin1String(ends.front())));
         fail(QStringLiteral("';' expected but %1 found").arg(m_tok.describe()));
     }
 }

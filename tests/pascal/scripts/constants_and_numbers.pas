@@ -21,7 +21,6 @@ begin
   Dec(c);
   WriteLn(IntToStr(c));
   b := 255;
-  WriteLn(IntToStr(b));
   Inc(b);
   WriteLn(IntToStr(255) + ' ' + IntToStr(b));
   big := 100000;
