@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <system_error>
 
 std::atomic<bool> AnalysisAborted{false};
@@ -347,12 +348,17 @@ bool TAnalyseFichierMKV::Analyse(const QString &tempFolder, int32_t tolerance)
     LateRun = 0;
     FailureReason.clear();
 
-    const bool walked = Walk();
-    if (AnalysisAborted) {
-        FailureReason = QStringLiteral("interrupted");
-        return false;
+    try {
+        const bool walked = Walk();
+        if (AnalysisAborted) {
+            FailureReason = QStringLiteral("interrupted");
+            return false;
+        }
+        return walked && WriteTimestampFiles();
+    } catch (const std::bad_alloc &) {
+        // A file of countless laced frames can outgrow memory; that fails the analysis only.
+        return Fail(QStringLiteral("out of memory"));
     }
-    return walked && WriteTimestampFiles();
 }
 
 void TAnalyseFichierMKV::AddGap(int64_t timecode, int64_t reference)
