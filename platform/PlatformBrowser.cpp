@@ -1,0 +1,12 @@
+#include "platform/PlatformBrowser.h"
+
+#include <QDesktopServices>
+
+namespace platform {
+
+bool openAddress(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+}

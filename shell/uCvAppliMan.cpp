@@ -1,0 +1,581 @@
+#include "shell/uCvAppliMan.h"
+
+#include "shell/uAbout.h"
+#include "shell/uHelpForm.h"
+#include "shell/uScriptFrame.h"
+
+#include "actions/uCvScript.h"
+#include "actions/uScriptAction.h"
+#include "actions/uSuperAction.h"
+#include "controls/uLinkEdit.h"
+#include "platform/PlatformBrowser.h"
+
+#include <QEvent>
+#include <QMainWindow>
+#include <QScreen>
+
+QString VersionNumber;
+QString LanguageCode;
+QString FullTitle;
+QString ReleaseDate;
+
+namespace {
+
+const QString ProductName = QStringLiteral("Timeweld");
+const QString MakerName = QStringLiteral("Corvell");
+const QColor Silver(0xC0, 0xC0, 0xC0);
+const QColor Maroon(0x80, 0x00, 0x00);
+const QString CloseHint = QStringLiteral("Cliquez pour fermer cette page\r\net retourner à l'application");
+const QString CloseLinkText = QStringLiteral("Tapez %1 pour quitter cette page ou <link %2>cliquez ici</link>.");
+const QString CloseAbout = QStringLiteral("closeAbout");
+const QString CloseOptions = QStringLiteral("closeOptions");
+
+void ComputeApplicationStrings()
+{
+    VersionNumber = QString::asprintf("%d.%d.%d", 2, 4, 4);
+    LanguageCode = QStringLiteral("Fr");
+    FullTitle = ProductName + QLatin1Char(' ') + VersionNumber + QLatin1Char(' ') + LanguageCode;
+    ReleaseDate = QString::asprintf("%.2d/%.2d/%.4d", 20, 6, 2018);
+}
+
+QFrame *NewPanel(QWidget *parent)
+{
+    auto *panel = new QFrame(parent);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, Silver);
+    panel->setPalette(palette);
+    panel->setAutoFillBackground(true);
+    panel->hide();
+    return panel;
+}
+
+void Centre(QWidget *page, const QWidget *panel)
+{
+    page->move((panel->width() - page->width()) / 2, (panel->height() - page->height()) / 2);
+}
+
+void ShowInFront(QWidget *widget)
+{
+    widget->show();
+    widget->raise();
+}
+
+template <class Action>
+Action *Find(const TCvAppliMan *list, const char *id)
+{
+    return qobject_cast<Action *>(list->FindByInternalId(QLatin1String(id)));
+}
+
+template <class Action>
+Action *Create(TCvAppliMan *list, const char *id, const QString &caption, const QKeySequence &shortcut)
+{
+    auto *action = new Action(QLatin1String(id), list);
+    action->setObjectName(QLatin1String(id));
+    action->ScriptName = QLatin1String(id + 2);
+    action->SetCaption(caption);
+    action->setShortcut(shortcut);
+    action->ApplyWhenLoad = false;
+    return action;
+}
+
+TCheckAction *CreatePage(TCvAppliMan *list, const char *id, const QString &caption, const QKeySequence &shortcut)
+{
+    auto *action = Create<TCheckAction>(list, id, caption, shortcut);
+    action->TrueCaption = caption;
+    action->FalseCaption = caption;
+    // A page is never open at start, whatever was stored.
+    action->IncludePrefs = false;
+    action->SetDefaultValue(false);
+    return action;
+}
+
+} // namespace
+
+QString DefaultMuxerDownloadPage()
+{
+    return QStringLiteral("https://corvell.example/timeweld/mkvmerge/");
+}
+
+TCvAppliMan::TCvAppliMan(QObject *owner)
+    : TCvActionComponent(owner),
+      FEMailAddress(QStringLiteral("timeweld@corvell.example")),
+      FHomePageUrl(QStringLiteral("https://corvell.example/timeweld/")),
+      FDocumentationUrl(QStringLiteral("https://corvell.example/timeweld/documentation/")),
+      FForumUrl(QStringLiteral("https://corvell.example/forum/timeweld/"))
+{
+    auto *window = qobject_cast<QWidget *>(owner);
+    if (!window)
+        return;
+    if (FullTitle.isEmpty())
+        ComputeApplicationStrings();
+
+    FWinControl = window;
+    FPagePanel = NewPanel(window);
+    FPagePanel->setObjectName(QStringLiteral("PagePanel"));
+    FCustomPanel = NewPanel(window);
+    FCustomPanel->setObjectName(QStringLiteral("CustomPanel"));
+
+    FHelpForm = new THelpForm(window);
+
+    FAboutFrame = new TAboutFrame(FPagePanel);
+    FAboutFrame->hide();
+    FAboutFrame->leInfos->OnUrlHint = [this](const QString &link, QString &hint) { UrlHint(link, hint); };
+    FAboutFrame->leInfos->OnUrlClick = [this](const QString &link) { UrlClick(link); };
+    FAboutFrame->leInfos->OnMailHint = [this](const QString &link, QString &hint) { MailHint(link, hint); };
+    FAboutFrame->leInfos->OnMailClick = [this](const QString &link) { MailClick(link); };
+    FAboutFrame->leClose->OnCustomLinkHint = [this](const QString &link, QString &hint) { CustomLinkHint(link, hint); };
+    FAboutFrame->leClose->OnCustomLinkClick = [this](const QString &link) { CustomLinkClick(link); };
+    PlaceAboutCloseLink();
+    FAboutFrame->installEventFilter(this);
+
+    FScriptFrame = new TScriptFrame(FPagePanel);
+    FScriptFrame->hide();
+
+    FSwitch = new TCvSwitch(this);
+    SetPascalScript(FScriptFrame->CvScript);
+
+    FPagePanel->installEventFilter(this);
+    FCustomPanel->installEventFilter(this);
+    FHelpForm->OnClose = [this] {
+        if (caHelp)
+            caHelp->SetChecked(false);
+    };
+
+    FOptionsCloseLink = new TLinkEdit(FPagePanel);
+    FOptionsCloseLink->setObjectName(QStringLiteral("OptionsCloseLink"));
+    FOptionsCloseLink->hide();
+}
+
+TCvAppliMan::~TCvAppliMan()
+{
+    // The pages live in the window's widget tree; they belong to this component all the same.
+    // The window's own frames go back to the window rather than down with the panels.
+    delete FOptionsCloseLink;
+    for (QWidget *frame : {FOptionsFrame.data(), FCustomFrame.data()}) {
+        if (frame && FWinControl) {
+            frame->hide();
+            frame->setParent(FWinControl);
+        }
+    }
+    delete FHelpForm;
+    delete FPagePanel;
+    delete FCustomPanel;
+}
+
+TCvScript *TCvAppliMan::GetScript() const
+{
+    return FScriptFrame ? FScriptFrame->CvScript : nullptr;
+}
+
+QWidget *TCvAppliMan::PageHost() const
+{
+    if (auto *main = qobject_cast<QMainWindow *>(FWinControl.data()); main && main->centralWidget())
+        return main->centralWidget();
+    return FWinControl;
+}
+
+void TCvAppliMan::SetWinControl(QWidget *control)
+{
+    if (FHost)
+        FHost->removeEventFilter(this);
+    FWinControl = control;
+    FHost = control ? PageHost() : nullptr;
+    if (!FHost || !FPagePanel)
+        return;
+    FPagePanel->setParent(FHost);
+    FCustomPanel->setParent(FHost);
+    FHost->installEventFilter(this);
+    FillHost();
+}
+
+void TCvAppliMan::FillHost()
+{
+    if (!FHost)
+        return;
+    for (QFrame *panel : {FPagePanel.data(), FCustomPanel.data()}) {
+        if (panel)
+            panel->setGeometry(FHost->rect());
+    }
+}
+
+void TCvAppliMan::SetOptionsFrame(QWidget *frame)
+{
+    if (FOptionsFrame)
+        FOptionsFrame->removeEventFilter(this);
+    FOptionsFrame = frame;
+    if (!frame || !FPagePanel)
+        return;
+    frame->setParent(FPagePanel);
+    frame->hide();
+    frame->installEventFilter(this);
+    Centre(frame, FPagePanel);
+
+    TLinkEdit *link = FOptionsCloseLink;
+    link->setParent(frame);
+    link->setFrameShape(QFrame::NoFrame);
+    link->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    link->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette palette = link->palette();
+    palette.setColor(QPalette::Base, frame->palette().color(QPalette::Window));
+    palette.setColor(QPalette::Text, Maroon);
+    link->setPalette(palette);
+    QFont arial(QStringLiteral("Arial"), 8);
+    arial.setBold(true);
+    arial.setItalic(true);
+    link->setFont(arial);
+    link->SetUseInternalCursor(true);
+    link->SetRichText(CloseLinkText.arg(QStringLiteral("F10"), CloseOptions));
+    link->OnCustomLinkHint = [this](const QString &l, QString &hint) { CustomLinkHint(l, hint); };
+    link->OnCustomLinkClick = [this](const QString &l) { CustomLinkClick(l); };
+    PlaceOptionsCloseLink();
+    link->setVisible(FOptionsCloseVisible);
+}
+
+void TCvAppliMan::PlaceOptionsCloseLink()
+{
+    if (!FOptionsFrame || !FOptionsCloseLink)
+        return;
+    FOptionsCloseLink->setGeometry(FOptionsFrame->width() - 180 - 16, FOptionsFrame->height() - 40 - 16, 180, 40);
+    FOptionsCloseLink->raise();
+}
+
+void TCvAppliMan::PlaceAboutCloseLink()
+{
+    TLinkEdit *link = FAboutFrame->leClose;
+    link->move(FAboutFrame->width() - link->width() - 16, FAboutFrame->height() - link->height() - 16);
+}
+
+void TCvAppliMan::SetOptionsCloseVisible(bool visible)
+{
+    FOptionsCloseVisible = visible;
+    if (FOptionsCloseLink && FOptionsFrame)
+        FOptionsCloseLink->setVisible(visible);
+}
+
+void TCvAppliMan::SetCustomFrame(QWidget *frame)
+{
+    FCustomFrame = frame;
+    if (!frame || !FCustomPanel)
+        return;
+    frame->setParent(FCustomPanel);
+    frame->hide();
+    Centre(frame, FCustomPanel);
+}
+
+bool TCvAppliMan::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == FHost)
+            FillHost();
+        else if (watched == FPagePanel)
+            PagePanelResize();
+        else if (watched == FCustomPanel)
+            CustomPanelResize();
+        else if (watched == FOptionsFrame)
+            PlaceOptionsCloseLink();
+        else if (watched == FAboutFrame)
+            PlaceAboutCloseLink();
+    }
+    return TCvActionComponent::eventFilter(watched, event);
+}
+
+void TCvAppliMan::PagePanelResize()
+{
+    Centre(FAboutFrame, FPagePanel);
+    FScriptFrame->setGeometry(0, 0, FPagePanel->width(), FPagePanel->height());
+    FScriptFrame->ArrangeControls();
+    if (FOptionsFrame)
+        Centre(FOptionsFrame, FPagePanel);
+}
+
+void TCvAppliMan::CustomPanelResize()
+{
+    if (FCustomFrame)
+        Centre(FCustomFrame, FCustomPanel);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TCvAppliMan::CreateDefaultActions()
+{
+    CreatePage(this, "caScript", QStringLiteral("Script"), QKeySequence(Qt::Key_F12));
+    CreatePage(this, "caHelp", QStringLiteral("Aide"), QKeySequence(Qt::Key_F1));
+    CreatePage(this, "caAbout", QStringLiteral("A propos"), QKeySequence(Qt::Key_F11));
+    CreatePage(this, "caOptions", QStringLiteral("Options"), QKeySequence(Qt::Key_F10));
+    CreatePage(this, "caCustom", QStringLiteral("Frame Personnalisée"), QKeySequence(Qt::ALT | Qt::Key_F10));
+    Create<TNopeAction>(this, "naQuit", QStringLiteral("Quitter"), QKeySequence(Qt::ALT | Qt::Key_F4));
+    Create<TNopeAction>(this, "naEMail", QStringLiteral("E-mail"), QKeySequence(Qt::ALT | Qt::Key_F5));
+    Create<TNopeAction>(this, "naHomePage", QStringLiteral("Homepage"), QKeySequence(Qt::ALT | Qt::Key_F6));
+    Create<TRectAction>(this, "raFormSave", QString(), QKeySequence())->ApplyWhenLoad = true;
+}
+
+void TCvAppliMan::FindDefaultActions()
+{
+    caScript = Find<TCheckAction>(this, "caScript");
+    caHelp = Find<TCheckAction>(this, "caHelp");
+    caAbout = Find<TCheckAction>(this, "caAbout");
+    caOptions = Find<TCheckAction>(this, "caOptions");
+    caCustom = Find<TCheckAction>(this, "caCustom");
+    naQuit = Find<TNopeAction>(this, "naQuit");
+    naEMail = Find<TNopeAction>(this, "naEMail");
+    naHomePage = Find<TNopeAction>(this, "naHomePage");
+    raFormSave = Find<TRectAction>(this, "raFormSave");
+    SetSwitch(FSwitch);
+}
+
+void TCvAppliMan::BindActions()
+{
+    if (!FPagePanel)
+        return;
+    if (caScript) {
+        caScript->InternalTrueApply = [this] { ShowScriptPage(); };
+        caScript->InternalFalseApply = [this] { HideScriptPage(); };
+    }
+    if (caHelp) {
+        caHelp->InternalTrueApply = [this] { ShowHelpPage(); };
+        caHelp->InternalFalseApply = [this] { HideHelpPage(); };
+    }
+    if (caAbout) {
+        caAbout->InternalTrueApply = [this] { ShowAboutPage(); };
+        caAbout->InternalFalseApply = [this] { HideAboutPage(); };
+    }
+    if (caOptions) {
+        caOptions->InternalTrueApply = [this] { ShowOptionsPage(); };
+        caOptions->InternalFalseApply = [this] { HideOptionsPage(); };
+    }
+    if (caCustom) {
+        caCustom->InternalTrueApply = [this] { ShowCustomPage(); };
+        caCustom->InternalFalseApply = [this] { HideCustomPage(); };
+    }
+    if (naQuit) {
+        naQuit->InternalApply = [this] {
+            if (FWinControl)
+                FWinControl->window()->close();
+        };
+    }
+    if (naEMail)
+        naEMail->InternalApply = [this] { ComposeEMail(FEMailAddress); };
+    if (naHomePage)
+        naHomePage->InternalApply = [this] { OpenAddress(FHomePageUrl); };
+    if (raFormSave) {
+        raFormSave->InternalDefault = [this](QRect &rect) {
+            FormSaveDefault(rect);
+            return true;
+        };
+        raFormSave->InternalBeforeSave = [this](QRect &rect) {
+            FormSaveBeforeSave(rect);
+            return true;
+        };
+        raFormSave->InternalApply = [this](const QRect &rect) { FormSaveApply(rect); };
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TCvAppliMan::UncheckSilently(TCheckAction *action)
+{
+    if (!action)
+        return;
+    action->setChecked(false);
+    action->Apply();
+}
+
+void TCvAppliMan::ShowScriptPage()
+{
+    UncheckSilently(caOptions);
+    UncheckSilently(caAbout);
+    UncheckSilently(caCustom);
+    FScriptFrame->ShowPage();
+    ShowInFront(FPagePanel);
+}
+
+void TCvAppliMan::HideScriptPage()
+{
+    FScriptFrame->HidePage();
+    FPagePanel->hide();
+}
+
+void TCvAppliMan::ShowHelpPage()
+{
+    ShowInFront(FHelpForm);
+    FHelpForm->activateWindow();
+}
+
+void TCvAppliMan::HideHelpPage()
+{
+    FHelpForm->hide();
+}
+
+void TCvAppliMan::ShowAboutPage()
+{
+    UncheckSilently(caScript);
+    UncheckSilently(caOptions);
+    UncheckSilently(caCustom);
+    BuildAboutTexts();
+    ShowInFront(FAboutFrame);
+    ShowInFront(FPagePanel);
+}
+
+void TCvAppliMan::HideAboutPage()
+{
+    FAboutFrame->hide();
+    FPagePanel->hide();
+}
+
+void TCvAppliMan::ShowOptionsPage()
+{
+    UncheckSilently(caScript);
+    UncheckSilently(caAbout);
+    UncheckSilently(caCustom);
+    if (!FOptionsFrame)
+        return;
+    ShowInFront(FOptionsFrame);
+    ShowInFront(FPagePanel);
+}
+
+void TCvAppliMan::HideOptionsPage()
+{
+    if (!FOptionsFrame)
+        return;
+    FOptionsFrame->hide();
+    FPagePanel->hide();
+}
+
+void TCvAppliMan::ShowCustomPage()
+{
+    if (FCustomFrame) {
+        ShowInFront(FCustomFrame);
+        ShowInFront(FCustomPanel);
+    }
+    UncheckSilently(caScript);
+    UncheckSilently(caAbout);
+    UncheckSilently(caOptions);
+}
+
+void TCvAppliMan::HideCustomPage()
+{
+    if (!FCustomFrame)
+        return;
+    FCustomFrame->hide();
+    FCustomPanel->hide();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QString TCvAppliMan::AboutText() const
+{
+    QString uses;
+    for (int i = 0; i < FTitreUses.size(); ++i)
+        uses += QStringLiteral("<url ") + FUrlUses.value(i) + QLatin1Char('>') + FTitreUses.at(i)
+            + QStringLiteral("</url>, ");
+    if (!uses.isEmpty()) {
+        uses.chop(2);
+        uses = QStringLiteral("Il utilise ") + uses + QStringLiteral(".<br><br>");
+    }
+    return QStringLiteral("<Arial>")
+        + QStringLiteral("Le Programme %1 a été écrit par <b>%2</b>"
+                         ". %3Sa dernière mise à jour a été faite le %4. <br><br>Pour avoir de l'aide sur "
+                         "son utilisation ou obtenir des mises à jour, visitez la <url %5>homepage</url> ou "
+                         "parcourez la <url %6>documentation</url> de %7. Pour signaler des bugs ou faire "
+                         "des suggestions, intervenez sur le <url %8>forum </url>de %9.</Font>")
+              .arg(ProductName, MakerName, uses, ReleaseDate, FHomePageUrl, FDocumentationUrl, ProductName,
+                   FForumUrl, ProductName);
+}
+
+void TCvAppliMan::BuildAboutTexts()
+{
+    FAboutFrame->labTitre->SetCaption(FullTitle);
+    FAboutFrame->leInfos->SetRichText(AboutText());
+    FAboutFrame->leClose->SetRichText(CloseLinkText.arg(QStringLiteral("F11"), CloseAbout));
+}
+
+void TCvAppliMan::UrlHint(const QString &link, QString &hint)
+{
+    hint = QStringLiteral("Ouvrir le site web ") + link;
+}
+
+void TCvAppliMan::UrlClick(const QString &link)
+{
+    OpenAddress(link);
+}
+
+void TCvAppliMan::MailHint(const QString &link, QString &hint)
+{
+    hint = QStringLiteral("Envoyer un e-mail à ") + link;
+}
+
+void TCvAppliMan::MailClick(const QString &link)
+{
+    ComposeEMail(link);
+}
+
+void TCvAppliMan::CustomLinkHint(const QString &link, QString &hint)
+{
+    if (link == CloseAbout || link == CloseOptions)
+        hint = CloseHint;
+}
+
+void TCvAppliMan::CustomLinkClick(const QString &link)
+{
+    if (link == CloseAbout && caAbout)
+        caAbout->SetChecked(false);
+    else if (link == CloseOptions && caOptions)
+        caOptions->SetChecked(false);
+}
+
+bool TCvAppliMan::OpenAddress(const QString &address)
+{
+    QString text = address;
+    if (text.endsWith(QChar(0x00A9)))
+        text.chop(1);
+    // Addresses come from settings that a portable ini file may carry: only web pages open,
+    // never a local program or file.
+    const QUrl url = QUrl::fromUserInput(text.trimmed());
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    return platform::openAddress(url);
+}
+
+QUrl TCvAppliMan::MailUrl(const QString &address, const QString &subject, const QString &body)
+{
+    // Percent-encoded so that neither the address nor the texts can add fields of their own.
+    const QByteArray encoded = "mailto:" + QUrl::toPercentEncoding(address, "@") + "?subject="
+        + QUrl::toPercentEncoding(subject) + "&body=" + QUrl::toPercentEncoding(body);
+    return QUrl::fromEncoded(encoded, QUrl::StrictMode);
+}
+
+bool TCvAppliMan::ComposeEMail(const QString &address)
+{
+    return platform::openAddress(MailUrl(address, QStringLiteral("A propos de %1").arg(FullTitle), QString()));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TCvAppliMan::FormSaveDefault(QRect &rect)
+{
+    if (!FWinControl)
+        return;
+    const QRect screen = FWinControl->screen()->geometry();
+    const int left = (screen.width() - FWinControl->width()) / 2;
+    const int top = (screen.height() - FWinControl->height()) / 2;
+    rect.setCoords(left, top, left + FWinControl->width(), top + FWinControl->height());
+}
+
+void TCvAppliMan::FormSaveBeforeSave(QRect &rect)
+{
+    if (!FWinControl)
+        return;
+    const QRect bounds = FWinControl->geometry();
+    rect.setCoords(bounds.x(), bounds.y(), bounds.x() + bounds.width(), bounds.y() + bounds.height());
+}
+
+void TCvAppliMan::FormSaveApply(const QRect &rect)
+{
+    const int width = rect.right() - rect.left();
+    const int height = rect.bottom() - rect.top();
+    // A stored rectangle without area would leave no window to see.
+    if (!FWinControl || width <= 0 || height <= 0)
+        return;
+    FWinControl->setGeometry(rect.left(), rect.top(), width, height);
+}

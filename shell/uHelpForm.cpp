@@ -1,0 +1,221 @@
+#include "shell/uHelpForm.h"
+
+#include "shell/uScriptFrame.h"
+
+#include "actions/uCvActionList.h"
+#include "actions/uScriptAction.h"
+#include "controls/uLinkEdit.h"
+
+#include <QCloseEvent>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTabWidget>
+
+namespace {
+
+const QColor MoneyGreen(0xC0, 0xDC, 0xC0);
+const QColor Silver(0xC0, 0xC0, 0xC0);
+
+// Entries sort by label without regard to case.
+class THelpEntry : public QListWidgetItem
+{
+public:
+    THelpEntry(const QString &label, TCustomAbstractAction *action)
+        : QListWidgetItem(label), Action(action) {}
+
+    bool operator<(const QListWidgetItem &other) const override
+    {
+        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+    }
+
+    QPointer<TCustomAbstractAction> Action;
+};
+
+TLinkEdit *NewField(QWidget *parent, const QRect &bounds, int pixelSize, const QColor &background)
+{
+    auto *edit = new TLinkEdit(parent);
+    edit->setGeometry(bounds);
+    edit->setFrameShape(QFrame::NoFrame);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(pixelSize);
+    edit->setFont(font);
+    if (background.isValid()) {
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, background);
+        edit->setPalette(palette);
+    }
+    return edit;
+}
+
+void SetFieldText(TLinkEdit *edit, const QColor &color, bool bold, bool italic)
+{
+    QFont font = edit->font();
+    font.setBold(bold);
+    font.setItalic(italic);
+    edit->setFont(font);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Text, color);
+    edit->setPalette(palette);
+}
+
+} // namespace
+
+THelpForm::THelpForm(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    setWindowTitle(QStringLiteral("Help for Shortcuts, Script and Macros"));
+    setGeometry(192, 124, 859, 609);
+    QFont sans(QStringLiteral("MS Sans Serif"));
+    sans.setPixelSize(14);
+    setFont(sans);
+
+    pc = new QTabWidget(this);
+    pc->setGeometry(8, 2, 321, 543);
+    pc->setUsesScrollButtons(true);
+
+    leName = NewField(this, QRect(335, 10, 493, 49), 23, MoneyGreen);
+    SetFieldText(leName, Qt::blue, true, false);
+    leHint = NewField(this, QRect(335, 59, 493, 74), 15, palette().color(QPalette::ToolTipBase));
+    SetFieldText(leHint, palette().color(QPalette::ToolTipText), false, false);
+
+    leSyntaxe = new QPlainTextEdit(this);
+    leSyntaxe->setGeometry(335, 138, 493, 39);
+    leSyntaxe->setReadOnly(true);
+    leSyntaxe->setFrameShape(QFrame::NoFrame);
+    leSyntaxe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    leSyntaxe->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    leSyntaxe->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont courier(QStringLiteral("Courier New"));
+    courier.setPixelSize(17);
+    courier.setStyleHint(QFont::TypeWriter);
+    leSyntaxe->setFont(courier);
+    new TPascalHighlighter(leSyntaxe->document());
+
+    leSwitch = NewField(this, QRect(334, 187, 493, 35), 17, Silver);
+    SetFieldText(leSwitch, Qt::black, false, false);
+    leCommentaire = NewField(this, QRect(335, 226, 493, 307), 15, QColor());
+    SetFieldText(leCommentaire, Qt::black, false, true);
+
+    connect(pc, &QTabWidget::currentChanged, this, [this] {
+        if (QListWidget *lb = ActiveList())
+            ShowAction(lb);
+    });
+}
+
+void THelpForm::AddActionList(const QString &tabName, TCustomCvActionList *list)
+{
+    QListWidget *lb = nullptr;
+    for (int i = 0; i < pc->count() && !lb; ++i) {
+        if (pc->tabText(i) == tabName)
+            lb = pc->widget(i)->findChild<QListWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    if (lb) {
+        // Refilling starts afresh so that a second build lists each action once.
+        lb->clear();
+    } else {
+        auto *tab = new QWidget;
+        tab->setObjectName(tabName);
+        lb = new QListWidget(tab);
+        lb->setSortingEnabled(true);
+        auto *fill = new QHBoxLayout(tab);
+        fill->setContentsMargins(0, 0, 0, 0);
+        fill->addWidget(lb);
+        pc->addTab(tab, tabName);
+        lb->setObjectName(QStringLiteral("lb") + QString::number(pc->count()));
+        connect(lb, &QListWidget::currentRowChanged, this, [this, lb] { ShowAction(lb); });
+        connect(lb, &QListWidget::itemDoubleClicked, this,
+                [this, lb](QListWidgetItem *item) { RunEntry(lb, lb->row(item)); });
+    }
+    FillList(lb, list);
+}
+
+void THelpForm::FillList(QListWidget *lb, TCustomCvActionList *list)
+{
+    if (!list)
+        return;
+    const QSignalBlocker quiet(lb);
+    for (QAction *a : list->Actions()) {
+        if (auto *action = qobject_cast<TCustomAbstractAction *>(a))
+            lb->addItem(new THelpEntry(EntryLabel(action), action));
+    }
+    if (lb->count() == 0)
+        return;
+    lb->setCurrentRow(0);
+    ShowAction(lb);
+}
+
+QString THelpForm::ShortCutText(const TCustomAbstractAction *action)
+{
+    return action->shortcut().toString(QKeySequence::PortableText);
+}
+
+QString THelpForm::EntryLabel(TCustomAbstractAction *action)
+{
+    const QString shortcut = ShortCutText(action);
+    return shortcut.isEmpty() ? action->ScriptName
+                              : action->ScriptName + QStringLiteral(" (") + shortcut + QLatin1Char(')');
+}
+
+TCustomAbstractAction *THelpForm::ActionOf(QListWidget *lb, int row)
+{
+    auto *entry = static_cast<THelpEntry *>(lb->item(row));
+    return entry ? entry->Action.data() : nullptr;
+}
+
+void THelpForm::ShowAction(QListWidget *lb)
+{
+    TCustomAbstractAction *action = ActionOf(lb, lb->currentRow());
+    if (!action)
+        return;
+    leName->SetRichText(action->ScriptName + QStringLiteral("    <size 12><color Black>") + ShortCutText(action)
+                        + QStringLiteral("</color></size>"));
+    leHint->SetRichText(action->Hint());
+    leSyntaxe->setPlainText(action->GetDeclaration().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    const QString syntax = action->Switch.isEmpty() ? QStringLiteral(" N/A ") : action->GetSwitchSyntax();
+    leSwitch->SetRichText(QStringLiteral("<i>Switch:    </i><B><color Navy><size 10>") + syntax
+                          + QStringLiteral("</size></color></B>"));
+    leCommentaire->SetRichText(action->Comments.join(QStringLiteral("<br>")));
+}
+
+void THelpForm::RunEntry(QListWidget *lb, int row)
+{
+    if (TCustomAbstractAction *action = ActionOf(lb, row))
+        action->Execute();
+}
+
+QListWidget *THelpForm::ActiveList() const
+{
+    QWidget *tab = pc->currentWidget();
+    return tab ? tab->findChild<QListWidget *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void THelpForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    pc->resize(pc->width(), height() - pc->y() - 8);
+    leCommentaire->resize(leCommentaire->width(), height() - leCommentaire->y() - 8);
+    const int width = this->width() - leName->x() - 8;
+    for (QWidget *field : {static_cast<QWidget *>(leName), static_cast<QWidget *>(leHint),
+                           static_cast<QWidget *>(leSwitch), static_cast<QWidget *>(leSyntaxe),
+                           static_cast<QWidget *>(leCommentaire)}) {
+        field->resize(width, field->height());
+        field->update();
+    }
+}
+
+void THelpForm::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (OnClose)
+        OnClose();
+}
+
+void THelpForm::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (QListWidget *lb = ActiveList())
+            ShowAction(lb);
+    }
+}

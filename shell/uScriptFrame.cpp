@@ -1,0 +1,347 @@
+#include "shell/uScriptFrame.h"
+
+#include "shell/uAbout.h"
+
+#include "actions/uCvScript.h"
+#include "actions/uScriptAction.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSet>
+
+namespace {
+
+const QColor ActiveCaption(0x99, 0xB4, 0xD1);
+
+const QSet<QString> &ReservedWords()
+{
+    static const QSet<QString> words{
+        QStringLiteral("and"), QStringLiteral("array"), QStringLiteral("as"), QStringLiteral("begin"),
+        QStringLiteral("case"), QStringLiteral("class"), QStringLiteral("const"), QStringLiteral("constructor"),
+        QStringLiteral("destructor"), QStringLiteral("div"), QStringLiteral("do"), QStringLiteral("downto"),
+        QStringLiteral("else"), QStringLiteral("end"), QStringLiteral("except"), QStringLiteral("exit"),
+        QStringLiteral("external"), QStringLiteral("finally"), QStringLiteral("for"), QStringLiteral("forward"),
+        QStringLiteral("function"), QStringLiteral("goto"), QStringLiteral("if"), QStringLiteral("implementation"),
+        QStringLiteral("in"), QStringLiteral("inherited"), QStringLiteral("interface"), QStringLiteral("is"),
+        QStringLiteral("label"), QStringLiteral("mod"), QStringLiteral("nil"), QStringLiteral("not"),
+        QStringLiteral("object"), QStringLiteral("of"), QStringLiteral("or"), QStringLiteral("out"),
+        QStringLiteral("packed"), QStringLiteral("private"), QStringLiteral("procedure"), QStringLiteral("program"),
+        QStringLiteral("property"), QStringLiteral("protected"), QStringLiteral("public"), QStringLiteral("published"),
+        QStringLiteral("raise"), QStringLiteral("record"), QStringLiteral("repeat"), QStringLiteral("set"),
+        QStringLiteral("shl"), QStringLiteral("shr"), QStringLiteral("string"), QStringLiteral("then"),
+        QStringLiteral("to"), QStringLiteral("try"), QStringLiteral("type"), QStringLiteral("unit"),
+        QStringLiteral("until"), QStringLiteral("uses"), QStringLiteral("var"), QStringLiteral("while"),
+        QStringLiteral("with"), QStringLiteral("xor")};
+    return words;
+}
+
+bool IsIdentifierStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_');
+}
+
+bool IsIdentifierPart(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+bool IsHexDigit(QChar c)
+{
+    return c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
+}
+
+const QString Symbols = QStringLiteral("+-*/=<>()[],.;:^@");
+
+QPushButton *NewButton(QWidget *parent, const QString &caption, const QRect &bounds, const QString &picture)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setGeometry(bounds);
+    button->setIcon(QIcon(SvgPicture(QStringLiteral(":/shell/pictures/") + picture, QSize(16, 16))));
+    return button;
+}
+
+QFileDialog *NewScriptDialog(QWidget *parent, const QString &title, QFileDialog::AcceptMode mode)
+{
+    auto *dialog = new QFileDialog(parent, title);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(QStringLiteral("txt"));
+    return dialog;
+}
+
+} // namespace
+
+TPascalHighlighter::TPascalHighlighter(QTextDocument *document)
+    : QSyntaxHighlighter(document)
+{
+    FComment.setForeground(QColor(0x00, 0x80, 0x00));
+    FComment.setFontItalic(true);
+    FNumber.setForeground(QColor(0x00, 0x00, 0x80));
+    FString.setForeground(QColor(0x80, 0x00, 0x80));
+    FSymbol.setForeground(QColor(0x00, 0x00, 0xFF));
+    FReserved.setForeground(QColor(0x80, 0x00, 0x00));
+    FReserved.setFontWeight(QFont::Bold);
+    FPreprocessor.setForeground(QColor(0x00, 0x80, 0x00));
+}
+
+int TPascalHighlighter::CloseComment(const QString &text, int from, State state)
+{
+    const QString closer = state == InParenStar ? QStringLiteral("*)") : QStringLiteral("}");
+    const int end = int(text.indexOf(closer, from));
+    const QTextCharFormat &format = state == InDirective ? FPreprocessor : FComment;
+    if (end < 0) {
+        setFormat(from, int(text.size()) - from, format);
+        setCurrentBlockState(state);
+        return int(text.size());
+    }
+    const int stop = end + int(closer.size());
+    setFormat(from, stop - from, format);
+    return stop;
+}
+
+void TPascalHighlighter::highlightBlock(const QString &text)
+{
+    setCurrentBlockState(Plain);
+    const int size = int(text.size());
+    int i = 0;
+    if (previousBlockState() != Plain)
+        i = CloseComment(text, 0, State(previousBlockState()));
+    while (i < size) {
+        const QChar c = text.at(i);
+        const QChar next = i + 1 < size ? text.at(i + 1) : QChar();
+        if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
+            setFormat(i, size - i, FComment);
+            return;
+        }
+        if (c == QLatin1Char('{')) {
+            i = CloseComment(text, i, next == QLatin1Char('$') ? InDirective : InBrace);
+        } else if (c == QLatin1Char('(') && next == QLatin1Char('*')) {
+            i = CloseComment(text, i, InParenStar);
+        } else if (c == QLatin1Char('\'')) {
+            int end = int(text.indexOf(QLatin1Char('\''), i + 1));
+            end = end < 0 ? size : end + 1;
+            setFormat(i, end - i, FString);
+            i = end;
+        } else if (c == QLatin1Char('#')) {
+            int end = i + 1;
+            if (end < size && text.at(end) == QLatin1Char('$'))
+                ++end;
+            while (end < size && IsHexDigit(text.at(end)))
+                ++end;
+            setFormat(i, end - i, FString);
+            i = end;
+        } else if (c.isDigit() || (c == QLatin1Char('$') && IsHexDigit(next))) {
+            int end = i + 1;
+            while (end < size && (IsHexDigit(text.at(end)) || text.at(end) == QLatin1Char('.')))
+                ++end;
+            setFormat(i, end - i, FNumber);
+            i = end;
+        } else if (IsIdentifierStart(c)) {
+            int end = i + 1;
+            while (end < size && IsIdentifierPart(text.at(end)))
+                ++end;
+            if (ReservedWords().contains(text.mid(i, end - i).toLower()))
+                setFormat(i, end - i, FReserved);
+            i = end;
+        } else {
+            if (Symbols.contains(c))
+                setFormat(i, 1, FSymbol);
+            ++i;
+        }
+    }
+}
+
+TScriptFrame::TScriptFrame(QWidget *parent)
+    : QFrame(parent)
+{
+    hide();
+    resize(745, 506);
+    QPalette own = palette();
+    own.setColor(QPalette::Window, ActiveCaption);
+    setPalette(own);
+    setAutoFillBackground(true);
+
+    Editor = new QPlainTextEdit(this);
+    Editor->setGeometry(8, 8, 593, 425);
+    QFont courier(QStringLiteral("Courier New"));
+    courier.setPixelSize(17);
+    courier.setStyleHint(QFont::TypeWriter);
+    Editor->setFont(courier);
+    Editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Editor->setTabStopDistance(2 * QFontMetricsF(courier).horizontalAdvance(QLatin1Char(' ')));
+    new TPascalHighlighter(Editor->document());
+    Editor->setPlainText(QStringLiteral("//Ecrivez un script entre begin et end.\n"
+                                        "//N'oubliez pas de finir chaque commande par ;\n"
+                                        "\n"
+                                        "begin\n"
+                                        "\n"
+                                        "end."));
+
+    Memo = new QPlainTextEdit(this);
+    Memo->setGeometry(8, 445, 601, 49);
+    Memo->setReadOnly(true);
+
+    Panel = new QFrame(this);
+    Panel->setGeometry(616, 16, 121, 289);
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPixelSize(13);
+    Panel->setFont(arial);
+    QPalette black = Panel->palette();
+    black.setColor(QPalette::ButtonText, Qt::black);
+    black.setColor(QPalette::WindowText, Qt::black);
+    Panel->setPalette(black);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Macros"), Panel);
+    GroupBox1->setGeometry(4, 0, 113, 105);
+    BitBtn1 = NewButton(GroupBox1, QStringLiteral("Démarrer"), QRect(22, 16, 75, 25), QStringLiteral("record.svg"));
+    BitBtn2 = NewButton(GroupBox1, QStringLiteral("Stop"), QRect(22, 56, 75, 25), QStringLiteral("stop.svg"));
+    LoadBtn = NewButton(Panel, QStringLiteral("Load"), QRect(22, 176, 80, 25), QStringLiteral("load.svg"));
+    SaveBtn = NewButton(Panel, QStringLiteral("Sauver"), QRect(22, 208, 80, 25), QStringLiteral("save.svg"));
+    ExecuteBtn = NewButton(Panel, QStringLiteral("Executer"), QRect(22, 240, 80, 25), QStringLiteral("run.svg"));
+
+    od = NewScriptDialog(this, QStringLiteral("Ouvrir un script"), QFileDialog::AcceptOpen);
+    sd = NewScriptDialog(this, QStringLiteral("Enregistrer le script"), QFileDialog::AcceptSave);
+
+    CvScript = new TCvScript(this);
+
+    connect(LoadBtn, &QPushButton::clicked, this, &TScriptFrame::LoadBtnClick);
+    connect(SaveBtn, &QPushButton::clicked, this, &TScriptFrame::SaveBtnClick);
+    connect(ExecuteBtn, &QPushButton::clicked, this, &TScriptFrame::ExecuteBtnClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &TScriptFrame::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TScriptFrame::BitBtn2Click);
+}
+
+TScriptFrame::~TScriptFrame()
+{
+    if (MacroTarget && MacroTarget == FMacroLines)
+        MacroTarget = nullptr;
+}
+
+void TScriptFrame::ShowPage()
+{
+    show();
+    raise();
+}
+
+void TScriptFrame::HidePage()
+{
+    hide();
+}
+
+void TScriptFrame::ArrangeControls()
+{
+    const int w = width();
+    const int h = height();
+    Editor->setGeometry(8, 8, w - Panel->width() - 8, h - Memo->height() - 24);
+    Memo->setGeometry(8, h - Memo->height() - 8, Editor->width(), Memo->height());
+    Panel->move(w - Panel->width(), h - Panel->height() - Memo->height());
+}
+
+void TScriptFrame::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    ArrangeControls();
+}
+
+void TScriptFrame::LoadScript(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EScriptFileError(QStringLiteral("Impossible d'ouvrir le fichier \"%1\" : %2")
+                                   .arg(fileName, file.errorString()));
+    Editor->setPlainText(QString::fromLocal8Bit(file.readAll()));
+}
+
+void TScriptFrame::SaveScript(const QString &fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(Editor->toPlainText().toLocal8Bit()) < 0 || !file.commit())
+        throw EScriptFileError(QStringLiteral("Impossible d'enregistrer le fichier \"%1\" : %2")
+                                   .arg(fileName, file.errorString()));
+}
+
+void TScriptFrame::LoadBtnClick()
+{
+    od->setNameFilters({QStringLiteral("Fichiers textes (*.txt)"), QStringLiteral("Tous Fichiers (*)")});
+    if (od->exec() == QDialog::Accepted && !od->selectedFiles().isEmpty())
+        LoadScript(od->selectedFiles().constFirst());
+}
+
+void TScriptFrame::SaveBtnClick()
+{
+    sd->setNameFilters({QStringLiteral("Fichiers textes (*.txt)"), QStringLiteral("Tous Fichiers (*)")});
+    if (sd->exec() == QDialog::Accepted && !sd->selectedFiles().isEmpty())
+        SaveScript(sd->selectedFiles().constFirst());
+}
+
+void TScriptFrame::AppendMessages()
+{
+    for (const QString &line : CvScript->Messages())
+        Memo->appendPlainText(line);
+}
+
+void TScriptFrame::ExecuteBtnClick()
+{
+    // A called action may let this click through while a script runs; compiling then would
+    // replace the program under the running one.
+    if (CvScript->isRunning() || CvScript->isCompiling())
+        return;
+    ExecuteBtn->setEnabled(false);
+    Memo->clear();
+    CvScript->setScript(Editor->toPlainText().split(QLatin1Char('\n')));
+    CvScript->CompileScript();
+    AppendMessages();
+    CvScript->ExecuteScript();
+    AppendMessages();
+    ExecuteBtn->setEnabled(true);
+}
+
+QString TScriptFrame::MacroHeader()
+{
+    const QLocale locale = QLocale::system();
+    const QDateTime now = QDateTime::currentDateTime();
+    // The long time format may name the time zone; the line keeps the clock time only.
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b\\s*")));
+    return QStringLiteral("//Macro enregistrée le ") + locale.toString(now.date(), QLocale::ShortFormat)
+        + QStringLiteral(" à partir de ") + locale.toString(now.time(), timeFormat.trimmed());
+}
+
+void TScriptFrame::AppendLine(const QString &line)
+{
+    Editor->appendPlainText(line);
+    Editor->verticalScrollBar()->setValue(Editor->verticalScrollBar()->maximum());
+}
+
+bool TScriptFrame::Recording() const
+{
+    return MacroTarget && MacroTarget == FMacroLines;
+}
+
+void TScriptFrame::BitBtn1Click()
+{
+    if (MacroTarget == FMacroLines)
+        MacroTarget = nullptr;
+    delete FMacroLines;
+    FMacroLines = new TMacroLines(this);
+    connect(FMacroLines, &TMacroLines::LineAdded, this, &TScriptFrame::AppendLine);
+    MacroTarget = FMacroLines;
+    Editor->clear();
+    AppendLine(MacroHeader());
+    AppendLine(QStringLiteral("begin"));
+}
+
+void TScriptFrame::BitBtn2Click()
+{
+    if (!MacroTarget)
+        return;
+    AppendLine(QStringLiteral("end."));
+    MacroTarget = nullptr;
+}
