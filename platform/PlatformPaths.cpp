@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdlib>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -39,11 +40,15 @@ QString privateTempFolder()
 #ifdef Q_OS_UNIX
     const QString folder = system + QStringLiteral("/timeweld-") + QString::number(getuid());
     const QByteArray encoded = QFile::encodeName(folder);
-    if (mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
-        return withSeparator(system);
-    if (!isPrivateFolder(folder))
-        return withSeparator(system);
-    return withSeparator(folder);
+    if ((mkdir(encoded.constData(), 0700) == 0 || errno == EEXIST) && isPrivateFolder(folder))
+        return withSeparator(folder);
+    // Someone else holds the usual name (or it is not a private folder): take a fresh one of our
+    // own for the rest of the run rather than falling back to the shared folder itself.
+    static const QString fresh = [&] {
+        QByteArray pattern = encoded + "-XXXXXX";
+        return mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
+    }();
+    return fresh.isEmpty() || !isPrivateFolder(fresh) ? QString() : withSeparator(fresh);
 #else
     return withSeparator(system);
 #endif

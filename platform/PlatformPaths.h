@@ -5,8 +5,8 @@
 namespace platform {
 
 // The per-user private scratch folder under the system temporary folder (mode 0700, owned by the
-// user, never a symbolic link), with its trailing separator. Falls back to the system temporary
-// folder itself only when the private one cannot be made safe.
+// user, never a symbolic link), with its trailing separator. Falls back to a freshly made private
+// folder of our own when that name is taken; empty text when no private folder can be made.
 QString privateTempFolder();
 
 }
