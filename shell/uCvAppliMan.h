@@ -1,21 +1,19 @@
 #pragma once
 
+#include "shell/uAbout.h"
+#include "shell/uHelpForm.h"
+#include "shell/uScriptFrame.h"
+
 #include "actions/uWndComponent.h"
+#include "controls/uLinkEdit.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
 
 class QFrame;
-class TAboutFrame;
-class TCheckAction;
 class TCvScript;
 class TCvSwitch;
-class THelpForm;
-class TLinkEdit;
-class TNopeAction;
-class TRectAction;
-class TScriptFrame;
 
 // The application's strings, filled once by the first manager constructed:
 // "2.4.4", "Fr", "Timeweld 2.4.4 Fr" and "20/06/2018".

@@ -7,6 +7,7 @@
 #include "controls/uLinkEdit.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -128,6 +129,9 @@ void THelpForm::AddActionList(const QString &tabName, TCustomCvActionList *list)
                 [this, lb](QListWidgetItem *item) { RunEntry(lb, lb->row(item)); });
     }
     FillList(lb, list);
+    // Filling shows the filled tab's first entry; the fields describe the active tab's.
+    if (QListWidget *active = ActiveList(); active && active != lb)
+        ShowAction(active);
 }
 
 void THelpForm::FillList(QListWidget *lb, TCustomCvActionList *list)

@@ -3,13 +3,15 @@
 #include "shell/uAbout.h"
 
 #include "actions/uCvScript.h"
-#include "actions/uScriptAction.h"
+#include "actions/uCvActionList.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -210,6 +212,9 @@ TScriptFrame::TScriptFrame(QWidget *parent)
     sd = NewScriptDialog(this, QStringLiteral("Enregistrer le script"), QFileDialog::AcceptSave);
 
     CvScript = new TCvScript(this);
+    CvScript->SetShowMessageHook([this](const QString &text) {
+        QMessageBox::information(window(), QApplication::applicationName(), text, QMessageBox::Ok);
+    });
 
     connect(LoadBtn, &QPushButton::clicked, this, &TScriptFrame::LoadBtnClick);
     connect(SaveBtn, &QPushButton::clicked, this, &TScriptFrame::SaveBtnClick);
