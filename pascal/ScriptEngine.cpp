@@ -28,7 +28,7 @@ QString place(const std::vector<QString> &files, const Position &pos)
 
 QString CompilerMessage::toString() const
 {
-    static const char *kinds[] = {"[Error]", "[Warning]", "[Hint]"};
+    static const char *kinds[] = {"[Error]", "[Warning]"};
     const QString head = QString::fromLatin1(kinds[int(kind)]);
     if (line <= 0)
         return head + QLatin1Char(' ') + text;

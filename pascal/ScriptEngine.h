@@ -20,7 +20,7 @@ struct Routine;
 // script itself and names the included file otherwise.
 struct CompilerMessage
 {
-    enum class Kind { Error, Warning, Hint };
+    enum class Kind { Error, Warning };
     Kind kind = Kind::Error;
     QString file;
     int line = 0;

@@ -45,9 +45,7 @@ public:
     void resizeList(size_t count, const Value &filler);
 
     void setOrdinal(int64_t v) { m_kind = Kind::Ordinal; m_int = v; }
-    void setString(const QString &v) { m_kind = Kind::String; m_string = v; }
     QString &stringRef() { return m_string; }
-    SetBits &bitsRef() { return m_set; }
 
     // Items held by every list alive; the runtime compares it against its memory budget.
     static int64_t liveItems();
