@@ -1,0 +1,232 @@
+#include "shell/uScriptFrame.h"
+
+#include "actions/uCvActionList.h"
+#include "actions/uCvScript.h"
+
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QStringList Lines(const QPlainTextEdit *edit)
+{
+    return edit->toPlainText().split(QLatin1Char('\n'));
+}
+
+// A frame with a list of actions attached to its engine, as the two lists of the program are.
+struct Page
+{
+    Page()
+    {
+        tolerance = new TIntegerAction(QStringLiteral("iaTolerance"), &list);
+        tolerance->ScriptName = QStringLiteral("Tolerance");
+        tolerance->OnApply = [this](int value) { applied << value; };
+        reenter = new TNopeAction(QStringLiteral("naReenter"), &list);
+        reenter->ScriptName = QStringLiteral("Reenter");
+        reenter->OnApply = [this] {
+            ++reentries;
+            frame.ExecuteBtnClick();
+        };
+        list.SetPascalScript(frame.CvScript);
+    }
+    ~Page() { frame.BitBtn2Click(); }
+
+    TScriptFrame frame;
+    TCvActionList list;
+    TIntegerAction *tolerance;
+    TNopeAction *reenter;
+    QList<int> applied;
+    int reentries = 0;
+};
+
+// Accepts the frame's file dialog with a name typed into it.
+void AcceptWith(QFileDialog *dialog, const QString &name)
+{
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    QTimer::singleShot(0, dialog, [dialog, name] {
+        dialog->selectFile(name);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+}
+
+} // namespace
+
+class TestScriptFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newPage();
+    void layout_data();
+    void layout();
+    void run_data();
+    void run();
+    void secondRunIsRefusedWhileOneRuns();
+    void recorder();
+    void startTwiceRestartsAndStopTwiceAddsNothing();
+    void saveAndLoadThroughTheDialogs();
+    void unreadableFileIsReported();
+};
+
+void TestScriptFrame::newPage()
+{
+    TScriptFrame frame;
+    QVERIFY(frame.isHidden());
+    QCOMPARE(Lines(frame.Editor),
+             (QStringList{QStringLiteral("//Ecrivez un script entre begin et end."),
+                          QStringLiteral("//N'oubliez pas de finir chaque commande par ;"), QString(),
+                          QStringLiteral("begin"), QString(), QStringLiteral("end.")}));
+    QCOMPARE(frame.BitBtn1->text(), QStringLiteral("Démarrer"));
+    QCOMPARE(frame.ExecuteBtn->text(), QStringLiteral("Executer"));
+    QCOMPARE(frame.od->windowTitle(), QStringLiteral("Ouvrir un script"));
+    QCOMPARE(frame.sd->windowTitle(), QStringLiteral("Enregistrer le script"));
+}
+
+void TestScriptFrame::layout_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("declared size") << QSize(745, 506);
+    QTest::newRow("large page") << QSize(1200, 800);
+    QTest::newRow("small page") << QSize(400, 350);
+}
+
+void TestScriptFrame::layout()
+{
+    QFETCH(QSize, size);
+    TScriptFrame frame;
+    frame.resize(size);
+    frame.ArrangeControls();
+    const int w = size.width();
+    const int h = size.height();
+    QCOMPARE(frame.Editor->geometry(), QRect(8, 8, w - 121 - 8, h - 49 - 24));
+    QCOMPARE(frame.Memo->geometry(), QRect(8, h - 49 - 8, w - 121 - 8, 49));
+    QCOMPARE(frame.Panel->geometry(), QRect(w - 121, h - 289 - 49, 121, 289));
+}
+
+void TestScriptFrame::run_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("lastLines");
+    QTest::addColumn<QList<int>>("applied");
+    QTest::newRow("empty editor") << QString()
+                                  << QStringList{QStringLiteral("### Compilation Failed"),
+                                                 QStringLiteral("### Compilation not Ready")}
+                                  << QList<int>();
+    QTest::newRow("action call") << QStringLiteral("begin\n  Tolerance(250);\nend.")
+                                 << QStringList{QStringLiteral("*** Compilation succeeded ***"),
+                                                QStringLiteral("*** Succesfully Executed ***")}
+                                 << QList<int>{250};
+}
+
+void TestScriptFrame::run()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, lastLines);
+    QFETCH(QList<int>, applied);
+    Page page;
+    page.frame.Editor->setPlainText(script);
+    page.frame.Memo->setPlainText(QStringLiteral("old messages"));
+    page.frame.ExecuteBtnClick();
+    const QStringList memo = Lines(page.frame.Memo);
+    QVERIFY(!memo.contains(QStringLiteral("old messages")));
+    QCOMPARE(memo.mid(memo.size() - 2), lastLines);
+    if (script.isEmpty())
+        QVERIFY(memo.size() > 2);
+    QCOMPARE(page.applied, applied);
+    QVERIFY(page.frame.ExecuteBtn->isEnabled());
+}
+
+void TestScriptFrame::secondRunIsRefusedWhileOneRuns()
+{
+    Page page;
+    page.frame.Editor->setPlainText(QStringLiteral("begin\n  Reenter;\n  Tolerance(7);\nend."));
+    page.frame.ExecuteBtnClick();
+    QCOMPARE(page.reentries, 1);
+    QCOMPARE(page.applied, QList<int>{7});
+    QCOMPARE(Lines(page.frame.Memo),
+             (QStringList{QStringLiteral("*** Compilation succeeded ***"),
+                          QStringLiteral("*** Succesfully Executed ***")}));
+}
+
+void TestScriptFrame::recorder()
+{
+    Page page;
+    page.frame.BitBtn1Click();
+    QVERIFY(page.frame.Recording());
+    page.tolerance->SetValue(250);
+    page.frame.BitBtn2Click();
+    QVERIFY(!MacroTarget);
+    page.tolerance->SetValue(300);
+
+    const QStringList lines = Lines(page.frame.Editor);
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines.at(0).startsWith(QStringLiteral("//Macro enregistrée le ")));
+    QVERIFY(lines.at(0).contains(QStringLiteral(" à partir de ")));
+    QCOMPARE(lines.mid(1), (QStringList{QStringLiteral("begin"), QStringLiteral("    Tolerance(250);"),
+                                        QStringLiteral("end.")}));
+
+    page.applied.clear();
+    page.frame.ExecuteBtnClick();
+    QCOMPARE(page.applied, QList<int>{250});
+    QCOMPARE(Lines(page.frame.Memo).last(), QStringLiteral("*** Succesfully Executed ***"));
+}
+
+void TestScriptFrame::startTwiceRestartsAndStopTwiceAddsNothing()
+{
+    Page page;
+    page.frame.BitBtn1Click();
+    page.tolerance->SetValue(1);
+    page.frame.BitBtn1Click();
+    page.tolerance->SetValue(2);
+    page.frame.BitBtn2Click();
+    page.frame.BitBtn2Click();
+    const QStringList lines = Lines(page.frame.Editor);
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines.at(0).startsWith(QStringLiteral("//Macro enregistrée le ")));
+    QCOMPARE(lines.mid(1), (QStringList{QStringLiteral("begin"), QStringLiteral("    Tolerance(2);"),
+                                        QStringLiteral("end.")}));
+}
+
+void TestScriptFrame::saveAndLoadThroughTheDialogs()
+{
+    QTemporaryDir dir;
+    TScriptFrame frame;
+    const QString text = QStringLiteral("// été\nbegin\nend.");
+    frame.Editor->setPlainText(text);
+    AcceptWith(frame.sd, dir.filePath(QStringLiteral("macro")));
+    frame.SaveBtnClick();
+    QFile saved(dir.filePath(QStringLiteral("macro.txt")));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), text.toLocal8Bit());
+    QCOMPARE(frame.sd->nameFilters(),
+             (QStringList{QStringLiteral("Fichiers textes (*.txt)"), QStringLiteral("Tous Fichiers (*)")}));
+
+    frame.Editor->clear();
+    AcceptWith(frame.od, dir.filePath(QStringLiteral("macro.txt")));
+    frame.LoadBtnClick();
+    QCOMPARE(frame.Editor->toPlainText(), text);
+
+    // A cancelled dialog changes nothing.
+    QTimer::singleShot(0, frame.od, [&frame] { frame.od->reject(); });
+    frame.LoadBtnClick();
+    QCOMPARE(frame.Editor->toPlainText(), text);
+}
+
+void TestScriptFrame::unreadableFileIsReported()
+{
+    QTemporaryDir dir;
+    TScriptFrame frame;
+    frame.Editor->setPlainText(QStringLiteral("begin end."));
+    QVERIFY_THROWS_EXCEPTION(EScriptFileError, frame.LoadScript(dir.filePath(QStringLiteral("missing.txt"))));
+    QVERIFY_THROWS_EXCEPTION(EScriptFileError,
+                             frame.SaveScript(dir.filePath(QStringLiteral("no/such/folder/a.txt"))));
+    QCOMPARE(frame.Editor->toPlainText(), QStringLiteral("begin end."));
+}
+
+QTEST_MAIN(TestScriptFrame)
+#include "tst_scriptframe.moc"
