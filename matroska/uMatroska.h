@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -15,9 +16,11 @@
 // Nothing here raises or touches widgets: every operation reports failure as false, and the
 // host (window, command line, tests) reaches the walk through the unit-wide values below.
 
-// Unit-wide state. Plain values: one analysis runs at a time, on one thread. AnalysisAborted is
-// atomic so that a signal handler may set it.
+// Unit-wide state. Plain values: one analysis or repair runs at a time, on one thread. The abort
+// flags are atomic so that a signal handler may set them.
 extern std::atomic<bool> AnalysisAborted;
+// Set by the host to stop a repair; Repair clears it when it starts.
+extern std::atomic<bool> RepairAborted;
 extern bool OpenFailed;
 extern int32_t CurrentTolerance;
 
@@ -26,6 +29,8 @@ extern int32_t CurrentTolerance;
 extern std::function<void()> OnPumpMessages;
 extern std::function<void(float percent)> OnAnalyseProgress;
 extern std::function<void(int64_t timecode, int64_t reference)> OnGapFound;
+// Once per chunk of the muxer's output during a repair; false marks the repair as failed.
+extern std::function<bool(const QByteArray &chunk)> OnMkvmergeOutput;
 
 enum class TElementMKV {
     EBML, EBMLVersion, EBMLReadVersion, EBMLMaxIDLength, EBMLMaxSizeLength, DocType,
@@ -88,6 +93,23 @@ struct TGap
 // "start-end", wrapped in the markup's maroon colour when the gap is over the tolerance.
 QString GapText(const TGap &gap);
 
+// "--timestamps " for a muxer whose major version ("74.0.0.0") is 17 or more, else the older
+// "--timecodes "; a muxer without a version counts as 0.
+QString TimestampOption(const QByteArray &versionText);
+
+// The muxer's list of parts to keep: the stretches between the gaps, each after the first
+// appended to the one before. Empty stretches are left out, since the muxer refuses them.
+QString RepairPartsText(const std::vector<TGap> &gaps);
+
+// One muxer run, as a user would type it and as it is started: the same words, unquoted, and
+// never seen by a shell.
+struct TRepairCommand
+{
+    QString Text;
+    QString Program;
+    QStringList Arguments;
+};
+
 // A read-only stream over one Matroska file and the primitives that read its EBML structure.
 // Bytes come from a buffer under the file; Position() and SetPosition() are the logical
 // positions, and moving past the end is not a failure (the next read is).
@@ -149,6 +171,13 @@ public:
     // Builds the record of a gap reported through OnGapFound and appends it to Gaps.
     void AddGap(int64_t timecode, int64_t reference);
 
+    // Writes OutputFile, the analysed file without its gaps, with the muxer; after a good run
+    // the timestamp files go to the trash. Call after a successful Analyse, as often as needed.
+    bool Repair(const QString &OutputFile, const QString &MkvmergeFile);
+    // The muxer run that Repair starts, Option being one of TimestampOption's answers.
+    TRepairCommand RepairCommand(const QString &OutputFile, const QString &MkvmergeFile,
+                                 const QString &Option) const;
+
     QString TempFolder;
     TTrack *CurrentTrack = nullptr;
     int64_t PreviousClusterTimecode = 0;
@@ -156,6 +185,8 @@ public:
     int32_t LateRun = 0;
     // Why the last Analyse failed, with the byte position where it did; empty after a success.
     QString FailureReason;
+    // Why the last Repair failed; empty after a success.
+    QString RepairFailureReason;
 
 private:
     bool Fail(const QString &reason);

@@ -184,7 +184,7 @@ void tst_RealFiles::exitStatus_data()
     QTest::newRow("file missing") << QStringList{"analyse", "%1/missing.mkv"} << 1;
     QTest::newRow("not a Matroska file") << QStringList{"analyse", "%1/notes.txt"} << 2;
     QTest::newRow("temporary folder missing") << QStringList{"analyse", "%1/ffmpeg_gap.mkv", "--temp", "%1/no/such/folder"} << 2;
-    QTest::newRow("unknown command") << QStringList{"repair", "%1/ffmpeg_gap.mkv"} << 64;
+    QTest::newRow("unknown command") << QStringList{"mend", "%1/ffmpeg_gap.mkv"} << 64;
     QTest::newRow("tolerance not a number") << QStringList{"analyse", "%1/ffmpeg_gap.mkv", "--tolerance", "abc"} << 64;
     QTest::newRow("no file") << QStringList{"analyse"} << 64;
 }
