@@ -35,9 +35,9 @@ const char *const OuvrirXpm[] = {
 } // namespace
 
 TWideDialogEdit::TWideDialogEdit(QWidget *parent)
-    : QFrame(parent), FButton(new QToolButton(this)), FEdit(new QLineEdit(this))
+    : QFrame(parent), FClient(new QWidget(this)), FButton(new QToolButton(FClient)), FEdit(new QLineEdit(FClient))
 {
-    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
@@ -95,12 +95,13 @@ void TWideDialogEdit::resizeEvent(QResizeEvent *event)
     LayOut();
 }
 
-// Child positions are counted from the inside of the border.
+// The children live inside the border, which clips them: the edit, as tall as the whole control
+// less two, would otherwise cover the bottom line of the border.
 void TWideDialogEdit::LayOut()
 {
-    const QPoint origin = contentsRect().topLeft();
-    FEdit->setGeometry(origin.x(), origin.y() + 1, width() - FButtonWidth - 4, height() - 2);
-    FButton->setGeometry(origin.x() + width() - FButtonWidth - 4, origin.y() + 1, FButtonWidth, height() - 4);
+    FClient->setGeometry(contentsRect());
+    FEdit->setGeometry(0, 1, width() - FButtonWidth - 4, height() - 2);
+    FButton->setGeometry(width() - FButtonWidth - 4, 1, FButtonWidth, height() - 4);
 }
 
 void TWideDialogEdit::ShowPath(const QString &path)

@@ -48,6 +48,7 @@ private:
     void LayOut();
     void ApplySelectionPalette();
 
+    QWidget *FClient;
     QToolButton *FButton;
     QLineEdit *FEdit;
     QString FDialogTitle;

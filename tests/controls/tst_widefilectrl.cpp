@@ -102,10 +102,10 @@ void TestWideFileCtrl::layout()
     edit.SetButtonWidth(buttonWidth);
     edit.resize(width, height);
     edit.show();
-    const QPoint origin = edit.contentsRect().topLeft();
-    QCOMPARE(edit.TntEdit()->geometry(), QRect(origin + QPoint(0, 1), QSize(width - buttonWidth - 4, height - 2)));
-    QCOMPARE(edit.TntSpeedButton()->geometry(),
-             QRect(origin + QPoint(width - buttonWidth - 4, 1), QSize(buttonWidth, height - 4)));
+    // Positions inside the border, as the children see them.
+    QCOMPARE(edit.TntEdit()->parentWidget()->geometry(), edit.contentsRect());
+    QCOMPARE(edit.TntEdit()->geometry(), QRect(0, 1, width - buttonWidth - 4, height - 2));
+    QCOMPARE(edit.TntSpeedButton()->geometry(), QRect(width - buttonWidth - 4, 1, buttonWidth, height - 4));
 }
 
 void TestWideFileCtrl::newControls()
