@@ -126,9 +126,8 @@ void TestLinkEdit::attributesCarryIntoTheNextText()
     const qreal fontSize = edit.FontAttributes().size;
     edit.SetRichText(first);
     edit.SetRichText(second);
-    const int first_ = 0;
     const int last = edit.document()->characterCount() - 2;
-    for (const int position : {first_, last}) {
+    for (const int position : {0, last}) {
         QCOMPARE(FormatAt(edit, position).fontWeight(), int(bold ? QFont::Bold : QFont::Normal));
         QCOMPARE(FormatAt(edit, position).fontPointSize(), size > 0 ? size : fontSize);
     }
