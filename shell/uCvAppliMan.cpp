@@ -190,12 +190,13 @@ void TCvAppliMan::SetWinControl(QWidget *control)
 
 void TCvAppliMan::FillHost()
 {
-    if (!FHost)
+    if (!FHost || !FPagePanel)
         return;
-    for (QFrame *panel : {FPagePanel.data(), FCustomPanel.data()}) {
-        if (panel)
-            panel->setGeometry(FHost->rect());
-    }
+    // A hidden panel hears of its new size only when shown; the pages are placed at once.
+    FPagePanel->setGeometry(FHost->rect());
+    PagePanelResize();
+    FCustomPanel->setGeometry(FHost->rect());
+    CustomPanelResize();
 }
 
 void TCvAppliMan::SetOptionsFrame(QWidget *frame)
