@@ -50,8 +50,7 @@ int IntegerOr(const QString &text, int fallback)
     return ok ? value : fallback;
 }
 
-// A recorded rectangle reads Name(Rect(l,t,r,b)). When several rectangle actions register in one
-// compile, the engine refuses the later copies of the function, which changes nothing.
+// A recorded rectangle reads Name(Rect(l,t,r,b)), so the function comes with the rectangle actions.
 void RegisterRectFunction(pascal::ScriptEngine *engine)
 {
     engine->registerRoutine(
@@ -572,9 +571,21 @@ bool TRectAction::RegisterInScript(pascal::ScriptEngine *engine)
         rect.setCoords(coordinate("Left"), coordinate("Top"), coordinate("Right"), coordinate("Bottom"));
         self->SetValue(rect);
     });
-    if (registered)
+    if (registered && IsFirstRectOfItsList())
         RegisterRectFunction(engine);
     return registered;
+}
+
+// One registration of Rect per list: the engine would report every further one as refused.
+bool TRectAction::IsFirstRectOfItsList() const
+{
+    if (!ActionList())
+        return true;
+    for (QAction *a : ActionList()->Actions()) {
+        if (qobject_cast<TRectAction *>(a))
+            return a == this;
+    }
+    return true;
 }
 
 void TRectAction::Execute()

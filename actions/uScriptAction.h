@@ -270,6 +270,9 @@ public:
     void Apply() override;
     bool LoadFromPrefs(TCorvellPreferences *gp) override;
     bool SaveToPrefs(TCorvellPreferences *gp) override;
+
+private:
+    bool IsFirstRectOfItsList() const;
 };
 
 class TCheckAction : public TCustomAbstractAction

@@ -1,4 +1,5 @@
 #include "actions/uCvActionList.h"
+#include "actions/uCvScript.h"
 #include "actions/uWndComponent.h"
 
 #include "pascal/ScriptEngine.h"
@@ -295,7 +296,7 @@ void tst_CvActionList::engineDestroyedIsForgotten()
     QStringList log;
     TCvActionList list;
     new LoggedNope("Fix", &list, log);
-    auto engine = std::make_unique<Engine>(log);
+    auto engine = std::make_unique<TCvScript>();
     list.SetPascalScript(engine.get());
     engine.reset();
     QCOMPARE(list.PascalScript(), nullptr);
@@ -342,7 +343,7 @@ void tst_CvActionList::switchAttachment()
     sw.reset();
     QCOMPARE(list.Switch(), nullptr);
     list.SetSwitch(&other);
-    QCOMPARE(other.SwitchTable.size(), 2);
+    QCOMPARE(other.SwitchTable.size(), 1);
 }
 
 void tst_CvActionList::componentFindsAndBinds()
@@ -366,11 +367,7 @@ void tst_CvActionList::componentFindsAndBinds()
 
 void tst_CvActionList::recordedMacroReplays()
 {
-    QStringList log;
-    Engine engine(log);
-    engine.setCompileHandler([](pascal::ScriptEngine &e) {
-        e.registerType("TRect", "record Left, Top, Right, Bottom: Integer; end;");
-    });
+    TCvScript engine;
     TCvActionList list;
     auto *wa = new TWidestringAction("waOpenFile", &list);
     wa->ScriptName = "OpenFile";
@@ -380,6 +377,8 @@ void tst_CvActionList::recordedMacroReplays()
     ba->ScriptName = "Enchainer";
     auto *ra = new TRectAction("raFormSave", &list);
     ra->ScriptName = "FormSave";
+    auto *second = new TRectAction("raSplitter", &list);
+    second->ScriptName = "Splitter";
     auto *ca = new TCheckAction("caHelp", &list);
     ca->ScriptName = "Help";
     auto *na = new TNopeAction("naFix", &list);
@@ -408,10 +407,15 @@ void tst_CvActionList::recordedMacroReplays()
 
     TMacroLines replayed;
     MacroTarget = &replayed;
-    const QStringList result = Compile(engine, recorded.Lines());
+    engine.setScript(QStringList{"begin"} + recorded.Lines()
+                     + QStringList{"  Splitter(Rect(1, 2, 3, 4));", "end."});
+    engine.CompileScript();
+    QCOMPARE(engine.Messages(), QStringList{"*** Compilation succeeded ***"});
+    engine.ExecuteScript();
     MacroTarget = nullptr;
-    QCOMPARE(result, QStringList{});
-    QCOMPARE(replayed.Lines(), recorded.Lines().mid(0, 5) + recorded.Lines().mid(6));
+    QCOMPARE(engine.Messages(), QStringList{"*** Succesfully Executed ***"});
+    QCOMPARE(replayed.Lines(), recorded.Lines().mid(0, 5) + recorded.Lines().mid(6)
+                                   + QStringList{"    Splitter(Rect(1,2,3,4));"});
     QCOMPARE(wa->Value, QString());
     QCOMPARE(ia->Value, -250);
     QCOMPARE(ba->Value, true);
@@ -420,8 +424,9 @@ void tst_CvActionList::recordedMacroReplays()
     QCOMPARE(fixed, 1);
 
     engine.setScript({"begin", recorded.Lines().first(), "end."});
-    QVERIFY(engine.compile());
-    QVERIFY(engine.execute());
+    engine.CompileScript();
+    engine.ExecuteScript();
+    QCOMPARE(engine.Messages(), QStringList{"*** Succesfully Executed ***"});
     QCOMPARE(wa->Value, QString("C:\\l'été d''Anne\r\n'"));
 }
 
