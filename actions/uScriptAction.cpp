@@ -50,6 +50,18 @@ int IntegerOr(const QString &text, int fallback)
     return ok ? value : fallback;
 }
 
+// Binds a script procedure to the action; an action gone before the compiled program runs
+// is skipped.
+template <class Action, class Call>
+bool RegisterBound(pascal::ScriptEngine *engine, const QString &declaration, Action *action, Call call)
+{
+    return engine->registerRoutine(declaration,
+                                   [self = QPointer<Action>(action), call](pascal::ScriptCall &c) {
+                                       if (self)
+                                           call(self.data(), c);
+                                   });
+}
+
 // A recorded rectangle reads Name(Rect(l,t,r,b)), so the function comes with the rectangle actions.
 void RegisterRectFunction(pascal::ScriptEngine *engine)
 {
@@ -285,10 +297,8 @@ void TCustomAbstractAction::Record(const QString &line)
 
 bool TNopeAction::RegisterInScript(pascal::ScriptEngine *engine)
 {
-    return engine->registerRoutine(GetDeclaration(), [self = QPointer(this)](pascal::ScriptCall &) {
-        if (self)
-            self->Apply();
-    });
+    return RegisterBound(engine, GetDeclaration(), this,
+                         [](TNopeAction *a, pascal::ScriptCall &) { a->Apply(); });
 }
 
 void TNopeAction::Execute()
@@ -368,9 +378,8 @@ void TWidestringAction::SetValue(const QString &value)
 
 bool TWidestringAction::RegisterInScript(pascal::ScriptEngine *engine)
 {
-    return engine->registerRoutine(GetDeclaration(), [self = QPointer(this)](pascal::ScriptCall &call) {
-        if (self)
-            self->SetValue(call.stringArg(0));
+    return RegisterBound(engine, GetDeclaration(), this, [](TWidestringAction *a, pascal::ScriptCall &c) {
+        a->SetValue(c.stringArg(0));
     });
 }
 
@@ -431,9 +440,8 @@ void TIntegerAction::SetValue(int value)
 
 bool TIntegerAction::RegisterInScript(pascal::ScriptEngine *engine)
 {
-    return engine->registerRoutine(GetDeclaration(), [self = QPointer(this)](pascal::ScriptCall &call) {
-        if (self)
-            self->SetValue(int(call.intArg(0)));
+    return RegisterBound(engine, GetDeclaration(), this, [](TIntegerAction *a, pascal::ScriptCall &c) {
+        a->SetValue(int(c.intArg(0)));
     });
 }
 
@@ -494,9 +502,8 @@ void TBooleanAction::SetValue(bool value)
 
 bool TBooleanAction::RegisterInScript(pascal::ScriptEngine *engine)
 {
-    return engine->registerRoutine(GetDeclaration(), [self = QPointer(this)](pascal::ScriptCall &call) {
-        if (self)
-            self->SetValue(call.boolArg(0));
+    return RegisterBound(engine, GetDeclaration(), this, [](TBooleanAction *a, pascal::ScriptCall &c) {
+        a->SetValue(c.boolArg(0));
     });
 }
 
@@ -560,16 +567,14 @@ void TRectAction::SetValue(const QRect &value)
 
 bool TRectAction::RegisterInScript(pascal::ScriptEngine *engine)
 {
-    const bool registered = engine->registerRoutine(GetDeclaration(), [self = QPointer(this)](pascal::ScriptCall &call) {
-        if (!self)
-            return;
-        auto coordinate = [&call](const char *name) {
-            const pascal::Value *field = call.field(0, QLatin1String(name));
+    const bool registered = RegisterBound(engine, GetDeclaration(), this, [](TRectAction *a, pascal::ScriptCall &c) {
+        auto coordinate = [&c](const char *name) {
+            const pascal::Value *field = c.field(0, QLatin1String(name));
             return field ? int(field->toInt()) : 0;
         };
         QRect rect;
         rect.setCoords(coordinate("Left"), coordinate("Top"), coordinate("Right"), coordinate("Bottom"));
-        self->SetValue(rect);
+        a->SetValue(rect);
     });
     if (registered && IsFirstRectOfItsList())
         RegisterRectFunction(engine);
@@ -695,19 +700,13 @@ void TCheckAction::ShowState()
 bool TCheckAction::RegisterInScript(pascal::ScriptEngine *engine)
 {
     try {
-        const QPointer<TCheckAction> self(this);
-        const bool registered = engine->registerRoutine(
-            QStringLiteral("procedure set") + ScriptName + QStringLiteral("(const aBoolean:Boolean);"),
-            [self](pascal::ScriptCall &call) {
-                if (self)
-                    self->SetChecked(call.boolArg(0));
-            });
-        return registered
-            && engine->registerRoutine(QStringLiteral("procedure ") + ScriptName + QLatin1Char(';'),
-                                       [self](pascal::ScriptCall &) {
-                                           if (self)
-                                               self->Toggle();
-                                       });
+        const QString setter = QStringLiteral("procedure set") + ScriptName
+            + QStringLiteral("(const aBoolean:Boolean);");
+        const QString toggle = QStringLiteral("procedure ") + ScriptName + QLatin1Char(';');
+        return RegisterBound(engine, setter, this,
+                             [](TCheckAction *a, pascal::ScriptCall &c) { a->SetChecked(c.boolArg(0)); })
+            && RegisterBound(engine, toggle, this,
+                             [](TCheckAction *a, pascal::ScriptCall &) { a->Toggle(); });
     } catch (...) {
         return false;
     }

@@ -103,6 +103,7 @@ private slots:
     void noneModeAppliesDefaults();
     void failuresDoNotStopTheList();
 
+    void registrationAnswers();
     void listsChainOnOneEngine();
     void detachingGivesTheHandlerBack();
     void engineDestroyedIsForgotten();
@@ -248,6 +249,31 @@ void tst_CvActionList::failuresDoNotStopTheList()
     list.OnLoadFromPrefs = [](TCorvellPreferences *) -> bool { throw std::runtime_error("refus"); };
     broken->OnDefault = nullptr;
     QVERIFY(list.LoadFromPrefs(&gp));
+}
+
+void tst_CvActionList::registrationAnswers()
+{
+    TCvScript engine;
+    TCheckAction help(nullptr);
+    help.ScriptName = "Help";
+    help.Variables = "fDoTrue";
+    TCheckAction twin(nullptr);
+    twin.ScriptName = "Help";
+    TIntegerAction tolerance(nullptr);
+    tolerance.ScriptName = "Tolerance";
+    QVERIFY(!tolerance.RegisterInScript(&engine));
+
+    QList<bool> answers;
+    engine.OnCompile = [&](TCvScript &e) {
+        answers << help.RegisterInScript(&e) << twin.RegisterInScript(&e) << tolerance.RegisterInScript(&e);
+    };
+    engine.setScript({"begin", "  setHelp(True);", "  Help;", "  Tolerance(3);", "end."});
+    engine.CompileScript();
+    QCOMPARE(answers, (QList<bool>{true, false, true}));
+    QCOMPARE(engine.Messages().last(), QString("*** Compilation succeeded ***"));
+    engine.ExecuteScript();
+    QVERIFY(!help.Checked());
+    QCOMPARE(tolerance.Value, 3);
 }
 
 void tst_CvActionList::listsChainOnOneEngine()
