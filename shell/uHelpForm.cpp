@@ -91,6 +91,9 @@ THelpForm::THelpForm(QWidget *parent)
     courier.setPixelSize(17);
     courier.setStyleHint(QFont::TypeWriter);
     leSyntaxe->setFont(courier);
+    // Room for the two lines of a two-state action's declaration, within the gap above leSwitch.
+    leSyntaxe->document()->setDocumentMargin(1);
+    leSyntaxe->resize(leSyntaxe->width(), qMax(39, 2 * QFontMetrics(courier).lineSpacing() + 4));
     new TPascalHighlighter(leSyntaxe->document());
 
     leSwitch = NewField(this, QRect(334, 187, 493, 35), 17, Silver);

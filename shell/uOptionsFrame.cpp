@@ -41,6 +41,12 @@ void SetFontStyle(QWidget *widget, bool bold, bool italic)
     widget->setFont(font);
 }
 
+// Texts are laid out in the design's pixels; a font that runs wider here must not cut them.
+void FitWidth(QWidget *widget)
+{
+    widget->resize(qMax(widget->width(), widget->sizeHint().width()), widget->height());
+}
+
 void SetUpChooser(TWideDialogEdit *edit, const QRect &bounds)
 {
     edit->setGeometry(bounds);
@@ -56,6 +62,8 @@ TRadioGroup::TRadioGroup(const QString &caption, const QStringList &items, QWidg
     : QGroupBox(caption, parent), FButtons(new QButtonGroup(this))
 {
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 2, 2, 2);
+    layout->setSpacing(0);
     for (int i = 0; i < items.size(); ++i) {
         auto *button = new QRadioButton(items.at(i), this);
         FButtons->addButton(button, i);
@@ -168,6 +176,9 @@ TOptionsFrame::TOptionsFrame(QWidget *parent)
     EdTolerance->setGeometry(32, 152, 145, 25);
     EdTolerance->installEventFilter(this);
 
+    for (QWidget *text : std::initializer_list<QWidget *>{rgPrefs, TntStaticText1, cbEnchainer, cbSameFolder,
+                                                          TntStaticText2, TntStaticText3, labTolerance})
+        FitWidth(text);
     TntPageControl1->setCurrentIndex(0);
 }
 
@@ -186,6 +197,8 @@ QPlainTextEdit *TOptionsFrame::AddMemo(QWidget *tab, const QRect &bounds, const 
     memo->setReadOnly(true);
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->document()->setDocumentMargin(2);
     return memo;
 }
 

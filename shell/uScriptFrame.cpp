@@ -65,7 +65,8 @@ QPushButton *NewButton(QWidget *parent, const QString &caption, const QRect &bou
 {
     auto *button = new QPushButton(caption, parent);
     button->setGeometry(bounds);
-    button->setIcon(QIcon(SvgPicture(QStringLiteral(":/shell/pictures/") + picture, QSize(16, 16))));
+    button->setIcon(QIcon(SvgPicture(QStringLiteral(":/shell/pictures/") + picture, QSize(14, 14))));
+    button->setIconSize(QSize(14, 14));
     return button;
 }
 
