@@ -37,6 +37,9 @@ bool isPrivateFolder(const QString &path)
 QString privateTempFolder()
 {
     const QString system = QDir::tempPath();
+    // Qt gives an empty path when TMPDIR names a folder that does not exist.
+    if (system.isEmpty() || !QFileInfo(system).isDir())
+        return QString();
 #ifdef Q_OS_UNIX
     const QString folder = system + QStringLiteral("/timeweld-") + QString::number(getuid());
     const QByteArray encoded = QFile::encodeName(folder);

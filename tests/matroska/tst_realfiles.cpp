@@ -26,6 +26,7 @@ private slots:
     void sameTimestampsAsMkvextract_data();
     void sameTimestampsAsMkvextract();
     void toleranceOption();
+    void noPrivateTemporaryFolder();
     void exitStatus_data();
     void exitStatus();
     void interruptedByCtrlC();
@@ -175,6 +176,21 @@ void tst_RealFiles::toleranceOption()
     const Run wide = run(FCli, {"analyse", "--tolerance", "50000", media("ffmpeg_gap.mkv"), "--temp", temp.path()});
     QCOMPARE(wide.status, 0);
     QVERIFY(wide.out.contains("\ngaps: 0\n"));
+}
+
+void tst_RealFiles::noPrivateTemporaryFolder()
+{
+    // With no safe scratch folder to be had, nothing may be written into the shared one or the
+    // working folder instead.
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), FDir.filePath(QStringLiteral("no/such/tmp")));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(FDir.path());
+    process.start(FCli, {QStringLiteral("analyse"), media(QStringLiteral("ffmpeg_gap.mkv"))});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY(QDir(FDir.path()).entryList({QStringLiteral("*_track*")}).isEmpty());
 }
 
 void tst_RealFiles::exitStatus_data()

@@ -14,6 +14,7 @@ class tst_PlatformPaths : public QObject
 private slots:
     void privateFolder_data();
     void privateFolder();
+    void noSystemFolder();
 };
 
 namespace {
@@ -79,6 +80,21 @@ void tst_PlatformPaths::privateFolder()
     QVERIFY(S_ISDIR(modeOf(bare)));
     QCOMPARE(modeOf(bare) & 0777, mode_t(0700));
     QVERIFY(QDir(elsewhere.path()).isEmpty());
+}
+
+void tst_PlatformPaths::noSystemFolder()
+{
+    // A missing TMPDIR must not turn into a folder at the root of the file system.
+    QTemporaryDir tmp;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmp.filePath(QStringLiteral("missing")));
+    env.insert(QStringLiteral("TW_PRINT_PRIVATE_TEMP"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), QString());
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/timeweld-") + QString::number(getuid())));
 }
 
 int main(int argc, char *argv[])
