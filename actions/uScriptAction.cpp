@@ -168,6 +168,11 @@ void TMacroLines::Add(const QString &line)
 
 // ---------------------------------------------------------------------------------------------
 
+TCustomCvActionList *TCustomAbstractAction::ActionList() const
+{
+    return FActionList;
+}
+
 TCustomAbstractAction::TCustomAbstractAction(QObject *owner)
     : QAction(FindOwner(owner))
 {

@@ -87,7 +87,7 @@ public:
     bool AutoCheck() const { return FAutoCheck; }
     void SetAutoCheck(bool autoCheck);
 
-    TCustomCvActionList *ActionList() const { return FActionList; }
+    TCustomCvActionList *ActionList() const;
     // Called by the list when it takes or drops the action; the icon follows the list's images.
     void SetActionList(TCustomCvActionList *list);
     void UpdateIcon();
