@@ -1,15 +1,20 @@
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include "app/TimeweldApplication.h"
+
+#include "workflow/uMain.h"
+
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    TimeweldApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Timeweld"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Timeweld"));
-    window.setCentralWidget(new QLabel(QStringLiteral("Timeweld")));
-    window.resize(640, 420);
-    window.show();
+
+    QTranslator qtFrench;
+    if (qtFrench.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtFrench);
+
+    TForm1 form;
+    form.show();
     return app.exec();
 }

@@ -1,0 +1,1016 @@
+#include "workflow/uMain.h"
+
+#include "actions/uCvActionList.h"
+#include "actions/uCvScript.h"
+#include "actions/uScriptAction.h"
+#include "actions/uSuperAction.h"
+#include "controls/uLinkEdit.h"
+#include "controls/uTextGauges.h"
+#include "controls/uWideFileCtrl.h"
+#include "matroska/RepairFiles.h"
+#include "prefs/uPreferences.h"
+#include "shell/uCvAppliMan.h"
+#include "shell/uHelpForm.h"
+#include "shell/uOptionsFrame.h"
+#include "shell/uScriptFrame.h"
+#include "workflow/CvSnippets.h"
+#include "workflow/uDos.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QSvgRenderer>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+bool MkvmergeFound = false;
+
+namespace {
+
+// Positions of the window's parts, in the client area below the tool bar.
+constexpr int ToolBarHeight = 40;
+constexpr int ButtonSize = 32;
+constexpr int ClientWidth = 707;
+constexpr int ClientHeight = 435;
+
+const QColor Purple(0x80, 0x00, 0x80);
+const QColor Navy(0x00, 0x00, 0x80);
+
+const QString Mkv = QStringLiteral(".mkv");
+const QString NotFound = QStringLiteral("mkvmerge.exe non trouvé");
+
+const QString WelcomeText = QStringLiteral(
+    "<Size 10>Ouvrez  un fichier <i>.mkv</i> pour l'analyser et éventuellement corriger les sauts "
+    "temporels qui peuvent en bloquer la lecture.<br><br>Vous pouvez utiliser le bouton "
+    "<link open>Ouvrir</link> pour choisir un fichier, ou le glisser et déposer depuis un dossier, ou "
+    "encore le <link paste>coller</link> (avec CTRL+V) ou le bouton coller s'il a été copié dans le "
+    "presse-papiers.<br><br>L'analyse du fichier commencera immédiatement, et peut durer jusqu'à "
+    "quelques minutes.");
+const QString EscapeText = QStringLiteral(
+    "<br><br><br><br>Vous pouvez l'interrompre en tapant sur la touche <link esc>Echap</link> du "
+    "clavier ou en cliquant sur le bouton <link esc>Echap</link> ci-dessous.");
+
+// The extension as the shell gives it: from the last dot of the name, dot included.
+QString FileExtension(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+// Leading spaces allowed; anything else that is not a whole decimal number gives 0.
+int DecimalOrZero(const QByteArray &text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start) == ' ')
+        ++start;
+    const QByteArray digits = text.mid(start);
+    if (digits.isEmpty() || !QChar::isDigit(uchar(digits.back())))
+        return 0;
+    bool ok = false;
+    const int value = digits.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+bool IsMkv(const QString &path)
+{
+    return FileExtension(path).toLower() == Mkv;
+}
+
+QIcon SvgIcon(const QString &name)
+{
+    QSvgRenderer renderer(QStringLiteral(":/workflow/icons/%1.svg").arg(name));
+    QIcon icon;
+    for (int size : {24, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QFont Arial(int pixelSize, bool bold = false)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QToolButton *NewToolButton(QWidget *parent, QAction *action)
+{
+    auto *button = new QToolButton(parent);
+    button->setDefaultAction(action);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setAutoRaise(true);
+    button->setFixedSize(ButtonSize, ButtonSize);
+    button->setIconSize(QSize(24, 24));
+    return button;
+}
+
+QPushButton *NewBitmapButton(QWidget *parent, const QRect &bounds)
+{
+    auto *button = new QPushButton(parent);
+    button->setGeometry(bounds);
+    button->setFont(Arial(20, true));
+    return button;
+}
+
+// Undoes a flag on every way out of a running step.
+class TRunningScope
+{
+public:
+    TRunningScope(TForm1 *form, void (TForm1::*set)(bool)) : FForm(form), FSet(set) { (FForm->*FSet)(true); }
+    ~TRunningScope() { (FForm->*FSet)(false); }
+    TRunningScope(const TRunningScope &) = delete;
+    TRunningScope &operator=(const TRunningScope &) = delete;
+
+private:
+    TForm1 *FForm;
+    void (TForm1::*FSet)(bool);
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void TFileCaption::SetCaption(const QString &caption)
+{
+    FCaption = caption;
+    setToolTip(caption);
+    ShowCaption();
+}
+
+void TFileCaption::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    ShowCaption();
+}
+
+void TFileCaption::ShowCaption()
+{
+    setText(fontMetrics().elidedText(FCaption, Qt::ElideMiddle, width()));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TForm1::TForm1(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setFont(Arial(13));
+    CreateParts();
+    CreateImages();
+
+    am = new TCvAppliMan(this);
+    am->setObjectName(QStringLiteral("am"));
+    gp = new TCorvellPreferences(this);
+    gp->setObjectName(QStringLiteral("gp"));
+    al = new TCvActionList(this);
+    al->setObjectName(QStringLiteral("al"));
+    CreateActions();
+    ConfigureManager();
+    am->Loaded();
+    CreateToolBar();
+    BindHandlers();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    TntFormDestroy();
+}
+
+void TForm1::CreateParts()
+{
+    resize(ClientWidth, ClientHeight);
+    setMinimumSize(ClientWidth, ClientHeight);
+
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+    const int top = ToolBarHeight;
+
+    Bevel1 = new QFrame(client);
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    Bevel1->setGeometry(0, 0, ClientWidth, 2);
+
+    StaticText1 = new TFileCaption(client);
+    StaticText1->setGeometry(32, 64 - top, ClientWidth - 64, 28);
+    StaticText1->setFont(Arial(20, true));
+    QPalette captionPalette = StaticText1->palette();
+    captionPalette.setColor(QPalette::WindowText, Purple);
+    StaticText1->setPalette(captionPalette);
+    StaticText1->SetCaption(QStringLiteral("Ouvrez un fichier .mkv pour l'analyser"));
+
+    gauge = new TTextGauge(client);
+    gauge->setGeometry(32, 104 - top, 561, 20);
+    gauge->SetCaption("%d");
+    gauge->SetTextKind(tkPercentDone);
+    gauge->SetAlertValue(120);
+    gauge->SetProgress(0);
+    gauge->hide();
+
+    leComment = new TLinkEdit(client);
+    leComment->setGeometry(40, 128 - top, 625, 201);
+    leComment->setReadOnly(true);
+    leComment->setAcceptDrops(false);
+    leComment->setFrameShape(QFrame::NoFrame);
+    leComment->setFont(Arial(17));
+    QPalette commentPalette = leComment->palette();
+    commentPalette.setColor(QPalette::Base, palette().color(QPalette::Button));
+    commentPalette.setColor(QPalette::Text, Qt::black);
+    leComment->setPalette(commentPalette);
+    leComment->SetLinkColor(Navy);
+    leComment->SetUrlColor(Navy);
+    leComment->SetMailColor(Navy);
+    leComment->SetUseInternalCursor(false);
+
+    MainBtn = NewBitmapButton(client, QRect(520, 336 - top, 150, 50));
+    MainBtn->setObjectName(QStringLiteral("MainBtn"));
+    secondBtn = NewBitmapButton(client, QRect(352, 336 - top, 150, 50));
+    secondBtn->setObjectName(QStringLiteral("secondBtn"));
+    secondBtn->hide();
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setFixedHeight(19);
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setCursor(Qt::PointingHandCursor);
+    StatusPanel = new QLabel(QStringLiteral("Visitez le site web de Corvell"), StatusBar1);
+    StatusPanel->setAlignment(Qt::AlignCenter);
+    StatusPanel->setMinimumWidth(600);
+    StatusBar1->addWidget(StatusPanel, 1);
+    StatusBar1->installEventFilter(this);
+    StatusPanel->installEventFilter(this);
+    setStatusBar(StatusBar1);
+
+    OptionsFrame = new TOptionsFrame(client);
+    OptionsFrame->setObjectName(QStringLiteral("OptionsFrame"));
+    OptionsFrame->move(-OptionsFrame->width(), -OptionsFrame->height());
+
+    od = new QFileDialog(this, QStringLiteral("Saisir un fichier MKV"));
+    od->setDefaultSuffix(QStringLiteral("mkv"));
+    od->setNameFilters({QStringLiteral("Fichiers mkv (*.mkv)"), QStringLiteral("Tous Fichiers (*.*)")});
+    od->selectNameFilter(QStringLiteral("Fichiers mkv (*.mkv)"));
+    od->setDirectory(GetVideoFolder());
+    od->setFileMode(QFileDialog::ExistingFile);
+    od->setAcceptMode(QFileDialog::AcceptOpen);
+    od->setSizeGripEnabled(true);
+}
+
+void TForm1::CreateImages()
+{
+    Q_INIT_RESOURCE(workflow);
+    const QList<QPair<int, QString>> pictures{
+        {0, QStringLiteral("about")},       {1, QStringLiteral("options")}, {2, QStringLiteral("script")},
+        {3, QStringLiteral("quit")},        {4, QStringLiteral("parentfolder")},
+        {5, QStringLiteral("abort")},       {7, QStringLiteral("help")},    {8, QStringLiteral("open")},
+        {11, QStringLiteral("paste")},      {17, QStringLiteral("fix")}};
+    ilmain = QList<QIcon>(18);
+    for (const auto &[index, name] : pictures)
+        ilmain[index] = SvgIcon(name);
+}
+
+void TForm1::ConfigureManager()
+{
+    al->SetImages(ilmain);
+    am->SetImages(ilmain);
+    am->SetWinControl(this);
+    am->SetTitreUses({QStringLiteral("mkvmerge")});
+    am->SetUrlUses({DefaultMuxerDownloadPage()});
+    am->SetOptionsFrame(OptionsFrame);
+    am->SetOptionsCloseVisible(true);
+    for (TCustomCvActionList *list : {static_cast<TCustomCvActionList *>(am), static_cast<TCustomCvActionList *>(al)})
+        addActions(list->Actions());
+}
+
+void TForm1::CreateToolBar()
+{
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setFixedHeight(ToolBarHeight);
+    ToolBar1->setIconSize(QSize(24, 24));
+    ToolBar1->toggleViewAction()->setVisible(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+
+    tbOpen = NewToolButton(ToolBar1, waOpenFile);
+    ToolBar1->addWidget(tbOpen);
+
+    // The panel takes whatever width the tool bar leaves, so the last five buttons keep to the
+    // right edge.
+    sep = new QWidget(ToolBar1);
+    sep->setObjectName(QStringLiteral("sep"));
+    sep->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *sepLayout = new QHBoxLayout(sep);
+    sepLayout->setContentsMargins(0, 0, 0, 0);
+    sepLayout->setSpacing(0);
+    tbPaste = NewToolButton(sep, naPasteFile);
+    tbParentFolder = NewToolButton(sep, waOpenParentFolder);
+    sepLayout->addWidget(tbPaste);
+    sepLayout->addWidget(tbParentFolder);
+    sepLayout->addStretch(1);
+    ToolBar1->addWidget(sep);
+
+    tbHelp = NewToolButton(ToolBar1, caHelp);
+    tbScript = NewToolButton(ToolBar1, caScript);
+    tbAbout = NewToolButton(ToolBar1, caAbout);
+    tbOptions = NewToolButton(ToolBar1, caOptions);
+    tbQuit = NewToolButton(ToolBar1, naQuit);
+    for (QToolButton *button : {tbHelp, tbScript, tbAbout, tbOptions, tbQuit})
+        ToolBar1->addWidget(button);
+}
+
+void TForm1::BindHandlers()
+{
+    waOpenFile->OnPrepare = [this](QString &value) { return waOpenFilePrepare(value); };
+    waOpenFile->OnApply = [this](const QString &value) { waOpenFileApply(value); };
+    naPasteFile->OnApply = [this] { naPasteFileApply(); };
+    naAbort->OnApply = [this] { naAbortApply(); };
+    waOpenParentFolder->OnPrepare = [this](QString &value) { return waOpenParentFolderPrepare(value); };
+    waOpenParentFolder->OnApply = [this](const QString &value) { waOpenParentFolderApply(value); };
+    waFichiermkvmerge->OnDefault = [this](QString &value) { return waFichiermkvmergeDefault(value); };
+    waFichiermkvmerge->OnApply = [this](const QString &value) { waFichiermkvmergeApply(value); };
+    waSaveFolder->OnDefault = [this](QString &value) { return waSaveFolderDefault(value); };
+    waSaveFolder->OnApply = [this](const QString &value) { waSaveFolderApply(value); };
+    baSameFolder->OnApply = [this](bool value) { baSameFolderApply(value); };
+    naFix->OnApply = [this] { naFixApply(); };
+    waTempFolder->OnDefault = [this](QString &value) { return waTempFolderDefault(value); };
+    waTempFolder->OnApply = [this](const QString &value) { waTempFolderApply(value); };
+    iaTolerance->OnPrepare = [this](int &value) { return iaTolerancePrepare(value); };
+    iaTolerance->OnApply = [this](int value) { iaToleranceApply(value); };
+    baEnchainer->OnApply = [this](bool value) { baEnchainerApply(value); };
+    naPrefsIni->OnApply = [this] { naPrefsIniApply(); };
+    naPrefsNone->OnApply = [this] { naPrefsNoneApply(); };
+    naPrefsReg->OnApply = [this] { naPrefsRegApply(); };
+
+    gp->OnLoadPrefs = [this](TCorvellPreferences *sender) { gpLoadPrefs(sender); };
+    gp->OnSavePrefs = [this](TCorvellPreferences *sender) { gpSavePrefs(sender); };
+    gp->OnChangeMode = [this](TSavePreferences aMode) { gpChangeMode(aMode); };
+
+    connect(OptionsFrame->rgPrefs, &TRadioGroup::Click, this, &TForm1::OptionsFramergPrefsClick);
+    OptionsFrame->feMkvMerge->OnAfterDialog = [this](TWideDialogEdit *, const QString &FileName) {
+        OptionsFramefeMkvMergeAfterDialog(FileName);
+    };
+    OptionsFrame->deSaveFolder->OnAfterDialog = [this](TWideDialogEdit *, const QString &FileName) {
+        OptionsFramedeSaveFolderAfterDialog(FileName);
+    };
+    OptionsFrame->deTempFolder->OnAfterDialog = [this](TWideDialogEdit *, const QString &FileName) {
+        OptionsFramedeTempFolderAfterDialog(FileName);
+    };
+    // clicked comes from the user only, so a value shown from code never comes back as a change.
+    connect(OptionsFrame->cbSameFolder, &QCheckBox::clicked, this, &TForm1::OptionsFramecbSameFolderClick);
+    connect(OptionsFrame->cbEnchainer, &QCheckBox::clicked, this, &TForm1::OptionsFramecbEnchainerClick);
+    connect(OptionsFrame, &TOptionsFrame::EdToleranceExit, this, &TForm1::OptionsFrameEdToleranceExit);
+
+    leComment->OnCustomLinkHint = [this](const QString &link, QString &hint) { leCommentCustomLinkHint(link, hint); };
+    leComment->OnCustomLinkClick = [this](const QString &link) { leCommentCustomLinkClick(link); };
+
+    connect(MainBtn, &QPushButton::clicked, this, [this] {
+        if (FMainAction)
+            FMainAction->trigger();
+    });
+}
+
+void TForm1::FormCreate()
+{
+    gp->settitre(QStringLiteral("Timeweld"));
+    gp->setversion(FullTitle + QStringLiteral(" de ") + QStringLiteral("Corvell"));
+    setWindowTitle(FullTitle);
+
+    OnAnalyseProgress = [this](float percent) { AnalyseProgress(percent); };
+    OnGapFound = [this](int64_t timecode, int64_t reference) { GapFound(timecode, reference); };
+    OnMkvmergeOutput = [this](const QByteArray &chunk) { return MkvmergeOutput(chunk); };
+    // The walk calls this before every element: pumping each time would cost more than reading.
+    OnPumpMessages = [timer = std::make_shared<QElapsedTimer>()] {
+        if (timer->isValid() && timer->elapsed() < 15)
+            return;
+        QCoreApplication::processEvents();
+        timer->start();
+    };
+
+    setAcceptDrops(true);
+    ShowState(stWelcome);
+
+    al->SetPascalScript(am->GetScript());
+    al->SetSwitch(am->GetSwitch());
+    am->GetSwitch()->OnActivate = [this](QObject *) { applicationActivate(); };
+    am->GetScript()->SetShowMessageHook([this](const QString &text) {
+        QMessageBox::information(this, QStringLiteral("Timeweld"), text);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Analysis workflow
+
+void TForm1::OpenFile(const QString &path)
+{
+    if (Refused())
+        return;
+    StaticText1->SetCaption(path);
+    waOpenParentFolder->setEnabled(QFileInfo(path).isFile());
+    FichierAnalyse.reset();
+    auto analyser = std::make_unique<TAnalyseFichierMKV>(path);
+    if (OpenFailed) {
+        ShowState(stOpenError, path);
+        return;
+    }
+    FichierAnalyse = std::move(analyser);
+    RunAnalysis();
+}
+
+void TForm1::RunAnalysis()
+{
+    if (!FichierAnalyse || Refused())
+        return;
+    const QString path = FichierAnalyse->FileName;
+    bool succeeded = false;
+    {
+        TRunningScope running(this, &TForm1::SetRunning);
+        ShowState(stAnalysing, path);
+        succeeded = FichierAnalyse->Analyse(waTempFolder->Value, iaTolerance->Value);
+    }
+    if (AnalysisAborted)
+        ShowState(stAnalysisInterrupted);
+    else if (succeeded)
+        ShowState(stReport);
+    else
+        ShowState(stAnalysisError, path);
+    // A disabled naFix means no muxer: the report already says so, a failed run would hide it.
+    if (baEnchainer->Value && !AnalysisAborted && succeeded && FichierAnalyse->GapCount > 0
+        && naFix->isEnabled())
+        naFix->Execute();
+}
+
+void TForm1::AnalyseProgress(float percent)
+{
+    gauge->SetProgress(qRound(percent));
+}
+
+void TForm1::GapFound(int64_t timecode, int64_t reference)
+{
+    if (FichierAnalyse)
+        FichierAnalyse->AddGap(timecode, reference);
+}
+
+QString TForm1::ReportText() const
+{
+    if (!FichierAnalyse)
+        return QString();
+    const int gaps = FichierAnalyse->GapCount;
+    QString text = QString::fromLatin1(FormatThousands(FichierAnalyse->ClusterCount))
+        + QStringLiteral(" clusters ont été analysés.<br>");
+    if (gaps == 0)
+        text += QStringLiteral("<br><color Green><B>*** Il n'y a aucun gap ***</B></color>.");
+    else if (gaps == 1)
+        text += QStringLiteral("<br><color red><B>=> Il y a un gap</B></color>:");
+    else
+        text += QStringLiteral("<br><color red><B>=> Il y a %1 gaps ###</B></color>:").arg(gaps);
+
+    text += QStringLiteral("<size 8>");
+    for (size_t i = 0; i < FichierAnalyse->Gaps.size(); ++i)
+        text += (i % 3 == 0 ? QStringLiteral("<br>") : QStringLiteral("    ")) + GapText(FichierAnalyse->Gaps[i]);
+    text += QStringLiteral("<br></size>");
+
+    const QString missing =
+        QStringLiteral("<br><br>Le fichier <i>mkvmerge.exe</i> n'a pas été trouvé par <i>Timeweld</i>.<br>"
+                       "Il est donc impossible de lancer la réparation de la vidéo <i>")
+        + QFileInfo(FichierAnalyse->FileName).fileName()
+        + QStringLiteral("</i>.<br>Vérifiez s'il est présent et indiquez sa localisation dans les réglages (F10)");
+    if (gaps == 0)
+        text += QStringLiteral("<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger.");
+    else if (!MkvmergeFound)
+        text += missing;
+    else if (gaps == 1)
+        text += QStringLiteral("<br><br>Cliquez sur <link fix>Réparer</link> pour le corriger.");
+    else
+        text += QStringLiteral("<br><br>Cliquez sur <link fix>Réparer</link> pour les corriger.");
+    return text;
+}
+
+void TForm1::ShowState(TState state, const QString &path)
+{
+    FState = state;
+    QString text;
+    TCustomAbstractAction *action = naQuit;
+    bool progress = false;
+    switch (state) {
+    case stWelcome:
+        text = WelcomeText;
+        action = waOpenFile;
+        break;
+    case stAnalysing:
+        text = QStringLiteral("<br><br>Veuillez patienter pendant l'analyse du fichier<br><b>") + path
+            + QStringLiteral("</b>") + EscapeText;
+        progress = true;
+        action = naAbort;
+        break;
+    case stReport:
+        text = ReportText();
+        if (FichierAnalyse && FichierAnalyse->GapCount > 0)
+            action = naFix;
+        break;
+    case stOpenError:
+        text = QStringLiteral("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'ouverture du "
+                              "fichier <b>")
+            + path
+            + QStringLiteral("</b><br>Vérifiez s'il existe réellement, ou s'il n'est pas bloqué par une autre "
+                             "application ");
+        break;
+    case stAnalysisError:
+        text = QStringLiteral("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'analyse du "
+                              "fichier <b>")
+            + path
+            + QStringLiteral("</b><br>Il est possible que ce fichier ne respecte pas les spécifications des vidéos "
+                             ".mkv ou contienne des erreurs que Timeweld ne sait pas corriger.");
+        break;
+    case stAnalysisInterrupted:
+        text = QStringLiteral("L'analyse a été interrompue par l'utilisateur.");
+        break;
+    case stRepairing:
+        text = QStringLiteral("<br><br>Veuillez patienter pendant la création du fichier<br><b>") + FichierCorrige
+            + QStringLiteral("</b>.") + EscapeText;
+        progress = true;
+        action = naAbort;
+        break;
+    case stRepaired:
+        text = QStringLiteral("<br><br>Le fichier <link dest>") + FichierCorrige
+            + QStringLiteral("</link> a été créé.<br><br>Vous pouvez cliquer sur le lien pour l'atteindre.");
+        break;
+    case stRepairInterrupted:
+        text = QStringLiteral("La réparation a été interrompue par l'utilisateur.");
+        break;
+    case stRepairError:
+        text = QStringLiteral("<br><br>Une <color Maroon>erreur</color> inattendue s'est produite lors de la "
+                              "création du fichier <b>")
+            + FichierCorrige
+            + QStringLiteral("</b>.<br><br>Vérifier si vous avez une version correcte et récente de mkvmerge.");
+        break;
+    }
+    leComment->SetRichText(text);
+    if (progress)
+        gauge->SetProgress(0);
+    gauge->setVisible(progress);
+    secondBtn->hide();
+    AssignMainButton(action);
+    MainBtn->show();
+}
+
+void TForm1::AssignMainButton(TCustomAbstractAction *action)
+{
+    MainBtn->setIcon(QIcon());
+    disconnect(FMainActionChanged);
+    FMainAction = action;
+    if (action)
+        FMainActionChanged = connect(action, &QAction::changed, this, &TForm1::ShowMainAction);
+    ShowMainAction();
+}
+
+void TForm1::ShowMainAction()
+{
+    if (!FMainAction)
+        return;
+    MainBtn->setText(FMainAction->text());
+    MainBtn->setToolTip(FMainAction->toolTip());
+    MainBtn->setEnabled(FMainAction->isEnabled());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Repair workflow
+
+void TForm1::RequestRepair()
+{
+    if (!FichierAnalyse || Refused())
+        return;
+    FichierCorrige = RepairOutputFile(FichierAnalyse->FileName, baSameFolder->Value, waSaveFolder->Value);
+    RunRepair();
+}
+
+void TForm1::RunRepair()
+{
+    if (!FichierAnalyse || Refused())
+        return;
+    bool succeeded = false;
+    {
+        TRunningScope running(this, &TForm1::SetRunning);
+        ShowState(stRepairing);
+        succeeded = FichierAnalyse->Repair(FichierCorrige, waFichiermkvmerge->Value);
+    }
+    if (RepairAborted)
+        ShowState(stRepairInterrupted);
+    else if (succeeded)
+        ShowState(stRepaired);
+    else
+        ShowState(stRepairError);
+}
+
+void TForm1::Interrupt()
+{
+    MainBtn->hide();
+    AnalysisAborted = true;
+    RepairAborted = true;
+    TerminateConsoleProgram();
+}
+
+bool TForm1::MkvmergeOutput(const QByteArray &chunk)
+{
+    const bool failed = chunk.contains("Error");
+    if (chunk.contains("Progress")) {
+        // "Progress: 45%" and its line end leave " 45".
+        const QByteArray number = chunk.size() > 11 ? chunk.mid(9, chunk.size() - 11) : QByteArray();
+        gauge->setVisible(true);
+        gauge->SetProgress(DecimalOrZero(number));
+        QCoreApplication::processEvents();
+    }
+    return !failed;
+}
+
+void TForm1::SetRunning(bool running)
+{
+    FRunning = running;
+    waOpenFile->setEnabled(!running);
+    naFix->setEnabled(!running && MkvmergeFound);
+    if (QPushButton *execute = am->ScriptFrame() ? am->ScriptFrame()->ExecuteBtn : nullptr) {
+        if (running) {
+            FScriptButtonWasEnabled = execute->isEnabled();
+            execute->setEnabled(false);
+        } else {
+            execute->setEnabled(FScriptButtonWasEnabled);
+        }
+    }
+}
+
+bool TForm1::Refused() const
+{
+    // Once the window is closed nothing new starts: a command line still running its requests
+    // would otherwise go on with a window nobody sees.
+    return FRunning || (FCloseRequested && !isVisible());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window handlers
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TForm1::FormShow()
+{
+    am->HelpForm()->AddActionList(QStringLiteral("main"), am);
+    am->HelpForm()->AddActionList(QStringLiteral("actions"), al);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    FormCloseQuery();
+    event->accept();
+}
+
+void TForm1::FormCloseQuery()
+{
+    FCloseRequested = true;
+    naAbort->Apply();
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TForm1::FormResize()
+{
+    StaticText1->setFixedWidth(qMax(0, centralWidget()->width() - 2 * StaticText1->x()));
+}
+
+void TForm1::TntFormDestroy()
+{
+    FichierAnalyse.reset();
+    OnAnalyseProgress = nullptr;
+    OnGapFound = nullptr;
+    OnMkvmergeOutput = nullptr;
+    OnPumpMessages = nullptr;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    event->acceptProposedAction();
+    DropFiles(paths);
+}
+
+void TForm1::DropFiles(const QStringList &paths)
+{
+    if (Refused())
+        return;
+    for (const QString &path : paths) {
+        if (IsMkv(path)) {
+            waOpenFile->SetValue(path);
+            return;
+        }
+    }
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == StatusBar1 || watched == StatusPanel) && event->type() == QEvent::MouseButtonRelease) {
+        naHomePage->trigger();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::applicationActivate()
+{
+    QString clipboardFile;
+    const bool pasteable = GetClipboardFile(Mkv, clipboardFile);
+    naPasteFile->setEnabled(pasteable);
+    naPasteFile->SetHint(pasteable ? QStringLiteral("Coller le fichier ") + clipboardFile
+                                         + QStringLiteral(" depuis le presse-papiers")
+                                   : QStringLiteral("Il n'y a pas de fichier .mkv dans le presse-papiers"));
+
+    const bool opened = QFileInfo(StaticText1->Caption()).isFile();
+    waOpenParentFolder->setEnabled(opened);
+    waOpenParentFolder->SetHint(opened ? QStringLiteral("Ouvrir le dossier parent du fichier .mkv")
+                                       : QStringLiteral("Aucun fichier .mkv n'a été ouvert."));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Action handlers
+
+bool TForm1::waOpenFilePrepare(QString &value)
+{
+    if (Refused() || od->exec() != QDialog::Accepted || od->selectedFiles().isEmpty())
+        return false;
+    value = QDir::toNativeSeparators(od->selectedFiles().constFirst());
+    return IsMkv(value);
+}
+
+void TForm1::waOpenFileApply(const QString &value)
+{
+    OpenFile(value);
+}
+
+void TForm1::naPasteFileApply()
+{
+    if (Refused())
+        return;
+    QString path;
+    if (GetClipboardFile(Mkv, path))
+        waOpenFile->SetValue(path);
+}
+
+void TForm1::naAbortApply()
+{
+    MainBtn->hide();
+    AnalysisAborted = true;
+    RepairAborted = true;
+    if (TCvScript *script = am->GetScript())
+        script->AbortScript();
+    TerminateConsoleProgram();
+}
+
+bool TForm1::waOpenParentFolderPrepare(QString &value)
+{
+    value = StaticText1->Caption();
+    return QFileInfo(value).isFile();
+}
+
+void TForm1::waOpenParentFolderApply(const QString &value)
+{
+    ShowInExplorer(value);
+}
+
+bool TForm1::waFichiermkvmergeDefault(QString &value)
+{
+    value = FindMkvmerge();
+    return true;
+}
+
+void TForm1::waFichiermkvmergeApply(const QString &value)
+{
+    const QFileInfo file(value);
+    const QString name = file.fileName().toLower();
+    MkvmergeFound = !value.isEmpty() && file.isFile()
+        && (name == QLatin1String("mkvmerge") || name == QLatin1String("mkvmerge.exe"));
+    OptionsFrame->memoNoFile->setVisible(!MkvmergeFound);
+    if (MkvmergeFound)
+        OptionsFrame->feMkvMerge->SetFileName(value);
+    else
+        OptionsFrame->feMkvMerge->TntEdit()->setText(NotFound);
+    naFix->setEnabled(MkvmergeFound && !FRunning);
+}
+
+bool TForm1::waSaveFolderDefault(QString &value)
+{
+    value = GetVideoFolder();
+    return true;
+}
+
+void TForm1::waSaveFolderApply(const QString &value)
+{
+    OptionsFrame->deSaveFolder->SetFolder(value);
+}
+
+bool TForm1::waTempFolderDefault(QString &value)
+{
+    value = GetTempFolder();
+    if (!value.isEmpty() && !value.endsWith(QLatin1Char('/')) && !value.endsWith(QDir::separator()))
+        value += QDir::separator();
+    return true;
+}
+
+void TForm1::waTempFolderApply(const QString &value)
+{
+    OptionsFrame->deTempFolder->SetFolder(value);
+}
+
+void TForm1::baSameFolderApply(bool value)
+{
+    OptionsFrame->cbSameFolder->setChecked(value);
+    baSameFolder->setChecked(value);
+}
+
+void TForm1::baEnchainerApply(bool value)
+{
+    OptionsFrame->cbEnchainer->setChecked(value);
+    baEnchainer->setChecked(value);
+}
+
+bool TForm1::iaTolerancePrepare(int &value)
+{
+    if (value < 10)
+        value = 10;
+    return true;
+}
+
+void TForm1::iaToleranceApply(int value)
+{
+    OptionsFrame->EdTolerance->setText(QString::number(value));
+}
+
+void TForm1::naFixApply()
+{
+    RequestRepair();
+}
+
+void TForm1::naPrefsRegApply()
+{
+    gp->SetMode(spRegistre);
+}
+
+void TForm1::naPrefsIniApply()
+{
+    gp->SetMode(spPortable);
+}
+
+void TForm1::naPrefsNoneApply()
+{
+    gp->SetMode(spNone);
+    SkipSavePrompt = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Preferences and options page
+
+void TForm1::gpLoadPrefs(TCorvellPreferences *sender)
+{
+    sender->OpenKey(objectName());
+    am->LoadFromPrefs(sender);
+    al->LoadFromPrefs(sender);
+    sender->CloseKey();
+}
+
+void TForm1::gpSavePrefs(TCorvellPreferences *sender)
+{
+    sender->OpenKey(objectName());
+    al->SaveToPrefs(sender);
+    am->SaveToPrefs(sender);
+    sender->CloseKey();
+}
+
+void TForm1::gpChangeMode(TSavePreferences aMode)
+{
+    OptionsFrame->gpChangeMode(aMode);
+}
+
+void TForm1::OptionsFramergPrefsClick()
+{
+    const TSavePreferences before = gp->Mode();
+    switch (OptionsFrame->rgPrefs->ItemIndex()) {
+    case spRegistre:
+        naPrefsReg->Execute();
+        break;
+    case spPortable:
+        naPrefsIni->Execute();
+        break;
+    case spNone:
+        naPrefsNone->Execute();
+        break;
+    }
+    if (gp->Mode() == spNone && before != spNone)
+        SkipSavePrompt = true;
+}
+
+void TForm1::OptionsFramefeMkvMergeAfterDialog(const QString &FileName)
+{
+    waFichiermkvmerge->SetValue(FileName);
+}
+
+void TForm1::OptionsFramedeSaveFolderAfterDialog(const QString &FileName)
+{
+    waSaveFolder->SetValue(FileName);
+}
+
+void TForm1::OptionsFramedeTempFolderAfterDialog(const QString &FileName)
+{
+    waTempFolder->SetValue(FileName);
+}
+
+void TForm1::OptionsFramecbSameFolderClick()
+{
+    baSameFolder->SetValue(OptionsFrame->cbSameFolder->isChecked());
+}
+
+void TForm1::OptionsFramecbEnchainerClick()
+{
+    baEnchainer->SetValue(OptionsFrame->cbEnchainer->isChecked());
+}
+
+void TForm1::OptionsFrameEdToleranceExit()
+{
+    bool ok = false;
+    const int value = OptionsFrame->EdTolerance->text().toInt(&ok, 10);
+    iaTolerance->SetValue(ok ? value : 500);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Message pane links
+
+void TForm1::leCommentCustomLinkHint(const QString &link, QString &hint)
+{
+    if (link == QLatin1String("open")) {
+        hint = QStringLiteral("Vous pouvez aussi cliquer ici pour ouvrir un fichier");
+    } else if (link == QLatin1String("paste")) {
+        QString path;
+        hint = GetClipboardFile(Mkv, path)
+            ? QStringLiteral("Vous pouvez aussi cliquer ici pour coller le fichier ") + path
+                + QStringLiteral(" depuis le presse-papiers.")
+            : QStringLiteral("Il n'y a pas de fichier . mkv dans le presse-papiers");
+    } else if (link == QLatin1String("esc")) {
+        hint = QStringLiteral("Vous pouvez aussi interrompre l'analyse en cliquant ici.");
+    } else if (link == QLatin1String("fix")) {
+        hint = QStringLiteral("Vous pouvez aussi lancer la réparation en cliquant ici.");
+    } else if (link == QLatin1String("merge")) {
+        hint = QStringLiteral("Cliquez pour accéder au dossier du fichier mkvmerge.");
+    } else if (link == QLatin1String("dest")) {
+        hint = QStringLiteral("Cliquez pour accéder au dossier du fichier .mkv créé.");
+    }
+}
+
+void TForm1::leCommentCustomLinkClick(const QString &link)
+{
+    if (link == QLatin1String("open"))
+        waOpenFile->Execute();
+    else if (link == QLatin1String("paste"))
+        naPasteFile->Execute();
+    else if (link == QLatin1String("esc"))
+        naAbort->Execute();
+    else if (link == QLatin1String("fix"))
+        naFix->Execute();
+    else if (link == QLatin1String("merge"))
+        ShowInExplorer(waFichiermkvmerge->Value);
+    else if (link == QLatin1String("dest"))
+        ShowInExplorer(FichierCorrige);
+}

@@ -1,0 +1,217 @@
+#pragma once
+
+#include "actions/uScriptAction.h"
+#include "matroska/uMatroska.h"
+#include "prefs/uSavePrefs.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QList>
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <memory>
+
+class QFileDialog;
+class QFrame;
+class QPushButton;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+class TCorvellPreferences;
+class TCvActionList;
+class TCvAppliMan;
+class TLinkEdit;
+class TOptionsFrame;
+class TTextGauge;
+
+// The configured muxer path names an existing mkvmerge program; false until the muxer setting
+// is applied.
+extern bool MkvmergeFound;
+
+// The file caption: keeps the whole path as its text and shows it shortened in the middle when
+// it does not fit.
+class TFileCaption : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QString Caption() const { return FCaption; }
+    void SetCaption(const QString &caption);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void ShowCaption();
+
+    QString FCaption;
+};
+
+// The program's main window: opens a file, analyses it, shows the report and repairs the file
+// with the muxer. One analysis or repair runs at a time, inside the request that started it;
+// requests that reach the window through the event pumping of a running step are refused.
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    enum TState {
+        stWelcome,
+        stAnalysing,
+        stReport,
+        stOpenError,
+        stAnalysisError,
+        stAnalysisInterrupted,
+        stRepairing,
+        stRepaired,
+        stRepairInterrupted,
+        stRepairError
+    };
+
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    QToolBar *ToolBar1;
+    QToolButton *tbOpen;
+    QWidget *sep;
+    QToolButton *tbPaste;
+    QToolButton *tbParentFolder;
+    QToolButton *tbHelp;
+    QToolButton *tbScript;
+    QToolButton *tbAbout;
+    QToolButton *tbOptions;
+    QToolButton *tbQuit;
+    QFrame *Bevel1;
+    TFileCaption *StaticText1;
+    TTextGauge *gauge;
+    TLinkEdit *leComment;
+    QPushButton *MainBtn;
+    QPushButton *secondBtn;
+    QStatusBar *StatusBar1;
+    QLabel *StatusPanel;
+    TOptionsFrame *OptionsFrame;
+    TCvAppliMan *am;
+    TCorvellPreferences *gp;
+    TCvActionList *al;
+    QFileDialog *od;
+    QList<QIcon> ilmain;
+
+    TWidestringAction *waOpenFile;
+    TNopeAction *naPasteFile;
+    TNopeAction *naAbort;
+    TWidestringAction *waOpenParentFolder;
+    TWidestringAction *waFichiermkvmerge;
+    TWidestringAction *waSaveFolder;
+    TBooleanAction *baSameFolder;
+    TNopeAction *naFix;
+    TWidestringAction *waTempFolder;
+    TIntegerAction *iaTolerance;
+    TBooleanAction *baEnchainer;
+
+    TCheckAction *caScript;
+    TCheckAction *caHelp;
+    TCheckAction *caAbout;
+    TCheckAction *caOptions;
+    TNopeAction *naQuit;
+    TNopeAction *naEMail;
+    TNopeAction *naHomePage;
+    TRectAction *raFormSave;
+    TNopeAction *naPrefsIni;
+    TNopeAction *naPrefsNone;
+    TNopeAction *naPrefsReg;
+
+    std::unique_ptr<TAnalyseFichierMKV> FichierAnalyse;
+    QString FichierCorrige;
+
+    // Analysis and repair workflows.
+    void OpenFile(const QString &path);
+    void RunAnalysis();
+    void ShowState(TState state, const QString &path = QString());
+    void AnalyseProgress(float percent);
+    void GapFound(int64_t timecode, int64_t reference);
+    QString ReportText() const;
+    void RequestRepair();
+    void RunRepair();
+    void Interrupt();
+    bool MkvmergeOutput(const QByteArray &chunk);
+    // An analysis or a repair is running: new files, repairs and scripts are refused meanwhile.
+    bool Running() const { return FRunning; }
+    TState State() const { return FState; }
+    TCustomAbstractAction *MainAction() const { return FMainAction; }
+
+    // Window handlers.
+    void FormShow();
+    void FormResize();
+    void FormCloseQuery();
+    void TntFormDestroy();
+    void DropFiles(const QStringList &paths);
+    void applicationActivate();
+
+    // Action handlers.
+    bool waOpenFilePrepare(QString &value);
+    void waOpenFileApply(const QString &value);
+    void naPasteFileApply();
+    void naAbortApply();
+    bool waOpenParentFolderPrepare(QString &value);
+    void waOpenParentFolderApply(const QString &value);
+    bool waFichiermkvmergeDefault(QString &value);
+    void waFichiermkvmergeApply(const QString &value);
+    bool waSaveFolderDefault(QString &value);
+    void waSaveFolderApply(const QString &value);
+    bool waTempFolderDefault(QString &value);
+    void waTempFolderApply(const QString &value);
+    void baSameFolderApply(bool value);
+    void baEnchainerApply(bool value);
+    bool iaTolerancePrepare(int &value);
+    void iaToleranceApply(int value);
+    void naFixApply();
+    void naPrefsRegApply();
+    void naPrefsIniApply();
+    void naPrefsNoneApply();
+
+    // Preferences and options page handlers.
+    void gpLoadPrefs(TCorvellPreferences *sender);
+    void gpSavePrefs(TCorvellPreferences *sender);
+    void gpChangeMode(TSavePreferences aMode);
+    void OptionsFramergPrefsClick();
+    void OptionsFramefeMkvMergeAfterDialog(const QString &FileName);
+    void OptionsFramedeSaveFolderAfterDialog(const QString &FileName);
+    void OptionsFramedeTempFolderAfterDialog(const QString &FileName);
+    void OptionsFramecbSameFolderClick();
+    void OptionsFramecbEnchainerClick();
+    void OptionsFrameEdToleranceExit();
+
+    // Message pane links.
+    void leCommentCustomLinkHint(const QString &link, QString &hint);
+    void leCommentCustomLinkClick(const QString &link);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CreateParts();
+    void CreateImages();
+    void CreateActions();
+    void CreateToolBar();
+    void ConfigureManager();
+    void BindHandlers();
+    void FormCreate();
+    void AssignMainButton(TCustomAbstractAction *action);
+    void ShowMainAction();
+    void SetRunning(bool running);
+    bool Refused() const;
+
+    TState FState = stWelcome;
+    QPointer<TCustomAbstractAction> FMainAction;
+    QMetaObject::Connection FMainActionChanged;
+    bool FRunning = false;
+    bool FCloseRequested = false;
+    bool FScriptButtonWasEnabled = true;
+};
