@@ -16,5 +16,6 @@ int main(int argc, char *argv[])
 
     TForm1 form;
     form.show();
+    form.activateWindow();
     return app.exec();
 }
