@@ -101,8 +101,8 @@ QString TimestampOption(const QByteArray &versionText);
 // appended to the one before. Empty stretches are left out, since the muxer refuses them.
 QString RepairPartsText(const std::vector<TGap> &gaps);
 
-// One muxer run, as a user would type it and as it is started: the same words, unquoted, and
-// never seen by a shell.
+// One muxer run, as a user would type it and as it is started: the same words, unquoted, with
+// relative names resolved from the current folder, and never seen by a shell.
 struct TRepairCommand
 {
     QString Text;

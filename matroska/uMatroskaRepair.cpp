@@ -3,6 +3,7 @@
 #include "workflow/CvSnippets.h"
 #include "workflow/uDos.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -46,6 +47,20 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// The muxer runs in the temporary folder, so a relative name would point there; resolved from
+// ours, every name it gets starts with a separator and cannot read as an option ("-x.mkv") or
+// an option file ("@x.mkv").
+QString fromCurrentFolder(const QString &path)
+{
+    return QDir::isRelativePath(path) ? QDir::current().absoluteFilePath(path) : path;
+}
+
+// A bare program name is looked up on the PATH; any other is a path like the files.
+QString programFromCurrentFolder(const QString &program)
+{
+    return QDir::fromNativeSeparators(program).contains(QLatin1Char('/')) ? fromCurrentFolder(program) : program;
+}
+
 }
 
 QString TimestampOption(const QByteArray &versionText)
@@ -80,7 +95,7 @@ TRepairCommand TAnalyseFichierMKV::RepairCommand(const QString &OutputFile, cons
                                                  const QString &Option) const
 {
     TRepairCommand command;
-    command.Program = MkvmergeFile;
+    command.Program = programFromCurrentFolder(MkvmergeFile);
     command.Text = quoted(MkvmergeFile) + QLatin1Char(' ');
     for (size_t i = 0; i < Tracks.size(); ++i) {
         const QString &file = Tracks[i]->FileName;
@@ -88,15 +103,15 @@ TRepairCommand TAnalyseFichierMKV::RepairCommand(const QString &OutputFile, cons
             continue;
         const QString number = QString::number(i) + QLatin1Char(':');
         command.Text += Option + number + quoted(file) + QLatin1Char(' ');
-        command.Arguments << Option.trimmed() << number + file;
+        command.Arguments << Option.trimmed() << number + fromCurrentFolder(file);
     }
     command.Text += QStringLiteral(" --output ") + quoted(OutputFile) + QLatin1Char(' ');
-    command.Arguments << QStringLiteral("--output") << OutputFile;
+    command.Arguments << QStringLiteral("--output") << fromCurrentFolder(OutputFile);
     const QString parts = QStringLiteral("parts:") + RepairPartsText(Gaps);
     command.Text += QStringLiteral("--split ") + parts;
     command.Arguments << QStringLiteral("--split") << parts;
     command.Text += QLatin1Char(' ') + quoted(FileName);
-    command.Arguments << FileName;
+    command.Arguments << fromCurrentFolder(FileName);
     return command;
 }
 

@@ -3,6 +3,7 @@
 #include "workflow/uDos.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -54,6 +55,7 @@ private slots:
     void muxerEnd_data();
     void muxerEnd();
     void argumentsReachTheMuxerUnchanged();
+    void relativeNamesResolvedFromTheCurrentFolder();
     void olderMuxerGetsTimecodes();
     void nothingToCut_data();
     void nothingToCut();
@@ -300,6 +302,35 @@ void tst_Repair::argumentsReachTheMuxerUnchanged()
     QCOMPARE(QString::fromUtf8(readAll(FRecord + QStringLiteral("/folder")).trimmed()), QFileInfo(FTemp).canonicalFilePath());
     // Only the child is switched to English.
     QCOMPARE(qgetenv("LC_ALL"), QByteArray("fr_FR.UTF-8"));
+}
+
+void tst_Repair::relativeNamesResolvedFromTheCurrentFolder()
+{
+    // The muxer works in the temporary folder: relative names must still be the user's files, and
+    // names starting with '-' or '@' must not read as an option or an option file.
+    writeMuxer(QStringLiteral("74.0.0"), QStringLiteral("exit 0"));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(FDir->path()));
+    const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+    const QString here = QDir::currentPath() + QLatin1Char('/');
+
+    TAnalyseFichierMKV analyser(QStringLiteral("@film.mkv"));
+    analyser.TempFolder = QStringLiteral("temp/");
+    auto track = std::make_unique<TTrack>();
+    track->FileName = QStringLiteral("temp/-film_track0.txt");
+    QVERIFY(touch(track->FileName));
+    analyser.Tracks.push_back(std::move(track));
+    analyser.Gaps = gapList({QStringLiteral("00:00:08.000-00:00:15.000")});
+
+    QVERIFY2(analyser.Repair(QStringLiteral("-film_fixed.mkv"), QStringLiteral("bin/mkvmerge")),
+             qPrintable(analyser.RepairFailureReason));
+    const QStringList expected{"--timestamps", "0:" + here + "temp/-film_track0.txt", "--output",
+                               here + "-film_fixed.mkv", "--split", "parts:-00:00:08.000,+00:00:15.000-",
+                               here + "@film.mkv"};
+    QCOMPARE(QString::fromUtf8(readAll(FRecord + QStringLiteral("/arguments"))), expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    // What the user reads keeps the names as given.
+    QCOMPARE(analyser.RepairCommand(QStringLiteral("-film_fixed.mkv"), QStringLiteral("bin/mkvmerge"), QStringLiteral("--timestamps ")).Text,
+             QStringLiteral(R"("bin/mkvmerge"  --output "-film_fixed.mkv" --split parts:-00:00:08.000,+00:00:15.000- "@film.mkv")"));
 }
 
 void tst_Repair::olderMuxerGetsTimecodes()
