@@ -42,6 +42,7 @@ struct Expr
     const Type *type = nullptr;
     bool isConst = false;
     bool readOnly = false;        // a const parameter, or a part of one
+    int depth = 1;                // levels of the tree below and including this node
     Value constant;               // Literal, and any folded constant
     VarLocation var;              // Variable
     int index = 0;                // Field: field number

@@ -255,7 +255,7 @@ Interpreter::Flow Interpreter::execFor(const Stmt &s)
 Interpreter::Flow Interpreter::execCase(const Stmt &s)
 {
     const Value selector = eval(*s.a);
-    const bool isText = s.a->type->isText();
+    const bool isText = s.a->type->kind == TypeKind::String;
     const QString text = isText ? textOf(selector, s.a->type) : QString();
     const int64_t ordinal = isText ? 0 : selector.toInt();
     for (const CaseBranch &b : s.branches) {

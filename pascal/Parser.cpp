@@ -2,6 +2,7 @@
 
 #include "pascal/Operators.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace pascal {
@@ -758,9 +759,9 @@ Parser::StmtPtr Parser::parseCase()
             const Type *lt = nullptr;
             CaseLabel label;
             label.low = constantExpression(&lt);
-            if (!isAssignable(selector, lt) && !(selector->isText() && lt->isText()))
+            if (!isAssignable(selector, lt))
                 fail(pos, incompatible(selector, lt));
-            label.low = convert(label.low, lt, selector->isText() ? m_program.types.string() : selector);
+            label.low = convert(label.low, lt, selector);
             label.high = label.low;
             if (at("..")) {
                 advance();
@@ -1038,6 +1039,16 @@ void Parser::fold(Expr &e) const
     e.isConst = true;
 }
 
+void Parser::measure(Expr &e) const
+{
+    int deepest = 0;
+    for (const auto &k : e.kids)
+        deepest = std::max(deepest, k->depth);
+    e.depth = deepest + 1;
+    if (e.depth > MaxExpressionDepth)
+        fail(e.pos, QStringLiteral("Expression deeper than the limit of %1 levels").arg(MaxExpressionDepth));
+}
+
 Parser::ExprPtr Parser::parseExpression()
 {
     Nesting nesting(*this);
@@ -1178,6 +1189,7 @@ Parser::ExprPtr Parser::parseSetConstructor()
                 range->isConst = item->isConst && high->isConst;
                 range->kids.push_back(std::move(item));
                 range->kids.push_back(std::move(high));
+                measure(*range);
                 item = std::move(range);
             }
             e->kids.push_back(std::move(item));
@@ -1187,6 +1199,7 @@ Parser::ExprPtr Parser::parseSetConstructor()
         }
     }
     expect("]");
+    measure(*e);
     if (!element) {
         e->type = m_program.types.emptySet();
     } else {
@@ -1266,6 +1279,7 @@ Parser::ExprPtr Parser::parseDesignator()
 
 Parser::ExprPtr Parser::parseSelectors(ExprPtr base)
 {
+    measure(*base);
     for (;;) {
         const Position pos = m_tok.pos;
         if (at(".")) {
@@ -1288,6 +1302,7 @@ Parser::ExprPtr Parser::parseSelectors(ExprPtr base)
                 e->constant = base->constant.item(index);
             }
             e->kids.push_back(std::move(base));
+            measure(*e);
             base = std::move(e);
         } else if (at("[")) {
             advance();
@@ -1310,6 +1325,7 @@ Parser::ExprPtr Parser::parseSelectors(ExprPtr base)
                 e->readOnly = base->readOnly;
                 e->kids.push_back(std::move(base));
                 e->kids.push_back(std::move(index));
+                measure(*e);
                 base = std::move(e);
                 if (!at(","))
                     break;
@@ -1546,6 +1562,7 @@ Parser::ExprPtr Parser::parseLowHigh(Intrinsic which, const Position &pos)
     } else {
         fail(pos, QStringLiteral("Ordinal type, array or text expected for %1").arg(low ? "Low" : "High"));
     }
+    measure(*e);
     return e;
 }
 
@@ -1574,6 +1591,7 @@ Parser::ExprPtr Parser::parseFormat(const Position &pos)
     }
     expect("]");
     expect(")");
+    measure(*e);
     return e;
 }
 
@@ -1592,6 +1610,7 @@ Parser::ExprPtr Parser::makeUnary(Op op, ExprPtr operand, const Position &pos)
     e->pos = pos;
     e->type = t;
     e->kids.push_back(std::move(operand));
+    measure(*e);
     fold(*e);
     return e;
 }
@@ -1676,6 +1695,7 @@ Parser::ExprPtr Parser::makeBinary(Op op, ExprPtr l, ExprPtr r, const Position &
     e->type = result;
     e->kids.push_back(std::move(l));
     e->kids.push_back(std::move(r));
+    measure(*e);
     fold(*e);
     return e;
 }

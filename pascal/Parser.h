@@ -21,6 +21,9 @@ class Parser
 public:
     using TokenSource = std::function<Token()>;
     static constexpr int MaxNesting = 200;
+    // Operator chains such as a + b + c + ... grow the tree without nesting in the text; the
+    // interpreter walks it recursively, so its height is bounded too.
+    static constexpr int MaxExpressionDepth = 1000;
     static constexpr int64_t MaxStaticItems = 1 << 20;
 
     explicit Parser(Program &program);
@@ -116,6 +119,7 @@ private:
     void requireVariable(const Expr &e) const;
     void requireKind(const Expr &e, bool ok, const char *what) const;
     void fold(Expr &e) const;
+    void measure(Expr &e) const;
 
     Program &m_program;
     Token m_tok;
