@@ -337,7 +337,8 @@ bool TAnalyseFichierMKV::Analyse(const QString &tempFolder, int32_t tolerance)
 {
     CurrentTolerance = tolerance;
     TempFolder = tempFolder;
-    if (!TempFolder.endsWith(QLatin1Char('/')) && !TempFolder.endsWith(QDir::separator()))
+    // An empty setting names no folder; with a separator added it would be the root.
+    if (!TempFolder.isEmpty() && !TempFolder.endsWith(QLatin1Char('/')) && !TempFolder.endsWith(QDir::separator()))
         TempFolder += QDir::separator();
     Tracks.clear();
     Gaps.clear();
@@ -622,6 +623,8 @@ bool TAnalyseFichierMKV::WriteTimestampFiles()
             track.FileName.clear();
             continue;
         }
+        if (TempFolder.isEmpty())
+            return Fail(QStringLiteral("no temporary folder for the timestamp files"));
         track.FileName = TempFolder + baseName + QStringLiteral("_track") + QString::number(i) + QStringLiteral(".txt");
         if (!writeFileReplacing(track.FileName, track.Timestamps))
             return Fail(QStringLiteral("cannot write the timestamp file %1").arg(track.FileName));

@@ -61,6 +61,7 @@ private slots:
     void abortFlagClearedAtStart();
     void timestampFileReplacesSymlinkWithoutFollowing();
     void failedWriteLeavesNoPartialFile();
+    void noTemporaryFolderWritesNothing();
 
 private:
     QString writeFile(const QByteArray &content, const QString &name = QStringLiteral("film.mkv"));
@@ -403,6 +404,20 @@ void tst_GapAnalysis::failedWriteLeavesNoPartialFile()
     auto analyser2 = std::make_unique<TAnalyseFichierMKV>(writeFile(content));
     missingOk = analyser2->Analyse(FDir->filePath(QStringLiteral("no/such/folder")), 500);
     QVERIFY(!missingOk);
+}
+
+void tst_GapAnalysis::noTemporaryFolderWritesNothing()
+{
+    // An empty temporary folder setting is no folder, never the root of the file system.
+    const QString atRoot = QStringLiteral("/timeweld-nofolder_track0.txt");
+    QVERIFY(!QFileInfo::exists(atRoot));
+    TAnalyseFichierMKV analyser(writeFile(videoFile(videoClusters("0:0")), QStringLiteral("timeweld-nofolder.mkv")));
+    const bool ok = analyser.Analyse(QString(), 500);
+    const bool writtenAtRoot = QFile::remove(atRoot);
+    QVERIFY(!ok);
+    QVERIFY(!writtenAtRoot);
+    QVERIFY(!analyser.FailureReason.isEmpty());
+    QCOMPARE(analyser.GapCount, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_GapAnalysis)
