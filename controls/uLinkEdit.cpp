@@ -65,6 +65,8 @@ TLinkEdit::TLinkEdit(QWidget *parent)
     setReadOnly(true);
     setUndoRedoEnabled(false);
     viewport()->setMouseTracking(true);
+    // A context menu would take the right button's release away from the links.
+    setContextMenuPolicy(Qt::PreventContextMenu);
     FState = FontAttributes();
     FFontColor = FState.color;
 }

@@ -1,5 +1,7 @@
 #include "controls/uLinkEdit.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -60,6 +62,7 @@ private slots:
     void hintHandlerOfAnotherKind();
     void clicks_data();
     void clicks();
+    void rightButtonOverALinkOpensNoMenu();
 };
 
 void TestLinkEdit::newControl()
@@ -264,6 +267,26 @@ void TestLinkEdit::clicks()
     // Where the button went down does not matter: only its release is sent.
     SendMouse(edit, QEvent::MouseButtonRelease, PointAt(edit, position), button);
     QCOMPARE(calls, clicked.isEmpty() ? QStringList() : QStringList{clicked});
+}
+
+// On this platform a right press brings up a context menu, which would take the release away
+// from the link.
+void TestLinkEdit::rightButtonOverALinkOpensNoMenu()
+{
+    Pane pane;
+    TLinkEdit &edit = pane.edit;
+    QStringList calls;
+    edit.OnCustomLinkClick = [&](const QString &link) { calls << link; };
+    edit.SetRichText(QStringLiteral("<br><link fix>Réparer</link>"));
+    const QPoint point = PointAt(edit, 3);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, point, edit.viewport()->mapToGlobal(point));
+    QCoreApplication::sendEvent(edit.viewport(), &menuEvent);
+    QWidget *popup = QApplication::activePopupWidget();
+    if (popup)
+        popup->close();
+    QVERIFY(!popup);
+    SendMouse(edit, QEvent::MouseButtonRelease, point, Qt::RightButton);
+    QCOMPARE(calls, QStringList{"fix"});
 }
 
 QTEST_MAIN(TestLinkEdit)
