@@ -1,0 +1,770 @@
+#include "EbmlWriter.h"
+
+#include "actions/uCvActionList.h"
+#include "actions/uCvScript.h"
+#include "controls/uLinkEdit.h"
+#include "controls/uTextGauges.h"
+#include "controls/uWideFileCtrl.h"
+#include "matroska/RepairFiles.h"
+#include "prefs/uPreferences.h"
+#include "shell/uCvAppliMan.h"
+#include "shell/uOptionsFrame.h"
+#include "workflow/CvSnippets.h"
+#include "workflow/uMain.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The main window, offscreen, on small files built byte by byte and on real files made by
+// ffmpeg and mkvmerge. The user's settings live in a temporary home for the whole run.
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain();
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void catalogue_data();
+    void catalogue();
+    void namesAreUnique();
+    void firstStartDefaults();
+    void welcomeState();
+    void analysingState();
+    void report_data();
+    void report();
+    void openErrorAndSecondFile();
+    void nonMatroskaThroughScript();
+    void requestsDuringAnalysisAreRefused();
+    void closeDuringAnalysis();
+    void repairNames_data();
+    void repairNames();
+    void twoRepairsAfterOneAnalysis();
+    void chaining_data();
+    void chaining();
+    void interruptWhileIdle();
+    void muxerChunk_data();
+    void muxerChunk();
+    void muxerErrorFailsRepair();
+    void droppedFiles_data();
+    void droppedFiles();
+    void toleranceTyped_data();
+    void toleranceTyped();
+    void optionsFollowActions();
+    void muxerPath_data();
+    void muxerPath();
+    void clipboardRefresh();
+
+private:
+    TForm1 *newForm();
+    QString write(const QString &name, const QByteArray &content);
+    bool make(const QString &program, const QStringList &arguments);
+    QString media(const QString &name) const { return FMedia.filePath(name); }
+    // Runs during the first progress step of the next analysis.
+    void duringAnalysis(std::function<void()> probe);
+
+    static QTemporaryDir *FHome;
+    QTemporaryDir FMedia;
+    QTemporaryDir FWork;
+    std::unique_ptr<TForm1> FForm;
+};
+
+QTemporaryDir *tst_MainWindow::FHome = nullptr;
+
+namespace {
+
+constexpr quint64 Video = 1;
+constexpr quint64 FrameOf25 = 40000000;
+
+QByteArray matroska(const QList<quint64> &clusterTimecodes)
+{
+    using namespace ebml;
+    QByteArray clusters;
+    for (quint64 timecode : clusterTimecodes)
+        clusters += cluster(timecode, simpleBlock(Video, 0));
+    const double duration = clusterTimecodes.isEmpty() ? 0.0 : double(clusterTimecodes.last() + 40);
+    return header() + segment(info(1000000, duration) + tracks({trackEntry(Video, 1, FrameOf25)}) + clusters);
+}
+
+QList<quint64> steady(int count)
+{
+    QList<quint64> timecodes;
+    for (int i = 0; i < count; ++i)
+        timecodes << quint64(i) * 40;
+    return timecodes;
+}
+
+QString textBetween(const QString &text, const QString &from, const QString &to)
+{
+    const qsizetype start = text.indexOf(from);
+    const qsizetype end = text.indexOf(to, start + from.size());
+    return start < 0 || end < 0 ? QString() : text.mid(start + from.size(), end - start - from.size());
+}
+
+} // namespace
+
+void tst_MainWindow::initMain()
+{
+    FHome = new QTemporaryDir;
+    qputenv("HOME", FHome->path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (FHome->path() + "/.config").toLocal8Bit());
+    qputenv("TMPDIR", FHome->path().toLocal8Bit());
+}
+
+bool tst_MainWindow::make(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+        qWarning().noquote() << program << arguments.join(' ') << process.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
+QString tst_MainWindow::write(const QString &name, const QByteArray &content)
+{
+    QFile file(media(name));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+    return file.fileName();
+}
+
+void tst_MainWindow::initTestCase()
+{
+    for (const char *tool : {"ffmpeg", "mkvmerge"})
+        QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
+    // A jump of 40 s at 4 s, as a broken recording leaves it.
+    QVERIFY(make("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=8",
+                            "-vf", "setpts='if(gte(T,4),PTS+40/TB,PTS)'", "-force_key_frames", "4",
+                            "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", media("film.mkv")}));
+    write("seven.mkv", matroska({0, 1000, 2000, 3000, 4000, 5000, 6000, 7000}));
+    write("clusters.mkv", matroska(steady(12345)));
+    write("nogap.mkv", matroska(steady(10)));
+    write("onegap.mkv", matroska({0, 2000}));
+    write("notes.txt", "not a video\n");
+}
+
+void tst_MainWindow::init()
+{
+    FForm.reset(newForm());
+}
+
+void tst_MainWindow::cleanup()
+{
+    FForm.reset();
+    QDir work(FWork.path());
+    work.removeRecursively();
+    QDir().mkpath(FWork.path());
+}
+
+TForm1 *tst_MainWindow::newForm()
+{
+    auto *form = new TForm1;
+    form->show();
+    QCoreApplication::processEvents();
+    form->waTempFolder->SetValue(FWork.path() + QLatin1Char('/'));
+    return form;
+}
+
+void tst_MainWindow::duringAnalysis(std::function<void()> probe)
+{
+    auto original = OnAnalyseProgress;
+    auto done = std::make_shared<bool>(false);
+    OnAnalyseProgress = [original, done, probe](float percent) {
+        if (!*done) {
+            *done = true;
+            probe();
+        }
+        original(percent);
+    };
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void tst_MainWindow::catalogue_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("switchName");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<bool>("load");
+    QTest::addColumn<bool>("prefs");
+    QTest::addColumn<int>("image");
+
+    QTest::newRow("waOpenFile") << "waOpenFile" << "TWidestringAction" << "Ouvrir..." << "Ctrl+O" << "OpenFile" << "o" << "Corvell" << false << true << 8;
+    QTest::newRow("naPasteFile") << "naPasteFile" << "TNopeAction" << "PasteFile" << "Ctrl+V" << "PasteFile" << "v" << "Corvell" << false << true << 11;
+    QTest::newRow("naAbort") << "naAbort" << "TNopeAction" << "Echap" << "Esc" << "Abort" << "esc" << "Corvell" << false << true << 5;
+    QTest::newRow("waOpenParentFolder") << "waOpenParentFolder" << "TWidestringAction" << "OpenParentFolder" << "F8" << "OpenParentFolder" << "p" << "Corvell" << false << true << 4;
+    QTest::newRow("waFichiermkvmerge") << "waFichiermkvmerge" << "TWidestringAction" << "Fichiermkvmerge" << "" << "Fichiermkvmerge" << "k" << "Corvell" << true << true << -1;
+    QTest::newRow("waSaveFolder") << "waSaveFolder" << "TWidestringAction" << "SaveFolder" << "Ctrl+S" << "SaveFolder" << "sv" << "Corvell" << true << true << -1;
+    QTest::newRow("baSameFolder") << "baSameFolder" << "TBooleanAction" << "Même dossier" << "" << "SameFolder" << "sf" << "Corvell" << true << true << -1;
+    QTest::newRow("naFix") << "naFix" << "TNopeAction" << "Réparer" << "F2" << "Fix" << "x" << "Corvell" << false << false << 17;
+    QTest::newRow("waTempFolder") << "waTempFolder" << "TWidestringAction" << "TempFolder" << "" << "TempFolder" << "tf" << "Corvell" << true << true << -1;
+    QTest::newRow("iaTolerance") << "iaTolerance" << "TIntegerAction" << "Tolerance" << "" << "Tolerance" << "tol" << "Corvell" << true << true << -1;
+    QTest::newRow("baEnchainer") << "baEnchainer" << "TBooleanAction" << "Enchainer" << "" << "Enchainer" << "e" << "Corvell" << true << true << -1;
+    QTest::newRow("caScript") << "caScript" << "TCheckAction" << "Script" << "F12" << "Script" << "s" << "internal" << false << false << 2;
+    QTest::newRow("caHelp") << "caHelp" << "TCheckAction" << "Aide" << "F1" << "Help" << "h" << "internal" << false << false << 7;
+    QTest::newRow("caAbout") << "caAbout" << "TCheckAction" << "A propos" << "F11" << "About" << "b" << "internal" << false << false << 0;
+    QTest::newRow("caOptions") << "caOptions" << "TCheckAction" << "Options" << "F10" << "Options" << "r" << "internal" << false << false << 1;
+    QTest::newRow("naQuit") << "naQuit" << "TNopeAction" << "Quitter" << "Alt+F4" << "Quitter" << "q" << "internal" << false << false << 3;
+    QTest::newRow("naEMail") << "naEMail" << "TNopeAction" << "E-mail" << "Alt+F5" << "EMail" << "em" << "internal" << false << true << -1;
+    QTest::newRow("naHomePage") << "naHomePage" << "TNopeAction" << "Web" << "Alt+F6" << "HomePage" << "hp" << "internal" << false << true << -1;
+    QTest::newRow("raFormSave") << "raFormSave" << "TRectAction" << "raFormSave" << "" << "FormSave" << "" << "internal" << true << true << -1;
+    QTest::newRow("naPrefsIni") << "naPrefsIni" << "TNopeAction" << "PrefsIni" << "Alt+I" << "PrefsIni" << "pi" << "Corvell" << false << false << -1;
+    QTest::newRow("naPrefsNone") << "naPrefsNone" << "TNopeAction" << "PrefsNone" << "Alt+N" << "PrefsNone" << "pn" << "Corvell" << false << false << -1;
+    QTest::newRow("naPrefsReg") << "naPrefsReg" << "TNopeAction" << "PrefsReg" << "Alt+R" << "PrefsReg" << "pr" << "Corvell" << false << false << -1;
+}
+
+void tst_MainWindow::catalogue()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, caption);
+    QFETCH(QString, shortcut);
+    QFETCH(QString, script);
+    QFETCH(QString, switchName);
+    QFETCH(QString, category);
+    QFETCH(bool, load);
+    QFETCH(bool, prefs);
+    QFETCH(int, image);
+
+    TCustomAbstractAction *action = FForm->al->FindByInternalId(name);
+    const bool inManager = !action;
+    if (!action)
+        action = FForm->am->FindByInternalId(name);
+    QVERIFY(action);
+    QCOMPARE(inManager, name.startsWith("ca") || name.startsWith("naQuit") || name.startsWith("naEMail")
+                            || name.startsWith("naHomePage") || name.startsWith("raFormSave")
+                            || name.startsWith("naPrefs"));
+    QCOMPARE(action->objectName(), name);
+    QCOMPARE(QString(action->metaObject()->className()), kind);
+    QCOMPARE(action->Caption(), caption);
+    QCOMPARE(action->shortcut().toString(), shortcut);
+    QCOMPARE(action->ScriptName, script);
+    QCOMPARE(action->Switch, switchName);
+    QCOMPARE(action->Category, category);
+    QCOMPARE(action->ApplyWhenLoad, load);
+    QCOMPARE(action->IncludePrefs, prefs);
+    QCOMPARE(action->ImageIndex(), image);
+    if (image >= 0)
+        QVERIFY(!action->icon().isNull());
+}
+
+void tst_MainWindow::namesAreUnique()
+{
+    QSet<QString> switches;
+    QSet<QString> scripts;
+    for (TCustomCvActionList *list : {static_cast<TCustomCvActionList *>(FForm->am), static_cast<TCustomCvActionList *>(FForm->al)}) {
+        for (QAction *a : list->Actions()) {
+            auto *action = qobject_cast<TCustomAbstractAction *>(a);
+            if (!action->Switch.isEmpty()) {
+                QVERIFY2(!switches.contains(action->Switch), qPrintable(action->Switch));
+                switches << action->Switch;
+            }
+            QVERIFY2(!scripts.contains(action->ScriptName.toLower()), qPrintable(action->ScriptName));
+            scripts << action->ScriptName.toLower();
+        }
+    }
+    QCOMPARE(FForm->waOpenFile->Hint(), QStringLiteral("Ouvrir un fichier .mkv pour l'analyser\r\npuis éventuellement le corriger."));
+    QCOMPARE(FForm->caAbout->Hint(), QStringLiteral("Affiche ou masque la page \"A propos...\" qui donne des informations sur l'application"));
+    QCOMPARE(FForm->iaTolerance->Comments.value(0).left(22), QStringLiteral("En standard c'est 500."));
+    QCOMPARE(FForm->am->TitreUses(), QStringList{"mkvmerge"});
+    QCOMPARE(FForm->am->UrlUses().size(), 1);
+}
+
+void tst_MainWindow::firstStartDefaults()
+{
+    QCOMPARE(FForm->iaTolerance->Value, 500);
+    QCOMPARE(FForm->OptionsFrame->EdTolerance->text(), QStringLiteral("500"));
+    QCOMPARE(FForm->baEnchainer->Value, false);
+    QCOMPARE(FForm->baSameFolder->Value, true);
+    QVERIFY(FForm->OptionsFrame->cbSameFolder->isChecked());
+    QCOMPARE(FForm->waSaveFolder->Value, GetVideoFolder());
+    QCOMPARE(FForm->waFichiermkvmerge->Value, FindMkvmerge());
+    QVERIFY(MkvmergeFound);
+    QVERIFY(FForm->naFix->isEnabled());
+    QCOMPARE(FForm->windowTitle(), QStringLiteral("Timeweld 2.4.4 Fr"));
+    QCOMPARE(FForm->gp->version(), QStringLiteral("Timeweld 2.4.4 Fr de Corvell"));
+
+    std::unique_ptr<TForm1> fresh(new TForm1);
+    fresh->show();
+    QCoreApplication::processEvents();
+    QCOMPARE(fresh->waTempFolder->Value, GetTempFolder());
+    QVERIFY(fresh->waTempFolder->Value.endsWith('/'));
+}
+
+void tst_MainWindow::welcomeState()
+{
+    QCOMPARE(FForm->State(), TForm1::stWelcome);
+    QVERIFY(FForm->leComment->RichText().startsWith("<Size 10>Ouvrez  un fichier <i>.mkv</i> pour l'analyser"));
+    QVERIFY(FForm->leComment->RichText().endsWith("peut durer jusqu'à quelques minutes."));
+    QVERIFY(!FForm->gauge->isVisible());
+    QCOMPARE(FForm->MainAction(), FForm->waOpenFile);
+    QCOMPARE(FForm->MainBtn->text(), QStringLiteral("Ouvrir..."));
+    QVERIFY(FForm->MainBtn->isVisible());
+    QVERIFY(!FForm->secondBtn->isVisible());
+}
+
+void tst_MainWindow::analysingState()
+{
+    TForm1::TState state = TForm1::stWelcome;
+    bool gaugeShown = false;
+    QString message;
+    TCustomAbstractAction *action = nullptr;
+    duringAnalysis([&] {
+        state = FForm->State();
+        gaugeShown = FForm->gauge->isVisible();
+        message = FForm->leComment->RichText();
+        action = FForm->MainAction();
+    });
+    FForm->OpenFile(media("clusters.mkv"));
+    QCOMPARE(state, TForm1::stAnalysing);
+    QVERIFY(gaugeShown);
+    QCOMPARE(action, FForm->naAbort);
+    QCOMPARE(message, QStringLiteral("<br><br>Veuillez patienter pendant l'analyse du fichier<br><b>%1</b><br><br><br><br>"
+                                     "Vous pouvez l'interrompre en tapant sur la touche <link esc>Echap</link> du clavier "
+                                     "ou en cliquant sur le bouton <link esc>Echap</link> ci-dessous.").arg(media("clusters.mkv")));
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    QVERIFY(!FForm->gauge->isVisible());
+}
+
+void tst_MainWindow::report_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("muxer");
+    QTest::addColumn<QString>("begins");
+    QTest::addColumn<QStringList>("gapLines");
+    QTest::addColumn<QString>("ends");
+    QTest::addColumn<QString>("mainAction");
+
+    QTest::newRow("seven gaps on three lines")
+        << "seven.mkv" << true
+        << "8 clusters ont été analysés.<br><br><color red><B>=> Il y a 7 gaps ###</B></color>:"
+        << QStringList{"<color Maroon>00:00:00.000-00:00:01.000</color>    <color Maroon>00:00:01.000-00:00:02.000</color>    <color Maroon>00:00:02.000-00:00:03.000</color>",
+                       "<color Maroon>00:00:03.000-00:00:04.000</color>    <color Maroon>00:00:04.000-00:00:05.000</color>    <color Maroon>00:00:05.000-00:00:06.000</color>",
+                       "<color Maroon>00:00:06.000-00:00:07.000</color>"}
+        << "<br><br>Cliquez sur <link fix>Réparer</link> pour les corriger." << "naFix";
+    QTest::newRow("12.345 clusters, no gap")
+        << "clusters.mkv" << true
+        << "12.345 clusters ont été analysés.<br><br><color Green><B>*** Il n'y a aucun gap ***</B></color>."
+        << QStringList()
+        << "<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger." << "naQuit";
+    QTest::newRow("one gap")
+        << "onegap.mkv" << true
+        << "2 clusters ont été analysés.<br><br><color red><B>=> Il y a un gap</B></color>:"
+        << QStringList{"<color Maroon>00:00:00.000-00:00:02.000</color>"}
+        << "<br><br>Cliquez sur <link fix>Réparer</link> pour le corriger." << "naFix";
+    QTest::newRow("muxer missing")
+        << "onegap.mkv" << false
+        << "2 clusters ont été analysés."
+        << QStringList{"<color Maroon>00:00:00.000-00:00:02.000</color>"}
+        << "<br><br>Le fichier <i>mkvmerge.exe</i> n'a pas été trouvé par <i>Timeweld</i>.<br>Il est donc impossible de "
+           "lancer la réparation de la vidéo <i>onegap.mkv</i>.<br>Vérifiez s'il est présent et indiquez sa localisation "
+           "dans les réglages (F10)"
+        << "naFix";
+}
+
+void tst_MainWindow::report()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, muxer);
+    QFETCH(QString, begins);
+    QFETCH(QStringList, gapLines);
+    QFETCH(QString, ends);
+    QFETCH(QString, mainAction);
+
+    if (!muxer)
+        FForm->waFichiermkvmerge->SetValue(media("nowhere/mkvmerge"));
+    FForm->OpenFile(media(file));
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    const QString text = FForm->leComment->RichText();
+    QVERIFY2(text.startsWith(begins), qPrintable(text));
+    QVERIFY2(text.endsWith(ends), qPrintable(text));
+    QStringList lines = textBetween(text, "<size 8>", "<br></size>").split("<br>");
+    QCOMPARE(lines.takeFirst(), QString());
+    QCOMPARE(lines, gapLines);
+    QCOMPARE(FForm->MainAction()->objectName(), mainAction);
+    QCOMPARE(FForm->MainBtn->isEnabled(), muxer);
+    QVERIFY(!FForm->gauge->isVisible());
+}
+
+void tst_MainWindow::openErrorAndSecondFile()
+{
+    FForm->OpenFile(media("onegap.mkv"));
+    QVERIFY(FForm->FichierAnalyse);
+    const QString missing = media("missing.mkv");
+    FForm->OpenFile(missing);
+    QCOMPARE(FForm->State(), TForm1::stOpenError);
+    QVERIFY(!FForm->FichierAnalyse);
+    QCOMPARE(FForm->leComment->RichText(),
+             QStringLiteral("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'ouverture du fichier <b>%1"
+                            "</b><br>Vérifiez s'il existe réellement, ou s'il n'est pas bloqué par une autre application ")
+                 .arg(missing));
+    QCOMPARE(FForm->MainAction(), FForm->naQuit);
+    QCOMPARE(FForm->StaticText1->Caption(), missing);
+    QVERIFY(!FForm->waOpenParentFolder->isEnabled());
+
+    FForm->OpenFile(media("nogap.mkv"));
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    QCOMPARE(FForm->FichierAnalyse->FileName, media("nogap.mkv"));
+    QVERIFY(FForm->waOpenParentFolder->isEnabled());
+}
+
+void tst_MainWindow::nonMatroskaThroughScript()
+{
+    TCvScript *script = FForm->am->GetScript();
+    script->setScript({"begin", QStringLiteral("  OpenFile('%1');").arg(media("notes.txt")), "end."});
+    script->CompileScript();
+    QVERIFY2(script->Compiled(), qPrintable(script->Messages().join('\n')));
+    script->ExecuteScript();
+    QCOMPARE(FForm->State(), TForm1::stAnalysisError);
+    QCOMPARE(FForm->leComment->RichText(),
+             QStringLiteral("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'analyse du fichier <b>%1</b>"
+                            "<br>Il est possible que ce fichier ne respecte pas les spécifications des vidéos .mkv ou "
+                            "contienne des erreurs que Timeweld ne sait pas corriger.")
+                 .arg(media("notes.txt")));
+    QCOMPARE(FForm->MainAction(), FForm->naQuit);
+}
+
+void tst_MainWindow::requestsDuringAnalysisAreRefused()
+{
+    const TAnalyseFichierMKV *inUse = nullptr;
+    bool refusedWhileRunning = false;
+    duringAnalysis([&] {
+        inUse = FForm->FichierAnalyse.get();
+        FForm->OpenFile(media("nogap.mkv"));
+        auto *mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(media("onegap.mkv"))});
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(FForm.get(), &drop);
+        delete mime;
+        FForm->naFix->Execute();
+        FForm->naPasteFile->Execute();
+        refusedWhileRunning = FForm->Running() && !FForm->waOpenFile->isEnabled() && !FForm->naFix->isEnabled()
+            && FForm->FichierAnalyse.get() == inUse && FForm->State() == TForm1::stAnalysing;
+    });
+    FForm->OpenFile(media("seven.mkv"));
+    QVERIFY(inUse);
+    QVERIFY(refusedWhileRunning);
+    QCOMPARE(FForm->FichierAnalyse.get(), inUse);
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    QCOMPARE(FForm->FichierAnalyse->GapCount, 7);
+    QVERIFY(FForm->waOpenFile->isEnabled());
+    QVERIFY(FForm->naFix->isEnabled());
+}
+
+void tst_MainWindow::closeDuringAnalysis()
+{
+    SkipSavePrompt = true;
+    duringAnalysis([&] { FForm->close(); });
+    FForm->OpenFile(media("clusters.mkv"));
+    QCOMPARE(FForm->State(), TForm1::stAnalysisInterrupted);
+    QCOMPARE(FForm->leComment->RichText(), QStringLiteral("L'analyse a été interrompue par l'utilisateur."));
+    QVERIFY(!FForm->isVisible());
+    // A closed window starts nothing more.
+    FForm->OpenFile(media("nogap.mkv"));
+    QCOMPARE(FForm->State(), TForm1::stAnalysisInterrupted);
+}
+
+void tst_MainWindow::repairNames_data()
+{
+    QTest::addColumn<bool>("sameFolder");
+    QTest::addColumn<QString>("taken");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("same folder") << true << "" << "film_fixed.mkv";
+    QTest::newRow("same folder, name taken") << true << "film_fixed.mkv" << "film_fixed_001.mkv";
+    QTest::newRow("save folder") << false << "" << "out/film.mkv";
+    QTest::newRow("save folder, name taken") << false << "out/film.mkv" << "out/film_001.mkv";
+}
+
+void tst_MainWindow::repairNames()
+{
+    QFETCH(bool, sameFolder);
+    QFETCH(QString, taken);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(media("film.mkv"), dir.filePath("film.mkv")));
+    QVERIFY(QDir(dir.path()).mkdir("out"));
+    if (!taken.isEmpty())
+        QVERIFY(QFile::copy(media("onegap.mkv"), dir.filePath(taken)));
+    FForm->baSameFolder->SetValue(sameFolder);
+    FForm->waSaveFolder->SetValue(dir.filePath("out"));
+
+    FForm->OpenFile(dir.filePath("film.mkv"));
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    QCOMPARE(FForm->MainAction(), FForm->naFix);
+    FForm->MainBtn->click();
+    QCOMPARE(FForm->FichierCorrige, dir.filePath(expected));
+    QCOMPARE(FForm->State(), TForm1::stRepaired);
+    QVERIFY(QFileInfo(dir.filePath(expected)).size() > 0);
+    QCOMPARE(FForm->leComment->RichText(),
+             QStringLiteral("<br><br>Le fichier <link dest>%1</link> a été créé.<br><br>Vous pouvez cliquer sur le lien pour "
+                            "l'atteindre.").arg(dir.filePath(expected)));
+    QCOMPARE(FForm->MainAction(), FForm->naQuit);
+    QCOMPARE(QDir(FWork.path()).entryList({"*_track*"}, QDir::Files), QStringList());
+}
+
+void tst_MainWindow::twoRepairsAfterOneAnalysis()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(media("film.mkv"), dir.filePath("film.mkv")));
+    FForm->OpenFile(dir.filePath("film.mkv"));
+    FForm->naFix->Execute();
+    QCOMPARE(FForm->State(), TForm1::stRepaired);
+    FForm->leCommentCustomLinkClick("fix");
+    QCOMPARE(FForm->State(), TForm1::stRepaired);
+    QCOMPARE(FForm->FichierCorrige, dir.filePath("film_fixed_001.mkv"));
+    QVERIFY(QFileInfo(dir.filePath("film_fixed.mkv")).size() > 0);
+    QVERIFY(QFileInfo(dir.filePath("film_fixed_001.mkv")).size() > 0);
+}
+
+void tst_MainWindow::chaining_data()
+{
+    QTest::addColumn<bool>("chaining");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("state");
+    QTest::newRow("on, gaps: repaired") << true << "film.mkv" << int(TForm1::stRepaired);
+    QTest::newRow("off, gaps: report") << false << "film.mkv" << int(TForm1::stReport);
+    QTest::newRow("on, no gap: report") << true << "nogap.mkv" << int(TForm1::stReport);
+    QTest::newRow("on, not a video: error") << true << "notes.txt" << int(TForm1::stAnalysisError);
+}
+
+void tst_MainWindow::chaining()
+{
+    QFETCH(bool, chaining);
+    QFETCH(QString, file);
+    QFETCH(int, state);
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(media(file), dir.filePath(file)));
+    FForm->baEnchainer->SetValue(chaining);
+    QCOMPARE(FForm->OptionsFrame->cbEnchainer->isChecked(), chaining);
+    FForm->OpenFile(dir.filePath(file));
+    QCOMPARE(int(FForm->State()), state);
+    QCOMPARE(QFileInfo::exists(dir.filePath(QFileInfo(file).completeBaseName() + "_fixed.mkv")),
+             state == TForm1::stRepaired);
+}
+
+void tst_MainWindow::interruptWhileIdle()
+{
+    QTest::keyClick(FForm.get(), Qt::Key_Escape);
+    QVERIFY(!FForm->MainBtn->isVisible());
+    QCOMPARE(FForm->State(), TForm1::stWelcome);
+
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(media("film.mkv"), dir.filePath("film.mkv")));
+    FForm->OpenFile(dir.filePath("film.mkv"));
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    QVERIFY(FForm->MainBtn->isVisible());
+    FForm->naAbort->Execute();
+    FForm->naFix->Execute();
+    QCOMPARE(FForm->State(), TForm1::stRepaired);
+}
+
+void tst_MainWindow::muxerChunk_data()
+{
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<int>("progress");
+    QTest::newRow("progress with a carriage return") << QByteArray("Progress: 45%\r") << true << 45;
+    QTest::newRow("progress with a line feed") << QByteArray("Progress: 7%\n") << true << 7;
+    QTest::newRow("progress shorter than 11 characters") << QByteArray("Progress:") << true << 0;
+    QTest::newRow("progress that is no number") << QByteArray("Progress: ab%\r") << true << 0;
+    QTest::newRow("error") << QByteArray("Error: the file could not be opened\n") << false << -1;
+    QTest::newRow("error spelt otherwise is no error") << QByteArray("error: lower case\n") << true << -1;
+}
+
+void tst_MainWindow::muxerChunk()
+{
+    QFETCH(QByteArray, chunk);
+    QFETCH(bool, result);
+    QFETCH(int, progress);
+    FForm->gauge->SetProgress(99);
+    QCOMPARE(FForm->MkvmergeOutput(chunk), result);
+    QCOMPARE(FForm->gauge->Progress(), progress < 0 ? 99 : progress);
+    QCOMPARE(FForm->gauge->isVisible(), progress >= 0);
+}
+
+void tst_MainWindow::muxerErrorFailsRepair()
+{
+    // A muxer that reports an error after some progress, then ends well.
+    const QString muxer = FWork.filePath("bin/mkvmerge");
+    QDir().mkpath(QFileInfo(muxer).path());
+    QFile script(muxer);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n"
+                 "if [ \"$1\" = --version ]; then echo 'mkvmerge v74.0.0 (test)'; exit 0; fi\n"
+                 "printf 'Progress: 10%%\\r'; sleep 0.2; printf 'Error: no space left\\n'; sleep 0.2; printf 'Progress: 100%%\\r'\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFile::ExeOwner);
+    FForm->waFichiermkvmerge->SetValue(muxer);
+    QVERIFY(MkvmergeFound);
+
+    FForm->OpenFile(media("onegap.mkv"));
+    FForm->baSameFolder->SetValue(false);
+    FForm->waSaveFolder->SetValue(FWork.path());
+    FForm->naFix->Execute();
+    QCOMPARE(FForm->State(), TForm1::stRepairError);
+    QCOMPARE(FForm->leComment->RichText(),
+             QStringLiteral("<br><br>Une <color Maroon>erreur</color> inattendue s'est produite lors de la création du "
+                            "fichier <b>%1</b>.<br><br>Vérifier si vous avez une version correcte et récente de mkvmerge.")
+                 .arg(FWork.filePath("onegap.mkv")));
+    QVERIFY(!QDir(FWork.path()).entryList({"onegap_track*.txt"}, QDir::Files).isEmpty());
+}
+
+void tst_MainWindow::droppedFiles_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("a.txt, b.MKV, c.mkv") << QStringList{"a.txt", "b.MKV", "c.mkv"} << "b.MKV";
+    QTest::newRow("no .mkv") << QStringList{"a.txt", "d.mkv.txt"} << "";
+}
+
+void tst_MainWindow::droppedFiles()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, opened);
+    QTemporaryDir dir;
+    QList<QUrl> urls;
+    for (const QString &name : names) {
+        QVERIFY(QFile::copy(media("nogap.mkv"), dir.filePath(name)));
+        urls << QUrl::fromLocalFile(dir.filePath(name));
+    }
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(FForm.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(FForm.get(), &drop);
+    if (opened.isEmpty()) {
+        QCOMPARE(FForm->State(), TForm1::stWelcome);
+        QVERIFY(!FForm->FichierAnalyse);
+    } else {
+        QCOMPARE(FForm->State(), TForm1::stReport);
+        QCOMPARE(FForm->FichierAnalyse->FileName, dir.filePath(opened));
+        QCOMPARE(FForm->waOpenFile->Value, dir.filePath(opened));
+    }
+}
+
+void tst_MainWindow::toleranceTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("value");
+    QTest::newRow("letters") << "abc" << 500;
+    QTest::newRow("5 stays 5") << "5" << 5;
+    QTest::newRow("250") << "250" << 250;
+}
+
+void tst_MainWindow::toleranceTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, value);
+    FForm->iaTolerance->SetValue(1234);
+    FForm->OptionsFrame->EdTolerance->setText(typed);
+    QFocusEvent focusOut(QEvent::FocusOut);
+    QCoreApplication::sendEvent(FForm->OptionsFrame->EdTolerance, &focusOut);
+    QCOMPARE(FForm->iaTolerance->Value, value);
+    QCOMPARE(FForm->OptionsFrame->EdTolerance->text(), QString::number(value));
+
+    // Executed, the action raises a value below 10; the options field does not.
+    FForm->iaTolerance->Execute();
+    QCOMPARE(FForm->iaTolerance->Value, 10);
+}
+
+void tst_MainWindow::optionsFollowActions()
+{
+    QCheckBox *box = FForm->OptionsFrame->cbSameFolder;
+    box->click();
+    QCOMPARE(FForm->baSameFolder->Value, false);
+    QCOMPARE(box->isChecked(), false);
+    FForm->baSameFolder->SetValue(true);
+    QCOMPARE(box->isChecked(), true);
+
+    FForm->OptionsFrame->cbEnchainer->click();
+    QCOMPARE(FForm->baEnchainer->Value, true);
+
+    FForm->waSaveFolder->SetValue(FWork.path());
+    QCOMPARE(FForm->OptionsFrame->deSaveFolder->TntEdit()->text(), FWork.path());
+    FForm->OptionsFramedeTempFolderAfterDialog(FWork.path() + "/");
+    QCOMPARE(FForm->waTempFolder->Value, FWork.path() + "/");
+
+    FForm->gp->SetMode(spPortable);
+    QCOMPARE(FForm->OptionsFrame->rgPrefs->ItemIndex(), int(spPortable));
+    SkipSavePrompt = false;
+    FForm->OptionsFrame->rgPrefs->findChildren<QAbstractButton *>().at(spNone)->click();
+    QCOMPARE(FForm->gp->Mode(), spNone);
+    QVERIFY(SkipSavePrompt);
+}
+
+void tst_MainWindow::muxerPath_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("MKVMERGE.EXE") << "MKVMERGE.EXE" << true;
+    QTest::newRow("mkvmerge") << "mkvmerge" << true;
+    QTest::newRow("another file") << "mkvinfo" << false;
+    QTest::newRow("nothing there") << "" << false;
+}
+
+void tst_MainWindow::muxerPath()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, found);
+    const QString path = name.isEmpty() ? FWork.filePath("missing/mkvmerge") : FWork.filePath(name);
+    if (!name.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    FForm->waFichiermkvmerge->SetValue(path);
+    QCOMPARE(MkvmergeFound, found);
+    QCOMPARE(FForm->naFix->isEnabled(), found);
+    QCOMPARE(!FForm->OptionsFrame->memoNoFile->isHidden(), !found);
+    QCOMPARE(FForm->OptionsFrame->feMkvMerge->TntEdit()->text(), found ? path : QStringLiteral("mkvmerge.exe non trouvé"));
+}
+
+void tst_MainWindow::clipboardRefresh()
+{
+    QGuiApplication::clipboard()->clear();
+    FForm->naPasteFile->Execute();
+    QCOMPARE(FForm->State(), TForm1::stWelcome);
+    FForm->applicationActivate();
+    QVERIFY(!FForm->naPasteFile->isEnabled());
+    QCOMPARE(FForm->naPasteFile->Hint(), QStringLiteral("Il n'y a pas de fichier .mkv dans le presse-papiers"));
+    QVERIFY(!FForm->waOpenParentFolder->isEnabled());
+    QCOMPARE(FForm->waOpenParentFolder->Hint(), QStringLiteral("Aucun fichier .mkv n'a été ouvert."));
+
+    auto *mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(media("notes.txt")), QUrl::fromLocalFile(media("nogap.mkv"))});
+    QGuiApplication::clipboard()->setMimeData(mime);
+    FForm->applicationActivate();
+    QString onClipboard;
+    if (!GetClipboardFile(".mkv", onClipboard))
+        QSKIP("no clipboard in this session");
+    QVERIFY(FForm->naPasteFile->isEnabled());
+    QCOMPARE(FForm->naPasteFile->Hint(), QStringLiteral("Coller le fichier %1 depuis le presse-papiers").arg(media("nogap.mkv")));
+    FForm->naPasteFile->Execute();
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    QCOMPARE(FForm->FichierAnalyse->FileName, media("nogap.mkv"));
+    FForm->applicationActivate();
+    QVERIFY(FForm->waOpenParentFolder->isEnabled());
+    QGuiApplication::clipboard()->clear();
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
