@@ -117,6 +117,9 @@ void Interpreter::checkMemory() const
 {
     if (Value::liveItems() > ScriptEngine::MaxLiveItems)
         throw ScriptError(QStringLiteral("Memory limit of %1 array items exceeded").arg(ScriptEngine::MaxLiveItems));
+    if (Value::liveCharacters() > ScriptEngine::MaxLiveCharacters)
+        throw ScriptError(QStringLiteral("Memory limit of %1 characters of text exceeded")
+                              .arg(ScriptEngine::MaxLiveCharacters));
 }
 
 // ---------------------------------------------------------------- statements
@@ -126,7 +129,10 @@ Interpreter::Flow Interpreter::exec(const Stmt &s)
     m_at = s.pos;
     tick();
     try {
-        return execStatement(s);
+        const Flow flow = execStatement(s);
+        m_at = s.pos;
+        checkMemory();
+        return flow;
     } catch (const ScriptError &e) {
         throw RuntimeError{m_at, e.message()};
     } catch (const std::bad_alloc &) {
@@ -221,7 +227,7 @@ void Interpreter::assign(const Stmt &s)
         Value *text = locate(*target.kids[0]);
         if (index < 1 || index > text->toString().size())
             throw ScriptError(QStringLiteral("Index %1 out of range 1..%2").arg(index).arg(text->toString().size()));
-        text->stringRef()[int(index - 1)] = QChar(char16_t(ch));
+        text->editString([&](QString &s) { s[int(index - 1)] = QChar(char16_t(ch)); });
         return;
     }
     Value v = convert(eval(*s.b), s.b->type, target.type);
@@ -595,7 +601,7 @@ Value Interpreter::evalIntrinsic(const Expr &e)
         Value *v = locate(*k[0]);
         m_at = e.pos;
         if (isText)
-            v->stringRef().resize(int(length), QLatin1Char(' '));
+            v->editString([length](QString &s) { s.resize(int(length), QLatin1Char(' ')); });
         else
             v->resizeList(size_t(length), defaultValue(k[0]->type->element));
         checkMemory();
@@ -618,10 +624,10 @@ Value Interpreter::evalIntrinsic(const Expr &e)
     case Intrinsic::Delete: {
         const int64_t index = integer(1);
         const int64_t count = integer(2);
-        Value *v = locate(*k[0]);
-        QString &s = v->stringRef();
-        if (index >= 1 && index <= s.size() && count > 0)
-            s.remove(int(index - 1), int(std::min<int64_t>(count, s.size())));
+        locate(*k[0])->editString([index, count](QString &s) {
+            if (index >= 1 && index <= s.size() && count > 0)
+                s.remove(int(index - 1), int(std::min<int64_t>(count, s.size())));
+        });
         return Value();
     }
     case Intrinsic::Insert: {
@@ -629,10 +635,12 @@ Value Interpreter::evalIntrinsic(const Expr &e)
         int64_t index = integer(2);
         m_at = e.pos;
         Value *v = locate(*k[1]);
-        QString &s = v->stringRef();
-        checkStringLength(int64_t(s.size()) + sub.size());
-        index = std::clamp<int64_t>(index, 1, s.size() + 1);
-        s.insert(int(index - 1), sub);
+        checkStringLength(int64_t(v->toString().size()) + sub.size());
+        v->editString([&](QString &s) {
+            index = std::clamp<int64_t>(index, 1, s.size() + 1);
+            s.insert(int(index - 1), sub);
+        });
+        checkMemory();
         return Value();
     }
     case Intrinsic::UpperCase:

@@ -102,6 +102,9 @@ public:
     static constexpr int64_t MaxArrayLength = 4 * 1024 * 1024;
     static constexpr int64_t MaxLiveItems = 8 * 1024 * 1024;
     static constexpr int64_t MaxStringLength = 64 * 1024 * 1024;
+    // Every text alive at once, copies counted each time: a text held in many places can
+    // reach the limit sooner than the memory it really takes.
+    static constexpr int64_t MaxLiveCharacters = 4 * MaxStringLength;
 
     ScriptEngine();
     virtual ~ScriptEngine();

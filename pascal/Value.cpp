@@ -6,6 +6,7 @@ namespace pascal {
 
 namespace {
 std::atomic<int64_t> g_liveItems{0};
+std::atomic<int64_t> g_liveCharacters{0};
 }
 
 Value::Value(const Value &other)
@@ -13,11 +14,12 @@ Value::Value(const Value &other)
       m_set(other.m_set), m_items(other.m_items)
 {
     g_liveItems += int64_t(m_items.size());
+    g_liveCharacters += int64_t(m_string.size());
 }
 
 Value::Value(Value &&other) noexcept
     : m_kind(other.m_kind), m_int(other.m_int), m_float(other.m_float),
-      m_string(std::move(other.m_string)), m_set(other.m_set), m_items(std::move(other.m_items))
+      m_string(std::exchange(other.m_string, QString())), m_set(other.m_set), m_items(std::move(other.m_items))
 {
     other.m_items.clear();
 }
@@ -27,6 +29,7 @@ Value &Value::operator=(const Value &other)
     if (this != &other) {
         std::vector<Value> items = other.m_items;
         g_liveItems += int64_t(items.size());
+        g_liveCharacters += int64_t(other.m_string.size());
         release();
         m_kind = other.m_kind;
         m_int = other.m_int;
@@ -47,7 +50,7 @@ Value &Value::operator=(Value &&other) noexcept
         m_kind = other.m_kind;
         m_int = other.m_int;
         m_float = other.m_float;
-        m_string = std::move(other.m_string);
+        m_string = std::exchange(other.m_string, QString());
         m_set = other.m_set;
         m_items = std::move(items);
     }
@@ -63,6 +66,8 @@ void Value::release()
 {
     g_liveItems -= int64_t(m_items.size());
     m_items.clear();
+    g_liveCharacters -= int64_t(m_string.size());
+    m_string.clear();
 }
 
 Value Value::ordinal(int64_t v)
@@ -86,6 +91,7 @@ Value Value::string(const QString &v)
     Value r;
     r.m_kind = Kind::String;
     r.m_string = v;
+    g_liveCharacters += int64_t(v.size());
     return r;
 }
 
@@ -127,6 +133,16 @@ void Value::resizeList(size_t count, const Value &filler)
 int64_t Value::liveItems()
 {
     return g_liveItems;
+}
+
+int64_t Value::liveCharacters()
+{
+    return g_liveCharacters;
+}
+
+void Value::countCharacters(int64_t delta)
+{
+    g_liveCharacters += delta;
 }
 
 }

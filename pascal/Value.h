@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <bitset>
+#include <utility>
 #include <cstdint>
 #include <vector>
 
@@ -45,13 +46,23 @@ public:
     void resizeList(size_t count, const Value &filler);
 
     void setOrdinal(int64_t v) { m_kind = Kind::Ordinal; m_int = v; }
-    QString &stringRef() { return m_string; }
+    // Changes the text in place; the count of live characters follows its length.
+    template <class Edit>
+    void editString(Edit edit)
+    {
+        const int64_t before = m_string.size();
+        edit(m_string);
+        countCharacters(int64_t(m_string.size()) - before);
+    }
 
-    // Items held by every list alive; the runtime compares it against its memory budget.
+    // Items held by every list alive, and characters held by every text alive; the runtime
+    // compares them against its memory budget.
     static int64_t liveItems();
+    static int64_t liveCharacters();
 
 private:
     void release();
+    static void countCharacters(int64_t delta);
 
     Kind m_kind = Kind::Empty;
     int64_t m_int = 0;
