@@ -177,7 +177,8 @@ void THelpForm::ShowAction(QListWidget *lb)
         return;
     leName->SetRichText(action->ScriptName + QStringLiteral("    <size 12><color Black>") + ShortCutText(action)
                         + QStringLiteral("</color></size>"));
-    leHint->SetRichText(action->Hint());
+    // A hint breaks its lines with CR LF, which the link edit would show as two breaks.
+    leHint->SetRichText(action->Hint().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     leSyntaxe->setPlainText(action->GetDeclaration().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     const QString syntax = action->Switch.isEmpty() ? QStringLiteral(" N/A ") : action->GetSwitchSyntax();
     leSwitch->SetRichText(QStringLiteral("<i>Switch:    </i><B><color Navy><size 10>") + syntax

@@ -33,6 +33,7 @@ struct Lists
         enchainer->ScriptName = QStringLiteral("Enchainer");
         enchainer->Switch = QStringLiteral("e");
         enchainer->Variables = QStringLiteral("aBoolean");
+        enchainer->SetHint(QStringLiteral("Si True, la réparation suit l'analyse\r\nsans intervention."));
 
         saveFolder = new TWidestringAction(QStringLiteral("waSaveFolder"), &actions);
         saveFolder->ScriptName = QStringLiteral("SaveFolder");
@@ -133,7 +134,7 @@ void TestHelpForm::fieldsOfTheSelectedAction_data()
 {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("shownHint");
     QTest::addColumn<QString>("declaration");
     QTest::addColumn<QString>("switchLine");
     QTest::addColumn<QString>("comments");
@@ -145,7 +146,8 @@ void TestHelpForm::fieldsOfTheSelectedAction_data()
         << "Affiche ou masque la page d'aide"
         << "procedure setHelp(const fisTrue:Boolean);\nprocedure Help;" << switchHead + "/h +h -h" + switchTail << "";
     QTest::newRow("no shortcut, empty tags")
-        << "Enchainer" << "Enchainer    <size 12><color Black></color></size>" << ""
+        << "Enchainer" << "Enchainer    <size 12><color Black></color></size>"
+        << QStringLiteral("Si True, la réparation suit l'analyse\nsans intervention.")
         << "procedure Enchainer(const aBoolean:Boolean);" << switchHead + "/e=aBoolean" + switchTail << "";
     QTest::newRow("no switch, comments joined")
         << "SaveFolder (Ctrl+S)" << "SaveFolder    <size 12><color Black>Ctrl+S</color></size>" << ""
@@ -157,7 +159,7 @@ void TestHelpForm::fieldsOfTheSelectedAction()
 {
     QFETCH(QString, label);
     QFETCH(QString, name);
-    QFETCH(QString, hint);
+    QFETCH(QString, shownHint);
     QFETCH(QString, declaration);
     QFETCH(QString, switchLine);
     QFETCH(QString, comments);
@@ -170,7 +172,7 @@ void TestHelpForm::fieldsOfTheSelectedAction()
     Select(lb, label);
 
     QCOMPARE(form.leName->RichText(), name);
-    QCOMPARE(form.leHint->RichText(), hint);
+    QCOMPARE(form.leHint->toPlainText(), shownHint);
     QCOMPARE(form.leSyntaxe->toPlainText(), declaration);
     QCOMPARE(form.leSwitch->RichText(), switchLine);
     QCOMPARE(form.leCommentaire->RichText(), comments);
