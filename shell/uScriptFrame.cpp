@@ -309,10 +309,10 @@ void TScriptFrame::ExecuteBtnClick()
     ExecuteBtn->setEnabled(true);
 }
 
-QString TScriptFrame::MacroHeader()
+QString TScriptFrame::MacroHeader(const QDateTime &now, const QLocale &system)
 {
-    const QLocale locale = QLocale::system();
-    const QDateTime now = QDateTime::currentDateTime();
+    // The interface is French: a system without a configured locale would give English dates.
+    const QLocale locale = system.language() == QLocale::C ? QLocale(QLocale::French, QLocale::France) : system;
     // The long time format may name the time zone; the line keeps the clock time only.
     QString timeFormat = locale.timeFormat(QLocale::LongFormat);
     timeFormat.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b\\s*")));
@@ -340,7 +340,7 @@ void TScriptFrame::BitBtn1Click()
     connect(FMacroLines, &TMacroLines::LineAdded, this, &TScriptFrame::AppendLine);
     MacroTarget = FMacroLines;
     Editor->clear();
-    AppendLine(MacroHeader());
+    AppendLine(MacroHeader(QDateTime::currentDateTime(), QLocale::system()));
     AppendLine(QStringLiteral("begin"));
 }
 

@@ -7,8 +7,10 @@
 
 #include <stdexcept>
 
+class QDateTime;
 class QFileDialog;
 class QGroupBox;
+class QLocale;
 class QPlainTextEdit;
 class QPushButton;
 class TCvScript;
@@ -83,6 +85,8 @@ public:
     void LoadScript(const QString &fileName);
     void SaveScript(const QString &fileName);
     bool Recording() const;
+    // The first line of a recorded macro, dated in the system's formats.
+    static QString MacroHeader(const QDateTime &now, const QLocale &system);
 
 public slots:
     void LoadBtnClick();
@@ -97,7 +101,6 @@ protected:
 private:
     void AppendLine(const QString &line);
     void AppendMessages();
-    static QString MacroHeader();
 
     TMacroLines *FMacroLines = nullptr;
 };

@@ -4,7 +4,9 @@
 #include "actions/uCvScript.h"
 
 #include <QFileDialog>
+#include <QDateTime>
 #include <QGroupBox>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -69,6 +71,8 @@ private slots:
     void secondRunIsRefusedWhileOneRuns();
     void recorder();
     void startTwiceRestartsAndStopTwiceAddsNothing();
+    void macroHeader_data();
+    void macroHeader();
     void saveAndLoadThroughTheDialogs();
     void unreadableFileIsReported();
 };
@@ -190,6 +194,24 @@ void TestScriptFrame::startTwiceRestartsAndStopTwiceAddsNothing()
     QVERIFY(lines.at(0).startsWith(QStringLiteral("//Macro enregistrée le ")));
     QCOMPARE(lines.mid(1), (QStringList{QStringLiteral("begin"), QStringLiteral("    Tolerance(2);"),
                                         QStringLiteral("end.")}));
+}
+
+void TestScriptFrame::macroHeader_data()
+{
+    QTest::addColumn<QLocale>("system");
+    QTest::addColumn<QString>("expected");
+    const QString french = QStringLiteral("//Macro enregistrée le 15/12/2026 à partir de 09:05:07");
+    QTest::newRow("no configured locale reads French") << QLocale::c() << french;
+    QTest::newRow("French") << QLocale(QLocale::French, QLocale::France) << french;
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                            << QStringLiteral("//Macro enregistrée le 15.12.26 à partir de 09:05:07");
+}
+
+void TestScriptFrame::macroHeader()
+{
+    QFETCH(QLocale, system);
+    QFETCH(QString, expected);
+    QCOMPARE(TScriptFrame::MacroHeader(QDateTime(QDate(2026, 12, 15), QTime(9, 5, 7)), system), expected);
 }
 
 void TestScriptFrame::saveAndLoadThroughTheDialogs()
