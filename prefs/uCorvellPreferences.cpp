@@ -17,24 +17,58 @@ namespace {
 
 const QString kMakerKey = QStringLiteral("Software\\Corvell");
 
-// The first character of a locale format that is neither a field letter nor a quote.
-QString separatorOf(const QString &format, const QString &fallback)
+struct TFormatPiece
 {
-    for (const QChar c : format) {
-        if (!c.isLetter() && c != QLatin1Char('\''))
-            return QString(c);
+    QString text;
+    bool field;
+};
+
+// A locale format cut into its fields (runs of one letter) and its literal texts.
+QList<TFormatPiece> formatPieces(const QString &format)
+{
+    const QChar quote(QLatin1Char('\''));
+    QList<TFormatPiece> pieces;
+    qsizetype i = 0;
+    while (i < format.size()) {
+        const QChar c = format.at(i);
+        qsizetype end = i + 1;
+        if (c == quote) {
+            const qsizetype close = format.indexOf(quote, i + 1);
+            end = close < 0 ? format.size() : close + 1;
+            pieces.append({format.mid(i + 1, (close < 0 ? format.size() : close) - i - 1), false});
+        } else if (c.isLetter()) {
+            while (end < format.size() && format.at(end) == c)
+                ++end;
+            pieces.append({format.mid(i, end - i), true});
+        } else {
+            while (end < format.size() && !format.at(end).isLetter() && format.at(end) != quote)
+                ++end;
+            pieces.append({format.mid(i, end - i), false});
+        }
+        i = end;
     }
-    return fallback;
+    return pieces;
 }
 
-QString saveTime()
+// The text between the first two number fields of a format, when it is one punctuation character.
+// In a strict format (a date) any other field, such as a month name, means the format is not
+// numeric; a time format may carry its AM/PM marker.
+QString separatorOf(const QString &format, const QStringList &numbers, bool strict, const QString &fallback)
 {
-    const QLocale locale;
-    const QString date = separatorOf(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("/"));
-    const QString time = separatorOf(locale.timeFormat(QLocale::ShortFormat), QStringLiteral(":"));
-    const QString format = QStringLiteral("dd") + date + QStringLiteral("MM") + date + QStringLiteral("yyyy HH")
-        + time + QStringLiteral("mm") + time + QStringLiteral("ss");
-    return QDateTime::currentDateTime().toString(format);
+    QString separator;
+    int found = 0;
+    for (const TFormatPiece &piece : formatPieces(format)) {
+        const bool number = piece.field && numbers.contains(piece.text);
+        if (piece.field && !number && (strict || found == 1))
+            return fallback;
+        if (number)
+            ++found;
+        else if (found == 1)
+            separator += piece.text;
+    }
+    if (found < 2 || separator.size() != 1 || !separator.at(0).isPunct())
+        return fallback;
+    return separator;
 }
 
 bool DeleteRegistryTree(const QString &path)
@@ -49,6 +83,23 @@ bool DeleteRegistryTree(const QString &path)
     return usersettings::deleteKey(path);
 }
 
+}
+
+QString SaveTimeText(const QDateTime &when, const QLocale &locale)
+{
+    const QString date = separatorOf(locale.dateFormat(QLocale::ShortFormat),
+                                     {QStringLiteral("d"), QStringLiteral("dd"), QStringLiteral("M"),
+                                      QStringLiteral("MM"), QStringLiteral("yy"), QStringLiteral("yyyy")},
+                                     true, QStringLiteral("/"));
+    const QString time = separatorOf(locale.timeFormat(QLocale::ShortFormat),
+                                     {QStringLiteral("h"), QStringLiteral("hh"), QStringLiteral("H"),
+                                      QStringLiteral("HH"), QStringLiteral("m"), QStringLiteral("mm"),
+                                      QStringLiteral("s"), QStringLiteral("ss")},
+                                     false, QStringLiteral(":"));
+    // Built piece by piece, so that no separator is read as a field of a format.
+    return when.toString(QStringLiteral("dd")) + date + when.toString(QStringLiteral("MM")) + date
+        + when.toString(QStringLiteral("yyyy")) + QLatin1Char(' ') + when.toString(QStringLiteral("HH")) + time
+        + when.toString(QStringLiteral("mm")) + time + when.toString(QStringLiteral("ss"));
 }
 
 TCorvellPreferences::TCorvellPreferences(QWidget *owner, const QString &exeName)
@@ -179,7 +230,8 @@ void TCorvellPreferences::ApplyMode()
 void TCorvellPreferences::WriteHeader()
 {
     FStore->WriteString(QStringLiteral("Version"), FVersion)
-        && FStore->WriteString(QStringLiteral("Dernière Sauvegarde"), saveTime())
+        && FStore->WriteString(QStringLiteral("Dernière Sauvegarde"),
+                              SaveTimeText(QDateTime::currentDateTime(), QLocale::system()))
         && FStore->WriteString(QStringLiteral("ExeName"), QDir::toNativeSeparators(FExeName));
 }
 

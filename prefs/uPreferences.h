@@ -12,6 +12,8 @@
 #include <memory>
 #include <stdexcept>
 
+class QDateTime;
+class QLocale;
 class QWidget;
 
 // A hierarchical key/value store with one cursor, the current key. Every operation reports success
@@ -150,6 +152,11 @@ public:
 // Set by the main window when the user chose, during this run, to save nothing: closing then asks
 // nothing. Reset when a preferences component is constructed.
 extern bool SkipSavePrompt;
+
+// The "Dernière Sauvegarde" header value, day/month/year hours:minutes:seconds, with the date and
+// time separators of the locale's short formats when these are numbers joined by one punctuation
+// character, else "/" and ":".
+QString SaveTimeText(const QDateTime &when, const QLocale &locale);
 
 class TCorvellPreferences;
 

@@ -114,6 +114,8 @@ private slots:
     void promptCloseBoxKeepsWindowOpen();
     void skipSavePrompt();
     void normalModeSavesWithoutAsking();
+    void saveTimeSeparators_data();
+    void saveTimeSeparators();
     void refusedCloseStillSavesOnce();
     void portableToNormalDuringRun();
     void noneModeGivesDefaults();
@@ -359,6 +361,30 @@ void tst_CorvellPreferences::normalModeSavesWithoutAsking()
         QVERIFY(registry.ReadString("exename", value));
         QCOMPARE(value, exeName());
     }
+}
+
+void tst_CorvellPreferences::saveTimeSeparators_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("C: month name and space, so the usual separators") << QLocale::c() << "15/12/2026 09:05:07";
+    QTest::newRow("French") << QLocale(QLocale::French, QLocale::France) << "15/12/2026 09:05:07";
+    QTest::newRow("German dots") << QLocale(QLocale::German, QLocale::Germany) << "15.12.2026 09:05:07";
+    QTest::newRow("Dutch dashes") << QLocale(QLocale::Dutch, QLocale::Netherlands) << "15-12-2026 09:05:07";
+    QTest::newRow("Danish dotted time") << QLocale(QLocale::Danish, QLocale::Denmark) << "15.12.2026 09.05.07";
+    QTest::newRow("American, AM/PM marker after the time")
+        << QLocale(QLocale::English, QLocale::UnitedStates) << "15/12/2026 09:05:07";
+    QTest::newRow("Korean, dot and space; AM/PM marker first")
+        << QLocale(QLocale::Korean, QLocale::SouthKorea) << "15/12/2026 09:05:07";
+    QTest::newRow("Canadian French, hours spelt 'h'")
+        << QLocale(QLocale::French, QLocale::Canada) << "15-12-2026 09:05:07";
+}
+
+void tst_CorvellPreferences::saveTimeSeparators()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, expected);
+    QCOMPARE(SaveTimeText(QDateTime(QDate(2026, 12, 15), QTime(9, 5, 7)), locale), expected);
 }
 
 void tst_CorvellPreferences::refusedCloseStillSavesOnce()
