@@ -21,7 +21,8 @@ QString RepairOutputFile(const QString &analysedFile, bool sameFolder, const QSt
 {
     const int separator = lastSeparator(analysedFile);
     QString output;
-    if (sameFolder) {
+    // Without a save folder the name alone would land at the file system's root.
+    if (sameFolder || saveFolder.trimmed().isEmpty()) {
         const int dot = analysedFile.lastIndexOf(QLatin1Char('.'));
         const QString stem = dot > separator ? analysedFile.left(dot) : analysedFile;
         output = stem + QStringLiteral("_fixed.mkv");

@@ -5,8 +5,8 @@
 // Where a repair writes and which muxer it runs; shared by the window and the command line.
 
 // The file that repairing analysedFile creates: beside it, its extension replaced by
-// "_fixed.mkv", or in saveFolder under its own name. A name already taken gets the first free
-// "_001", "_002"... before its extension.
+// "_fixed.mkv", or in saveFolder under its own name. An empty saveFolder counts as beside it. A
+// name already taken gets the first free "_001", "_002"... before its extension.
 QString RepairOutputFile(const QString &analysedFile, bool sameFolder, const QString &saveFolder);
 
 // The muxer of a standard installation: /usr/bin, then /usr/local/bin, then the first on the

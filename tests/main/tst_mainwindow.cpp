@@ -205,30 +205,60 @@ void tst_MainWindow::catalogue_data()
     QTest::addColumn<QString>("category");
     QTest::addColumn<bool>("load");
     QTest::addColumn<bool>("prefs");
+    QTest::addColumn<QString>("defaultValue");
+    QTest::addColumn<QString>("variables");
     QTest::addColumn<int>("image");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("comments");
 
-    QTest::newRow("waOpenFile") << "waOpenFile" << "TWidestringAction" << "Ouvrir..." << "Ctrl+O" << "OpenFile" << "o" << "Corvell" << false << true << 8;
-    QTest::newRow("naPasteFile") << "naPasteFile" << "TNopeAction" << "PasteFile" << "Ctrl+V" << "PasteFile" << "v" << "Corvell" << false << true << 11;
-    QTest::newRow("naAbort") << "naAbort" << "TNopeAction" << "Echap" << "Esc" << "Abort" << "esc" << "Corvell" << false << true << 5;
-    QTest::newRow("waOpenParentFolder") << "waOpenParentFolder" << "TWidestringAction" << "OpenParentFolder" << "F8" << "OpenParentFolder" << "p" << "Corvell" << false << true << 4;
-    QTest::newRow("waFichiermkvmerge") << "waFichiermkvmerge" << "TWidestringAction" << "Fichiermkvmerge" << "" << "Fichiermkvmerge" << "k" << "Corvell" << true << true << -1;
-    QTest::newRow("waSaveFolder") << "waSaveFolder" << "TWidestringAction" << "SaveFolder" << "Ctrl+S" << "SaveFolder" << "sv" << "Corvell" << true << true << -1;
-    QTest::newRow("baSameFolder") << "baSameFolder" << "TBooleanAction" << "Même dossier" << "" << "SameFolder" << "sf" << "Corvell" << true << true << -1;
-    QTest::newRow("naFix") << "naFix" << "TNopeAction" << "Réparer" << "F2" << "Fix" << "x" << "Corvell" << false << false << 17;
-    QTest::newRow("waTempFolder") << "waTempFolder" << "TWidestringAction" << "TempFolder" << "" << "TempFolder" << "tf" << "Corvell" << true << true << -1;
-    QTest::newRow("iaTolerance") << "iaTolerance" << "TIntegerAction" << "Tolerance" << "" << "Tolerance" << "tol" << "Corvell" << true << true << -1;
-    QTest::newRow("baEnchainer") << "baEnchainer" << "TBooleanAction" << "Enchainer" << "" << "Enchainer" << "e" << "Corvell" << true << true << -1;
-    QTest::newRow("caScript") << "caScript" << "TCheckAction" << "Script" << "F12" << "Script" << "s" << "internal" << false << false << 2;
-    QTest::newRow("caHelp") << "caHelp" << "TCheckAction" << "Aide" << "F1" << "Help" << "h" << "internal" << false << false << 7;
-    QTest::newRow("caAbout") << "caAbout" << "TCheckAction" << "A propos" << "F11" << "About" << "b" << "internal" << false << false << 0;
-    QTest::newRow("caOptions") << "caOptions" << "TCheckAction" << "Options" << "F10" << "Options" << "r" << "internal" << false << false << 1;
-    QTest::newRow("naQuit") << "naQuit" << "TNopeAction" << "Quitter" << "Alt+F4" << "Quitter" << "q" << "internal" << false << false << 3;
-    QTest::newRow("naEMail") << "naEMail" << "TNopeAction" << "E-mail" << "Alt+F5" << "EMail" << "em" << "internal" << false << true << -1;
-    QTest::newRow("naHomePage") << "naHomePage" << "TNopeAction" << "Web" << "Alt+F6" << "HomePage" << "hp" << "internal" << false << true << -1;
-    QTest::newRow("raFormSave") << "raFormSave" << "TRectAction" << "raFormSave" << "" << "FormSave" << "" << "internal" << true << true << -1;
-    QTest::newRow("naPrefsIni") << "naPrefsIni" << "TNopeAction" << "PrefsIni" << "Alt+I" << "PrefsIni" << "pi" << "Corvell" << false << false << -1;
-    QTest::newRow("naPrefsNone") << "naPrefsNone" << "TNopeAction" << "PrefsNone" << "Alt+N" << "PrefsNone" << "pn" << "Corvell" << false << false << -1;
-    QTest::newRow("naPrefsReg") << "naPrefsReg" << "TNopeAction" << "PrefsReg" << "Alt+R" << "PrefsReg" << "pr" << "Corvell" << false << false << -1;
+    // Text defaults come from their default handlers (see firstStartDefaults).
+    QTest::newRow("waOpenFile") << "waOpenFile" << "TWidestringAction" << "Ouvrir..." << "Ctrl+O" << "OpenFile" << "o" << "Corvell" << false << true << "" << "" << 8
+        << "Ouvrir un fichier .mkv pour l'analyser\r\npuis éventuellement le corriger." << "";
+    QTest::newRow("naPasteFile") << "naPasteFile" << "TNopeAction" << "PasteFile" << "Ctrl+V" << "PasteFile" << "v" << "Corvell" << false << true << "" << "" << 11
+        << "Coller un fichier .mkv depuis le presse-papiers" << "";
+    QTest::newRow("naAbort") << "naAbort" << "TNopeAction" << "Echap" << "Esc" << "Abort" << "esc" << "Corvell" << false << true << "" << "" << 5
+        << "Interrompre l'analyse ou la réparation." << "";
+    QTest::newRow("waOpenParentFolder") << "waOpenParentFolder" << "TWidestringAction" << "OpenParentFolder" << "F8" << "OpenParentFolder" << "p" << "Corvell" << false << true << "" << "aWidestring" << 4
+        << "Ouvrir le dossier parent du fichier .mkv" << "";
+    QTest::newRow("waFichiermkvmerge") << "waFichiermkvmerge" << "TWidestringAction" << "Fichiermkvmerge" << "" << "Fichiermkvmerge" << "k" << "Corvell" << true << true << "" << "aWidestring" << -1
+        << "Donne le chemin et le nom complet du fichier mkvmerge \r\nutile pour réparer les fichiers .mkv qui ont des discontinuités. " << "";
+    QTest::newRow("waSaveFolder") << "waSaveFolder" << "TWidestringAction" << "SaveFolder" << "Ctrl+S" << "SaveFolder" << "sv" << "Corvell" << true << true << "" << "aWidestring" << -1
+        << "indique le dossier où seront sauvés les fichiers _fixed.mkv produits, \r\ndu moins si on n'a pas demandé qu'ils le soient dans le même dossier que le fichier original."
+        << "Voir aussi SameFolder";
+    QTest::newRow("baSameFolder") << "baSameFolder" << "TBooleanAction" << "Même dossier" << "" << "SameFolder" << "sf" << "Corvell" << true << true << "true" << "aBoolean" << -1
+        << "Si True, les fichiers créés seront enregistrés dans le même dossier que le fichier .mkv d'origine" << "";
+    QTest::newRow("naFix") << "naFix" << "TNopeAction" << "Réparer" << "F2" << "Fix" << "x" << "Corvell" << false << false << "" << "" << 17
+        << "Répare le fichier .mkv qui a été analysé en utilisant les paramètres donnés dans SaveFolder et SameFolder" << "";
+    QTest::newRow("waTempFolder") << "waTempFolder" << "TWidestringAction" << "TempFolder" << "" << "TempFolder" << "tf" << "Corvell" << true << true << "" << "aWidestring" << -1
+        << "Dossier temporaire où seront stockés les fichiers de codes temporels utiles à mkvmerge. Ces fichiers sont effacés à la fin du processus, du moins s'il s'est bien passé."
+        << "Une fois l'application quittée, on peut effacer sans problème ces fichiers du type *_track?.txt";
+    QTest::newRow("iaTolerance") << "iaTolerance" << "TIntegerAction" << "Tolerance" << "" << "Tolerance" << "tol" << "Corvell" << true << true << "500" << "aInteger" << -1
+        << "Valeur d'un écart de timestamps accepté avant de considérer que c'est un gap"
+        << "En standard c'est 500. Eviter de descendre en-dessous de 100 sinon beaucoup de petits artefacts seront considérés comme des gaps, ce qui fera un grand nombre de corrections dont l'accumulation peut être gênante.";
+    QTest::newRow("baEnchainer") << "baEnchainer" << "TBooleanAction" << "Enchainer" << "" << "Enchainer" << "e" << "Corvell" << true << true << "false" << "aBoolean" << -1
+        << "Si True alors la réparation du fichier mkv commence automatiquement après l'analyse sans intervention de l'utilisateur" << "";
+    QTest::newRow("caScript") << "caScript" << "TCheckAction" << "Script" << "F12" << "Script" << "s" << "internal" << false << false << "false" << "fDoTrue" << 2
+        << "Affiche ou masque la page des scripts" << "";
+    QTest::newRow("caHelp") << "caHelp" << "TCheckAction" << "Aide" << "F1" << "Help" << "h" << "internal" << false << false << "false" << "fDoTrue" << 7
+        << "Affiche ou masque la page d'aide" << "";
+    QTest::newRow("caAbout") << "caAbout" << "TCheckAction" << "A propos" << "F11" << "About" << "b" << "internal" << false << false << "false" << "fDoTrue" << 0
+        << "Affiche ou masque la page \"A propos...\" qui donne des informations sur l'application" << "";
+    QTest::newRow("caOptions") << "caOptions" << "TCheckAction" << "Options" << "F10" << "Options" << "r" << "internal" << false << false << "false" << "fDoTrue" << 1
+        << "Affiche ou masque la page des réglages" << "Les réglages sont parfois aussi appelés Options ou Préférences.";
+    QTest::newRow("naQuit") << "naQuit" << "TNopeAction" << "Quitter" << "Alt+F4" << "Quitter" << "q" << "internal" << false << false << "" << "" << 3
+        << "Quitter l'application" << "";
+    QTest::newRow("naEMail") << "naEMail" << "TNopeAction" << "E-mail" << "Alt+F5" << "EMail" << "em" << "internal" << false << true << "" << "" << -1
+        << "Préparer l'envoi d'un courriel à Corvell" << "";
+    QTest::newRow("naHomePage") << "naHomePage" << "TNopeAction" << "Web" << "Alt+F6" << "HomePage" << "hp" << "internal" << false << true << "" << "" << -1
+        << "Affiche la page web d'accueil de l'application" << "Utilise votre navigateur par défaut.";
+    QTest::newRow("raFormSave") << "raFormSave" << "TRectAction" << "raFormSave" << "" << "FormSave" << "" << "internal" << true << true << "" << "" << -1
+        << "" << "";
+    QTest::newRow("naPrefsIni") << "naPrefsIni" << "TNopeAction" << "PrefsIni" << "Alt+I" << "PrefsIni" << "pi" << "Corvell" << false << false << "" << "" << -1
+        << "Sauve les Préférences dans un fichier ini en quittant" << "Cela rend l'application portable";
+    QTest::newRow("naPrefsNone") << "naPrefsNone" << "TNopeAction" << "PrefsNone" << "Alt+N" << "PrefsNone" << "pn" << "Corvell" << false << false << "" << "" << -1
+        << "Ne sauve pas les Préférences en quittant" << "Aucune confirmation ne sera demandée";
+    QTest::newRow("naPrefsReg") << "naPrefsReg" << "TNopeAction" << "PrefsReg" << "Alt+R" << "PrefsReg" << "pr" << "Corvell" << false << false << "" << "" << -1
+        << "Sauve les Préférences dans le registre de Windows en quittant." << "C'est le mode normal";
 }
 
 void tst_MainWindow::catalogue()
@@ -242,7 +272,11 @@ void tst_MainWindow::catalogue()
     QFETCH(QString, category);
     QFETCH(bool, load);
     QFETCH(bool, prefs);
+    QFETCH(QString, defaultValue);
+    QFETCH(QString, variables);
     QFETCH(int, image);
+    QFETCH(QString, hint);
+    QFETCH(QString, comments);
 
     TCustomAbstractAction *action = FForm->al->FindByInternalId(name);
     const bool inManager = !action;
@@ -253,6 +287,7 @@ void tst_MainWindow::catalogue()
                             || name.startsWith("naHomePage") || name.startsWith("raFormSave")
                             || name.startsWith("naPrefs"));
     QCOMPARE(action->objectName(), name);
+    QCOMPARE(action->InternalId, name);
     QCOMPARE(QString(action->metaObject()->className()), kind);
     QCOMPARE(action->Caption(), caption);
     QCOMPARE(action->shortcut().toString(), shortcut);
@@ -261,9 +296,30 @@ void tst_MainWindow::catalogue()
     QCOMPARE(action->Category, category);
     QCOMPARE(action->ApplyWhenLoad, load);
     QCOMPARE(action->IncludePrefs, prefs);
+    QCOMPARE(action->Variables, variables);
     QCOMPARE(action->ImageIndex(), image);
     if (image >= 0)
         QVERIFY(!action->icon().isNull());
+    QCOMPARE(action->Hint(), hint);
+    QCOMPARE(action->Comments.join("\r\n"), comments);
+
+    QString declared;
+    if (auto *integer = qobject_cast<TIntegerAction *>(action))
+        declared = QString::number(integer->DefaultValue);
+    else if (auto *boolean = qobject_cast<TBooleanAction *>(action))
+        declared = boolean->DefaultValue ? "true" : "false";
+    else if (auto *check = qobject_cast<TCheckAction *>(action))
+        declared = check->DefaultValue() ? "true" : "false";
+    QCOMPARE(declared, defaultValue);
+    if (auto *check = qobject_cast<TCheckAction *>(action)) {
+        QCOMPARE(check->TrueCaption, caption);
+        QCOMPARE(check->FalseCaption, caption);
+        QCOMPARE(check->TrueHint, hint);
+        QCOMPARE(check->FalseHint, hint);
+        QCOMPARE(check->TrueImageIndex, image);
+        QCOMPARE(check->FalseImageIndex, image);
+    }
+    QCOMPARE(action->AutoCheck(), name == "baEnchainer");
 }
 
 void tst_MainWindow::namesAreUnique()
@@ -485,17 +541,20 @@ void tst_MainWindow::closeDuringAnalysis()
 void tst_MainWindow::repairNames_data()
 {
     QTest::addColumn<bool>("sameFolder");
+    QTest::addColumn<QString>("saveFolder");
     QTest::addColumn<QString>("taken");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("same folder") << true << "" << "film_fixed.mkv";
-    QTest::newRow("same folder, name taken") << true << "film_fixed.mkv" << "film_fixed_001.mkv";
-    QTest::newRow("save folder") << false << "" << "out/film.mkv";
-    QTest::newRow("save folder, name taken") << false << "out/film.mkv" << "out/film_001.mkv";
+    QTest::newRow("same folder") << true << "out" << "" << "film_fixed.mkv";
+    QTest::newRow("same folder, name taken") << true << "out" << "film_fixed.mkv" << "film_fixed_001.mkv";
+    QTest::newRow("save folder") << false << "out" << "" << "out/film.mkv";
+    QTest::newRow("save folder, name taken") << false << "out" << "out/film.mkv" << "out/film_001.mkv";
+    QTest::newRow("no save folder: beside the input") << false << "" << "" << "film_fixed.mkv";
 }
 
 void tst_MainWindow::repairNames()
 {
     QFETCH(bool, sameFolder);
+    QFETCH(QString, saveFolder);
     QFETCH(QString, taken);
     QFETCH(QString, expected);
     QTemporaryDir dir;
@@ -504,7 +563,7 @@ void tst_MainWindow::repairNames()
     if (!taken.isEmpty())
         QVERIFY(QFile::copy(media("onegap.mkv"), dir.filePath(taken)));
     FForm->baSameFolder->SetValue(sameFolder);
-    FForm->waSaveFolder->SetValue(dir.filePath("out"));
+    FForm->waSaveFolder->SetValue(saveFolder.isEmpty() ? QString() : dir.filePath(saveFolder));
 
     FForm->OpenFile(dir.filePath("film.mkv"));
     QCOMPARE(FForm->State(), TForm1::stReport);

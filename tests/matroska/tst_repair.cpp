@@ -413,6 +413,8 @@ void tst_Repair::outputFile_data()
     QTest::newRow("save folder") << "%1/v/film.mkv" << false << "%1/out" << QStringList{} << "%1/out/film.mkv";
     QTest::newRow("save folder with separator") << "%1/v/film.mkv" << false << "%1/out/" << QStringList{} << "%1/out/film.mkv";
     QTest::newRow("save folder, name taken") << "%1/v/film.mkv" << false << "%1/out" << QStringList{"%1/out/film.mkv"} << "%1/out/film_001.mkv";
+    QTest::newRow("empty save folder: beside the input") << "%1/v/film.mkv" << false << "" << QStringList{} << "%1/v/film_fixed.mkv";
+    QTest::newRow("blank save folder: beside the input") << "%1/v/film.mkv" << false << "  " << QStringList{} << "%1/v/film_fixed.mkv";
 }
 
 void tst_Repair::outputFile()
