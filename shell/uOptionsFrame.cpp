@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -54,6 +55,14 @@ void SetUpChooser(TWideDialogEdit *edit, const QRect &bounds)
     edit->setLineWidth(1);
     edit->SetButtonWidth(21);
     edit->SetHideSelection(true);
+}
+
+// The field is left only when another control takes the focus: switching to another window or
+// opening the field's own menu keeps it, and would otherwise apply and record its value again.
+bool LeavesTheField(const QEvent *event)
+{
+    const Qt::FocusReason reason = static_cast<const QFocusEvent *>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
 } // namespace
@@ -222,7 +231,7 @@ bool TOptionsFrame::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == TntTabSheet2 && event->type() == QEvent::Show)
         TntTabSheet2Show();
-    else if (watched == EdTolerance && event->type() == QEvent::FocusOut)
+    else if (watched == EdTolerance && event->type() == QEvent::FocusOut && LeavesTheField(event))
         emit EdToleranceExit();
     return QFrame::eventFilter(watched, event);
 }

@@ -4,7 +4,9 @@
 #include "controls/uLinkEdit.h"
 #include "controls/uWideFileCtrl.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -25,6 +27,8 @@ private slots:
     void userClickRaisesClick();
     void muxerNoticeFollowsTheFile();
     void toleranceExitOnFocusLoss();
+    void toleranceExitOnlyWhenTheFieldIsLeft_data();
+    void toleranceExitOnlyWhenTheFieldIsLeft();
     void aboutTitleHasAWhiteShadow();
 };
 
@@ -114,6 +118,28 @@ void TestOptionsFrame::toleranceExitOnFocusLoss()
     QTRY_VERIFY(frame.EdTolerance->hasFocus());
     frame.deTempFolder->TntEdit()->setFocus();
     QTRY_COMPARE(exits.count(), 1);
+}
+
+void TestOptionsFrame::toleranceExitOnlyWhenTheFieldIsLeft_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<int>("exits");
+    QTest::newRow("tab to the next control") << int(Qt::TabFocusReason) << 1;
+    QTest::newRow("click on another control") << int(Qt::MouseFocusReason) << 1;
+    QTest::newRow("page hidden") << int(Qt::OtherFocusReason) << 1;
+    QTest::newRow("another window activated") << int(Qt::ActiveWindowFocusReason) << 0;
+    QTest::newRow("the field's context menu") << int(Qt::PopupFocusReason) << 0;
+}
+
+void TestOptionsFrame::toleranceExitOnlyWhenTheFieldIsLeft()
+{
+    QFETCH(int, reason);
+    QFETCH(int, exits);
+    TOptionsFrame frame;
+    QSignalSpy spy(&frame, &TOptionsFrame::EdToleranceExit);
+    QFocusEvent out(QEvent::FocusOut, Qt::FocusReason(reason));
+    QApplication::sendEvent(frame.EdTolerance, &out);
+    QCOMPARE(spy.count(), exits);
 }
 
 void TestOptionsFrame::aboutTitleHasAWhiteShadow()
