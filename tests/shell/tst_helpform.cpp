@@ -94,6 +94,7 @@ private slots:
     void doubleClickRunsTheAction_data();
     void doubleClickRunsTheAction();
     void tabChangeShowsTheActiveSelection();
+    void activationShowsTheSelectionAgain();
     void resizeRules();
     void closeBoxRaisesOnClose();
 };
@@ -226,6 +227,26 @@ void TestHelpForm::tabChangeShowsTheActiveSelection()
     form.pc->setCurrentIndex(1);
     form.pc->setCurrentIndex(0);
     QCOMPARE(form.leHint->RichText(), QStringLiteral("Masque la page d'aide"));
+}
+
+void TestHelpForm::activationShowsTheSelectionAgain()
+{
+    Lists lists;
+    THelpForm form;
+    form.AddActionList(QStringLiteral("main"), &lists.main);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(!form.isActiveWindow());
+
+    lists.help->TrueHint = QStringLiteral("Masque la page d'aide");
+    lists.help->setChecked(true);
+    lists.help->Apply();
+    QCOMPARE(form.leHint->RichText(), QStringLiteral("Affiche ou masque la page d'aide"));
+    form.activateWindow();
+    QTRY_COMPARE(form.leHint->RichText(), QStringLiteral("Masque la page d'aide"));
 }
 
 void TestHelpForm::resizeRules()
