@@ -627,6 +627,8 @@ void TForm1::Interrupt()
     MainBtn->hide();
     AnalysisAborted = true;
     RepairAborted = true;
+    if (TCvScript *script = am->GetScript())
+        script->AbortScript();
     TerminateConsoleProgram();
 }
 
@@ -793,12 +795,7 @@ void TForm1::naPasteFileApply()
 
 void TForm1::naAbortApply()
 {
-    MainBtn->hide();
-    AnalysisAborted = true;
-    RepairAborted = true;
-    if (TCvScript *script = am->GetScript())
-        script->AbortScript();
-    TerminateConsoleProgram();
+    Interrupt();
 }
 
 bool TForm1::waOpenParentFolderPrepare(QString &value)

@@ -134,6 +134,7 @@ public:
     QString ReportText() const;
     void RequestRepair();
     void RunRepair();
+    // Stops whatever runs: the analysis, the repair's muxer and a script.
     void Interrupt();
     bool MkvmergeOutput(const QByteArray &chunk);
     // An analysis or a repair is running: new files, repairs and scripts are refused meanwhile.

@@ -9,6 +9,7 @@
 #include "prefs/uPreferences.h"
 #include "shell/uCvAppliMan.h"
 #include "shell/uOptionsFrame.h"
+#include "shell/uScriptFrame.h"
 #include "workflow/CvSnippets.h"
 #include "workflow/uMain.h"
 
@@ -55,6 +56,7 @@ private slots:
     void chaining_data();
     void chaining();
     void interruptWhileIdle();
+    void abortStopsScript();
     void muxerChunk_data();
     void muxerChunk();
     void muxerErrorFailsRepair();
@@ -66,6 +68,8 @@ private slots:
     void muxerPath_data();
     void muxerPath();
     void clipboardRefresh();
+    void linkHints_data();
+    void linkHints();
 
 private:
     TForm1 *newForm();
@@ -513,6 +517,7 @@ void tst_MainWindow::requestsDuringAnalysisAreRefused()
         FForm->naFix->Execute();
         FForm->naPasteFile->Execute();
         refusedWhileRunning = FForm->Running() && !FForm->waOpenFile->isEnabled() && !FForm->naFix->isEnabled()
+            && !FForm->am->ScriptFrame()->ExecuteBtn->isEnabled()
             && FForm->FichierAnalyse.get() == inUse && FForm->State() == TForm1::stAnalysing;
     });
     FForm->OpenFile(media("seven.mkv"));
@@ -523,6 +528,7 @@ void tst_MainWindow::requestsDuringAnalysisAreRefused()
     QCOMPARE(FForm->FichierAnalyse->GapCount, 7);
     QVERIFY(FForm->waOpenFile->isEnabled());
     QVERIFY(FForm->naFix->isEnabled());
+    QVERIFY(FForm->am->ScriptFrame()->ExecuteBtn->isEnabled());
 }
 
 void tst_MainWindow::closeDuringAnalysis()
@@ -633,6 +639,19 @@ void tst_MainWindow::interruptWhileIdle()
     FForm->naAbort->Execute();
     FForm->naFix->Execute();
     QCOMPARE(FForm->State(), TForm1::stRepaired);
+}
+
+void tst_MainWindow::abortStopsScript()
+{
+    duringAnalysis([&] { QTest::keyClick(FForm.get(), Qt::Key_Escape); });
+    TCvScript *script = FForm->am->GetScript();
+    script->setScript({"begin", QStringLiteral("  OpenFile('%1');").arg(media("clusters.mkv")),
+                       QStringLiteral("  OpenFile('%1');").arg(media("nogap.mkv")), "end."});
+    script->CompileScript();
+    QVERIFY2(script->Compiled(), qPrintable(script->Messages().join('\n')));
+    script->ExecuteScript();
+    QCOMPARE(FForm->State(), TForm1::stAnalysisInterrupted);
+    QCOMPARE(FForm->FichierAnalyse->FileName, media("clusters.mkv"));
 }
 
 void tst_MainWindow::muxerChunk_data()
@@ -823,6 +842,29 @@ void tst_MainWindow::clipboardRefresh()
     FForm->applicationActivate();
     QVERIFY(FForm->waOpenParentFolder->isEnabled());
     QGuiApplication::clipboard()->clear();
+}
+
+void tst_MainWindow::linkHints_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("open") << "open" << "Vous pouvez aussi cliquer ici pour ouvrir un fichier";
+    QTest::newRow("paste, empty clipboard") << "paste" << "Il n'y a pas de fichier . mkv dans le presse-papiers";
+    QTest::newRow("esc") << "esc" << "Vous pouvez aussi interrompre l'analyse en cliquant ici.";
+    QTest::newRow("fix") << "fix" << "Vous pouvez aussi lancer la réparation en cliquant ici.";
+    QTest::newRow("merge") << "merge" << "Cliquez pour accéder au dossier du fichier mkvmerge.";
+    QTest::newRow("dest") << "dest" << "Cliquez pour accéder au dossier du fichier .mkv créé.";
+    QTest::newRow("other target keeps the hint") << "Fix" << "as it was";
+}
+
+void tst_MainWindow::linkHints()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, hint);
+    QGuiApplication::clipboard()->clear();
+    QString shown = QStringLiteral("as it was");
+    FForm->leCommentCustomLinkHint(target, shown);
+    QCOMPARE(shown, hint);
 }
 
 QTEST_MAIN(tst_MainWindow)
