@@ -65,6 +65,7 @@ private slots:
     void toleranceTyped_data();
     void toleranceTyped();
     void optionsFollowActions();
+    void foldersIgnoreExecute();
     void muxerPath_data();
     void muxerPath();
     void clipboardRefresh();
@@ -788,6 +789,18 @@ void tst_MainWindow::optionsFollowActions()
     FForm->OptionsFrame->rgPrefs->findChildren<QAbstractButton *>().at(spNone)->click();
     QCOMPARE(FForm->gp->Mode(), spNone);
     QVERIFY(SkipSavePrompt);
+}
+
+void tst_MainWindow::foldersIgnoreExecute()
+{
+    // Without a prepare step there is nothing to ask, so Ctrl+S and the help page change nothing.
+    FForm->waSaveFolder->SetValue(FWork.path());
+    const QString temp = FForm->waTempFolder->Value;
+    QTest::keyClick(FForm.get(), Qt::Key_S, Qt::ControlModifier);
+    FForm->waTempFolder->Execute();
+    QCOMPARE(FForm->waSaveFolder->Value, FWork.path());
+    QCOMPARE(FForm->waTempFolder->Value, temp);
+    QCOMPARE(FForm->OptionsFrame->deSaveFolder->TntEdit()->text(), FWork.path());
 }
 
 void tst_MainWindow::muxerPath_data()
