@@ -296,8 +296,13 @@ void TForm1::ConfigureManager()
     am->SetUrlUses({DefaultMuxerDownloadPage()});
     am->SetOptionsFrame(OptionsFrame);
     am->SetOptionsCloseVisible(true);
-    for (TCustomCvActionList *list : {static_cast<TCustomCvActionList *>(am), static_cast<TCustomCvActionList *>(al)})
+    // The shortcuts work from every window of the program, the help window included, as long as
+    // no modal dialog holds the input.
+    for (TCustomCvActionList *list : {static_cast<TCustomCvActionList *>(am), static_cast<TCustomCvActionList *>(al)}) {
+        for (QAction *action : list->Actions())
+            action->setShortcutContext(Qt::ApplicationShortcut);
         addActions(list->Actions());
+    }
 }
 
 void TForm1::CreateToolBar()

@@ -69,6 +69,7 @@ private slots:
     void muxerPath_data();
     void muxerPath();
     void clipboardRefresh();
+    void shortcutsFromTheHelpWindow();
     void linkHints_data();
     void linkHints();
 
@@ -855,6 +856,26 @@ void tst_MainWindow::clipboardRefresh()
     FForm->applicationActivate();
     QVERIFY(FForm->waOpenParentFolder->isEnabled());
     QGuiApplication::clipboard()->clear();
+}
+
+void tst_MainWindow::shortcutsFromTheHelpWindow()
+{
+    // Under a real window system a window-wide shortcut of the main window does not fire while
+    // the help window has the focus (the offscreen platform does not tell them apart), so the
+    // context itself is checked for every action.
+    for (TCustomCvActionList *list : {static_cast<TCustomCvActionList *>(FForm->am), static_cast<TCustomCvActionList *>(FForm->al)}) {
+        for (QAction *action : list->Actions())
+            QVERIFY2(action->shortcutContext() == Qt::ApplicationShortcut, qPrintable(action->objectName()));
+    }
+
+    FForm->caHelp->SetChecked(true);
+    THelpForm *help = FForm->am->HelpForm();
+    QVERIFY(help && help->isVisible());
+    help->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(help));
+    QTest::keyClick(help->windowHandle(), Qt::Key_F1);
+    QVERIFY(!FForm->caHelp->Checked());
+    QVERIFY(!help->isVisible());
 }
 
 void tst_MainWindow::linkHints_data()
