@@ -84,6 +84,25 @@ int DecimalOrZero(const QByteArray &text)
     return ok ? value : 0;
 }
 
+// A chunk holding only "Progress: 45%" and its line end leaves " 45" once its first nine and last
+// two characters are dropped. When the window was busy the muxer may have written several lines
+// (or its closing lines) into one chunk: the last complete "Progress: N%" then tells the truth,
+// where the fixed cut would read no number and drop the gauge to 0.
+int ProgressOfChunk(const QByteArray &chunk)
+{
+    static const QByteArray label("Progress:");
+    const qsizetype at = chunk.lastIndexOf(label);
+    const qsizetype percent = at < 0 ? -1 : chunk.indexOf('%', at);
+    if (percent > at + label.size()) {
+        bool ok = false;
+        const int value = chunk.mid(at + label.size(), percent - at - label.size()).trimmed().toInt(&ok);
+        if (ok)
+            return value;
+    }
+    const QByteArray number = chunk.size() > 11 ? chunk.mid(9, chunk.size() - 11) : QByteArray();
+    return DecimalOrZero(number);
+}
+
 bool IsMkv(const QString &path)
 {
     return FileExtension(path).toLower() == Mkv;
@@ -641,10 +660,8 @@ bool TForm1::MkvmergeOutput(const QByteArray &chunk)
 {
     const bool failed = chunk.contains("Error");
     if (chunk.contains("Progress")) {
-        // "Progress: 45%" and its line end leave " 45".
-        const QByteArray number = chunk.size() > 11 ? chunk.mid(9, chunk.size() - 11) : QByteArray();
         gauge->setVisible(true);
-        gauge->SetProgress(DecimalOrZero(number));
+        gauge->SetProgress(ProgressOfChunk(chunk));
         QCoreApplication::processEvents();
     }
     return !failed;

@@ -665,6 +665,11 @@ void tst_MainWindow::muxerChunk_data()
     QTest::newRow("progress with a line feed") << QByteArray("Progress: 7%\n") << true << 7;
     QTest::newRow("progress shorter than 11 characters") << QByteArray("Progress:") << true << 0;
     QTest::newRow("progress that is no number") << QByteArray("Progress: ab%\r") << true << 0;
+    QTest::newRow("two progress lines in one chunk") << QByteArray("Progress: 45%\rProgress: 46%\r") << true << 46;
+    QTest::newRow("last progress then the closing lines")
+        << QByteArray("Progress: 100%\r\nThe cue entries (the index) are being written...\nMultiplexing took 1 second.\n") << true << 100;
+    QTest::newRow("header lines then the first progress")
+        << QByteArray("mkvmerge v74.0.0 ('You Oughta Know') 64-bit\n'a.mkv': Using the demultiplexer for the format 'Matroska'.\nProgress: 0%\r") << true << 0;
     QTest::newRow("error") << QByteArray("Error: the file could not be opened\n") << false << -1;
     QTest::newRow("error spelt otherwise is no error") << QByteArray("error: lower case\n") << true << -1;
 }
