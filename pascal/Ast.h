@@ -29,6 +29,7 @@ struct VarLocation
     bool global = true;
     int index = 0;
     bool byRef = false; // a var parameter: the slot is a reference to the caller's variable
+    int level = 0;      // a local: the nesting level of the routine it belongs to
 };
 
 enum class ExprKind { Literal, Variable, Field, Index, StringIndex, Call, Intrinsic, Unary, Binary, SetCtor, Range, Cast };
@@ -116,6 +117,7 @@ struct Routine
     std::vector<const Type *> slotTypes; // value slots: parameters, Result, locals
     int refCount = 0;                    // reference slots: var parameters
     int resultSlot = -1;
+    int level = 0;                       // routines it is declared inside
 };
 
 struct Program

@@ -336,8 +336,8 @@ Value *Interpreter::locate(const Expr &e)
         if (e.var.global)
             return &m_globals[size_t(e.var.index)];
         if (e.var.byRef)
-            return follow(m_frame->refs[size_t(e.var.index)]);
-        return &m_frame->places[size_t(e.var.index)];
+            return follow(frameOf(e.var)->refs[size_t(e.var.index)]);
+        return &frameOf(e.var)->places[size_t(e.var.index)];
     case ExprKind::Field:
         return &locate(*e.kids[0])->item(e.index);
     default: {
@@ -347,6 +347,14 @@ Value *Interpreter::locate(const Expr &e)
         return &list->item(listOffset(e.kids[0]->type, *list, index));
     }
     }
+}
+
+Interpreter::Frame *Interpreter::frameOf(const VarLocation &var) const
+{
+    Frame *f = m_frame;
+    while (f->level > var.level)
+        f = f->outer;
+    return f;
 }
 
 const Value *Interpreter::peek(const Expr &e)
@@ -361,8 +369,8 @@ Interpreter::Ref Interpreter::makeRef(const Expr &e)
         if (e.var.global)
             return Ref{&m_globals[size_t(e.var.index)], {}};
         if (e.var.byRef)
-            return m_frame->refs[size_t(e.var.index)];
-        return Ref{&m_frame->places[size_t(e.var.index)], {}};
+            return frameOf(e.var)->refs[size_t(e.var.index)];
+        return Ref{&frameOf(e.var)->places[size_t(e.var.index)], {}};
     case ExprKind::Field: {
         Ref r = makeRef(*e.kids[0]);
         r.path.push_back(e.index);
@@ -477,6 +485,10 @@ Value Interpreter::call(const Expr &e)
         return callHost(r, e);
 
     Frame frame;
+    frame.level = r.level;
+    frame.outer = m_frame;
+    while (frame.outer && frame.outer->level >= r.level)
+        frame.outer = frame.outer->outer;
     frame.places.reserve(r.slotTypes.size());
     for (const Type *t : r.slotTypes)
         frame.places.push_back(defaultValue(t));

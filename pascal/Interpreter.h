@@ -40,6 +40,8 @@ private:
     {
         std::vector<Value> places;
         std::vector<Ref> refs;
+        int level = 0;
+        Frame *outer = nullptr; // the running call of the routine this one is declared inside
     };
 
     void tick();
@@ -66,6 +68,7 @@ private:
     const Value *peek(const Expr &e);
     Ref makeRef(const Expr &e);
     Value *follow(const Ref &r);
+    Frame *frameOf(const VarLocation &var) const;
     int listOffset(const Type *arrayType, const Value &list, int64_t index) const;
 
     ScriptEngine &m_engine;

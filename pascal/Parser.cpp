@@ -144,7 +144,7 @@ Parser::Scope &Parser::declaringScope()
 {
     if (m_declaringHost)
         return m_host;
-    return m_routine ? m_locals : m_globals;
+    return m_routine ? m_locals.back().names : m_globals;
 }
 
 void Parser::declare(const QString &name, const Symbol &symbol, const Position &pos)
@@ -158,9 +158,12 @@ void Parser::declare(const QString &name, const Symbol &symbol, const Position &
 const Parser::Symbol *Parser::lookup(const QString &name) const
 {
     const QString k = key(name);
-    for (const Scope *scope : {m_routine ? &m_locals : nullptr, &m_globals, &m_host, &m_builtins}) {
-        if (!scope)
-            continue;
+    for (auto local = m_locals.crbegin(); local != m_locals.crend(); ++local) {
+        auto it = local->names.constFind(k);
+        if (it != local->names.constEnd())
+            return &it.value();
+    }
+    for (const Scope *scope : {&m_globals, &m_host, &m_builtins}) {
         auto it = scope->constFind(k);
         if (it != scope->constEnd())
             return &it.value();
@@ -279,11 +282,9 @@ void Parser::parseDeclarations()
             parseTypeSection();
         else if (at("var"))
             parseVarSection();
-        else if (at("procedure") || at("function")) {
-            if (m_routine)
-                fail(QStringLiteral("Nested routines are not supported"));
+        else if (at("procedure") || at("function"))
             parseRoutine(at("function"));
-        } else
+        else
             return;
     }
 }
@@ -359,6 +360,7 @@ void Parser::parseVarSection()
             s.type = t;
             s.var.global = m_routine == nullptr;
             s.var.index = addSlot(t);
+            s.var.level = m_routine ? m_routine->level : 0;
             places.push_back(s.var.index);
             declare(name, s, pos);
         }
@@ -391,6 +393,7 @@ Routine *Parser::parseRoutineHeader(bool isFunction, bool forHost)
 {
     auto r = std::make_unique<Routine>();
     r->pos = m_tok.pos;
+    r->level = m_routine ? m_routine->level + 1 : 0;
     r->name = expectIdentifier();
     if (at("(")) {
         advance();
@@ -435,8 +438,9 @@ Routine *Parser::parseRoutineHeader(bool isFunction, bool forHost)
     Symbol s;
     s.kind = Symbol::Kind::Routine;
     s.routine = r.get();
-    auto existing = m_globals.constFind(key(r->name));
-    if (!forHost && existing != m_globals.constEnd() && existing->kind == Symbol::Kind::Routine
+    const Scope &scope = declaringScope();
+    auto existing = scope.constFind(key(r->name));
+    if (!forHost && existing != scope.constEnd() && existing->kind == Symbol::Kind::Routine
         && !existing->routine->defined) {
         Routine *earlier = existing->routine;
         bool same = earlier->params.size() == r->params.size() && earlier->result == r->result;
@@ -453,6 +457,7 @@ Routine *Parser::parseRoutineHeader(bool isFunction, bool forHost)
 
 void Parser::parseRoutine(bool isFunction)
 {
+    Nesting nesting(*this);
     advance();
     Routine *r = parseRoutineHeader(isFunction, false);
     if (m_tok.kind == TokenKind::Identifier && m_tok.text.compare(QLatin1String("forward"), Qt::CaseInsensitive) == 0) {
@@ -465,14 +470,16 @@ void Parser::parseRoutine(bool isFunction)
     r->defined = true;
     r->slotTypes.clear();
     r->refCount = 0;
+    Routine *const parent = m_routine;
     m_routine = r;
-    m_locals.clear();
+    m_locals.push_back({r, {}});
     for (Param &p : r->params) {
         Symbol s;
         s.kind = Symbol::Kind::Variable;
         s.type = p.type;
         s.readOnly = p.mode == ParamMode::Const;
         s.var.global = false;
+        s.var.level = r->level;
         if (p.mode == ParamMode::Var) {
             s.var.byRef = true;
             p.slot = r->refCount++;
@@ -489,13 +496,14 @@ void Parser::parseRoutine(bool isFunction)
         s.type = r->result;
         s.var.global = false;
         s.var.index = r->resultSlot;
+        s.var.level = r->level;
         declare(QStringLiteral("Result"), s, r->pos);
     }
     parseDeclarations();
     r->body = parseCompound();
     expect(";");
-    m_routine = nullptr;
-    m_locals.clear();
+    m_routine = parent;
+    m_locals.pop_back();
 }
 
 // ---------------------------------------------------------------- types
@@ -921,6 +929,7 @@ Parser::StmtPtr Parser::parseExit()
         s->b->type = m_routine->result;
         s->b->var.global = false;
         s->b->var.index = m_routine->resultSlot;
+        s->b->var.level = m_routine->level;
         expect(")");
     }
     return s;
@@ -932,17 +941,21 @@ Parser::StmtPtr Parser::parseSimpleStatement()
     s->pos = m_tok.pos;
     ExprPtr target;
     const Symbol *sym = lookup(m_tok.text);
-    if (sym && sym->kind == Symbol::Kind::Routine && m_routine == sym->routine && m_routine->result) {
-        // Inside a function its own name, when assigned, stands for Result.
+    const bool reading = sym && sym->kind == Symbol::Kind::Routine
+        && std::any_of(m_locals.cbegin(), m_locals.cend(), [sym](const LocalScope &l) { return l.routine == sym->routine; });
+    if (reading && sym->routine->result) {
+        // Inside a function, and inside the routines nested in it, its name when assigned stands for its Result.
+        const Routine *r = sym->routine;
         const Position pos = m_tok.pos;
         advance();
         if (at(":=")) {
             target = std::make_unique<Expr>();
             target->kind = ExprKind::Variable;
             target->pos = pos;
-            target->type = m_routine->result;
+            target->type = r->result;
             target->var.global = false;
-            target->var.index = m_routine->resultSlot;
+            target->var.index = r->resultSlot;
+            target->var.level = r->level;
         } else {
             target = parseSelectors(parseCall(sym->routine, pos));
         }

@@ -47,6 +47,11 @@ private:
         Intrinsic intrinsic = Intrinsic::Inc;
     };
     using Scope = QHash<QString, Symbol>;
+    struct LocalScope
+    {
+        Routine *routine = nullptr;
+        Scope names;
+    };
     using ExprPtr = std::unique_ptr<Expr>;
     using StmtPtr = std::unique_ptr<Stmt>;
 
@@ -127,7 +132,7 @@ private:
     Scope m_builtins;
     Scope m_host;
     Scope m_globals;
-    Scope m_locals;
+    std::vector<LocalScope> m_locals; // one per routine being read, innermost last
     bool m_declaringHost = false;
     Routine *m_routine = nullptr;
     int m_loopDepth = 0;
