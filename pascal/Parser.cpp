@@ -1007,7 +1007,10 @@ void Parser::checkArgument(const Param &param, const Expr &arg) const
 {
     if (param.mode == ParamMode::Var) {
         requireVariable(arg);
-        if (arg.type != param.type)
+        // Each written-out "array of T" is a type of its own; by reference they are still alike.
+        const bool sameDynamicArray = arg.type->kind == TypeKind::DynArray
+            && param.type->kind == TypeKind::DynArray && arg.type->element == param.type->element;
+        if (arg.type != param.type && !sameDynamicArray)
             fail(arg.pos, QStringLiteral("Variable of type '%1' expected for '%2' but '%3' found")
                               .arg(param.type->displayName(), param.name, arg.type->displayName()));
         return;
