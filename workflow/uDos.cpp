@@ -1,14 +1,13 @@
 #include "workflow/uDos.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "platform/EventPump.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
 namespace {
 
 const qint64 chunkSize = 255;
-const int pumpIntervalMs = 15;
 
 QProcess *runningProgram = nullptr;
 bool terminateRequested = false;
@@ -66,15 +65,9 @@ bool RunConsoleProgram(const TConsoleCommand &command, const TConsoleOutputEvent
     bool result = true;
     {
         const RunGuard guard(process);
-        QElapsedTimer sincePump;
-        sincePump.start();
-        bool firstPump = true;
+        platform::ThrottledEventPump pump;
         for (;;) {
-            if (firstPump || sincePump.elapsed() >= pumpIntervalMs) {
-                QCoreApplication::processEvents();
-                sincePump.restart();
-                firstPump = false;
-            }
+            pump();
             if (process.bytesAvailable() > 0) {
                 const QByteArray chunk = chunkText(process.read(chunkSize));
                 if (!chunk.isEmpty() && onOutput && !onOutput(chunk))
@@ -83,7 +76,7 @@ bool RunConsoleProgram(const TConsoleCommand &command, const TConsoleOutputEvent
             }
             if (process.state() == QProcess::NotRunning)
                 break;
-            process.waitForReadyRead(pumpIntervalMs);
+            process.waitForReadyRead(pump.Interval());
         }
         ended.terminated = terminateRequested;
     }

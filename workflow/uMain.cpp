@@ -8,6 +8,7 @@
 #include "controls/uTextGauges.h"
 #include "controls/uWideFileCtrl.h"
 #include "matroska/RepairFiles.h"
+#include "platform/EventPump.h"
 #include "prefs/uPreferences.h"
 #include "shell/uCvAppliMan.h"
 #include "shell/uHelpForm.h"
@@ -20,7 +21,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -424,12 +424,7 @@ void TForm1::FormCreate()
     OnGapFound = [this](int64_t timecode, int64_t reference) { GapFound(timecode, reference); };
     OnMkvmergeOutput = [this](const QByteArray &chunk) { return MkvmergeOutput(chunk); };
     // The walk calls this before every element: pumping each time would cost more than reading.
-    OnPumpMessages = [timer = std::make_shared<QElapsedTimer>()] {
-        if (timer->isValid() && timer->elapsed() < 15)
-            return;
-        QCoreApplication::processEvents();
-        timer->start();
-    };
+    OnPumpMessages = platform::ThrottledEventPump();
 
     setAcceptDrops(true);
     ShowState(stWelcome);
