@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QSvgRenderer>
 #include <QPainter>
@@ -149,20 +150,6 @@ QPushButton *NewBitmapButton(QWidget *parent, const QRect &bounds)
     button->setFont(Arial(20, true));
     return button;
 }
-
-// Undoes a flag on every way out of a running step.
-class TRunningScope
-{
-public:
-    TRunningScope(TForm1 *form, void (TForm1::*set)(bool)) : FForm(form), FSet(set) { (FForm->*FSet)(true); }
-    ~TRunningScope() { (FForm->*FSet)(false); }
-    TRunningScope(const TRunningScope &) = delete;
-    TRunningScope &operator=(const TRunningScope &) = delete;
-
-private:
-    TForm1 *FForm;
-    void (TForm1::*FSet)(bool);
-};
 
 } // namespace
 
@@ -463,7 +450,8 @@ void TForm1::RunAnalysis()
     const QString path = FichierAnalyse->FileName;
     bool succeeded = false;
     {
-        TRunningScope running(this, &TForm1::SetRunning);
+        SetRunning(true);
+        const auto stopped = qScopeGuard([this] { SetRunning(false); });
         ShowState(stAnalysing, path);
         succeeded = FichierAnalyse->Analyse(waTempFolder->Value, iaTolerance->Value);
     }
@@ -629,7 +617,8 @@ void TForm1::RunRepair()
         return;
     bool succeeded = false;
     {
-        TRunningScope running(this, &TForm1::SetRunning);
+        SetRunning(true);
+        const auto stopped = qScopeGuard([this] { SetRunning(false); });
         ShowState(stRepairing);
         succeeded = FichierAnalyse->Repair(FichierCorrige, waFichiermkvmerge->Value);
     }
@@ -860,8 +849,6 @@ void TForm1::waSaveFolderApply(const QString &value)
 bool TForm1::waTempFolderDefault(QString &value)
 {
     value = GetTempFolder();
-    if (!value.isEmpty() && !value.endsWith(QLatin1Char('/')) && !value.endsWith(QDir::separator()))
-        value += QDir::separator();
     return true;
 }
 
