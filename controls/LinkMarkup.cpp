@@ -237,36 +237,33 @@ TMarkupLayout LayoutLinkMarkup(const QString &markup, const TLinkAttributes &sta
                                const TLinkMarkupContext &context)
 {
     TMarkupLayout layout;
-    layout.text = LinkMarkupVisibleText(markup);
     TAttributeState attributes(state, context);
-    int count = 0;
     int lineBreaks = 0;
     TMarkupRun run;
+    // Ends the current run where the visible text has got to; the next one starts there.
+    const auto closeRun = [&] {
+        run.end = int(layout.text.size());
+        run.docEnd = run.end - lineBreaks;
+        run.attributes = attributes.State();
+        layout.runs.append(run);
+        run.start = run.end;
+        run.docStart = run.docEnd;
+    };
     WalkMarkup(
-        markup, [&](QChar) { ++count; },
+        markup, [&](QChar c) { layout.text += c; },
         [&](const TTag &tag) {
             run.lineBreak = tag.name == QLatin1String("BR");
+            run.alignment = run.lineBreak ? LineAlignment(tag.argument) : laControl;
             if (run.lineBreak) {
-                count += 2;
+                layout.text += LineBreak;
                 ++lineBreaks;
-                run.alignment = LineAlignment(tag.argument);
-            } else {
-                run.alignment = laControl;
             }
-            run.end = count;
-            run.docEnd = count - lineBreaks;
-            run.attributes = attributes.State();
-            layout.runs.append(run);
+            closeRun();
             attributes.Apply(tag);
-            run.start = run.end;
-            run.docStart = run.docEnd;
         });
-    run.end = count;
-    run.docEnd = count - lineBreaks;
-    run.attributes = attributes.State();
     run.lineBreak = false;
     run.alignment = laControl;
-    layout.runs.append(run);
+    closeRun();
     layout.finalState = attributes.State();
     return layout;
 }
