@@ -70,6 +70,16 @@ QString FormatCaption(const QByteArray &format, int value)
     return result;
 }
 
+// Stores a new value; true when it differs from the old one, so that only a change repaints.
+template <typename T>
+bool Change(T &field, const T &value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
 } // namespace
 
 int ValueToPercent(qint64 value, qint64 range)
@@ -126,74 +136,56 @@ void TTextGauge::SetProgress(int value)
 
 void TTextGauge::SetAlertValue(int value)
 {
-    if (value == FAlertValue)
-        return;
-    FAlertValue = value;
-    update();
+    if (Change(FAlertValue, value))
+        update();
 }
 
 void TTextGauge::SetGaugeKind(TGaugeKind kind)
 {
-    if (kind == FGaugeKind)
-        return;
-    FGaugeKind = kind;
-    update();
+    if (Change(FGaugeKind, kind))
+        update();
 }
 
 void TTextGauge::SetTextKind(TTextKind kind)
 {
-    if (kind == FTextKind)
-        return;
-    FTextKind = kind;
-    update();
+    if (Change(FTextKind, kind))
+        update();
 }
 
 void TTextGauge::SetShowText(bool value)
 {
-    if (value == FShowText)
-        return;
-    FShowText = value;
-    update();
+    if (Change(FShowText, value))
+        update();
 }
 
 void TTextGauge::SetCaption(const QByteArray &caption)
 {
-    if (caption == FCaption)
-        return;
-    FCaption = caption;
-    update();
+    if (Change(FCaption, caption))
+        update();
 }
 
 void TTextGauge::SetBorderStyle(TGaugeBorderStyle style)
 {
-    if (style == FBorderStyle)
-        return;
-    FBorderStyle = style;
-    update();
+    if (Change(FBorderStyle, style))
+        update();
 }
 
 void TTextGauge::SetForeColor(const QColor &color)
 {
-    if (color == FForeColor)
-        return;
-    FForeColor = color;
-    update();
+    if (Change(FForeColor, color))
+        update();
 }
 
 void TTextGauge::SetBackColor(const QColor &color)
 {
-    if (color == FBackColor)
-        return;
-    FBackColor = color;
-    update();
+    if (Change(FBackColor, color))
+        update();
 }
 
 void TTextGauge::SetColor(const QColor &color)
 {
-    if (color == FColor)
-        return;
-    FColor = color;
-    update();
+    if (Change(FColor, color))
+        update();
 }
 
 int TTextGauge::Percent() const
