@@ -328,26 +328,17 @@ void TCvAppliMan::BindActions()
 {
     if (!FPagePanel)
         return;
-    if (caScript) {
-        caScript->InternalTrueApply = [this] { ShowScriptPage(); };
-        caScript->InternalFalseApply = [this] { HideScriptPage(); };
-    }
-    if (caHelp) {
-        caHelp->InternalTrueApply = [this] { ShowHelpPage(); };
-        caHelp->InternalFalseApply = [this] { HideHelpPage(); };
-    }
-    if (caAbout) {
-        caAbout->InternalTrueApply = [this] { ShowAboutPage(); };
-        caAbout->InternalFalseApply = [this] { HideAboutPage(); };
-    }
-    if (caOptions) {
-        caOptions->InternalTrueApply = [this] { ShowOptionsPage(); };
-        caOptions->InternalFalseApply = [this] { HideOptionsPage(); };
-    }
-    if (caCustom) {
-        caCustom->InternalTrueApply = [this] { ShowCustomPage(); };
-        caCustom->InternalFalseApply = [this] { HideCustomPage(); };
-    }
+    const auto bindPage = [this](TCheckAction *action, void (TCvAppliMan::*show)(), void (TCvAppliMan::*hide)()) {
+        if (!action)
+            return;
+        action->InternalTrueApply = [this, show] { (this->*show)(); };
+        action->InternalFalseApply = [this, hide] { (this->*hide)(); };
+    };
+    bindPage(caScript, &TCvAppliMan::ShowScriptPage, &TCvAppliMan::HideScriptPage);
+    bindPage(caHelp, &TCvAppliMan::ShowHelpPage, &TCvAppliMan::HideHelpPage);
+    bindPage(caAbout, &TCvAppliMan::ShowAboutPage, &TCvAppliMan::HideAboutPage);
+    bindPage(caOptions, &TCvAppliMan::ShowOptionsPage, &TCvAppliMan::HideOptionsPage);
+    bindPage(caCustom, &TCvAppliMan::ShowCustomPage, &TCvAppliMan::HideCustomPage);
     if (naQuit) {
         naQuit->InternalApply = [this] {
             if (FWinControl)
