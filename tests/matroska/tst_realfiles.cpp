@@ -1,4 +1,5 @@
 #include "EbmlWriter.h"
+#include "TestProcess.h"
 
 #include <QDir>
 #include <QProcess>
@@ -32,42 +33,14 @@ private slots:
     void interruptedByCtrlC();
 
 private:
-    struct Run
-    {
-        int status = -1;
-        QString out;
-        QString err;
-    };
-    Run run(const QString &program, const QStringList &arguments, const QByteArray &input = QByteArray()) const;
-    bool make(const QString &program, const QStringList &arguments);
     QString media(const QString &name) const { return FDir.filePath(name); }
 
     QTemporaryDir FDir;
     QString FCli;
 };
 
-tst_RealFiles::Run tst_RealFiles::run(const QString &program, const QStringList &arguments, const QByteArray &input) const
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    Run result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.status = process.exitCode();
-    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    result.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return result;
-}
-
-bool tst_RealFiles::make(const QString &program, const QStringList &arguments)
-{
-    const Run result = run(program, arguments);
-    if (result.status != 0)
-        qWarning().noquote() << program << arguments.join(' ') << result.err;
-    return result.status == 0;
-}
+using testprocess::make;
+using testprocess::run;
 
 void tst_RealFiles::initTestCase()
 {
@@ -123,7 +96,7 @@ void tst_RealFiles::sameTimestampsAsMkvextract()
     QFETCH(int, gaps);
     QFETCH(bool, laced);
     QTemporaryDir temp;
-    const Run analysis = run(FCli, {"analyse", media(file), "--temp", temp.path()});
+    const testprocess::Result analysis = run(FCli, {"analyse", media(file), "--temp", temp.path()});
     QCOMPARE(analysis.status, 0);
     QCOMPARE(analysis.err, QString());
 
@@ -173,7 +146,7 @@ void tst_RealFiles::sameTimestampsAsMkvextract()
 void tst_RealFiles::toleranceOption()
 {
     QTemporaryDir temp;
-    const Run wide = run(FCli, {"analyse", "--tolerance", "50000", media("ffmpeg_gap.mkv"), "--temp", temp.path()});
+    const testprocess::Result wide = run(FCli, {"analyse", "--tolerance", "50000", media("ffmpeg_gap.mkv"), "--temp", temp.path()});
     QCOMPARE(wide.status, 0);
     QVERIFY(wide.out.contains("\ngaps: 0\n"));
 }
@@ -211,7 +184,7 @@ void tst_RealFiles::exitStatus()
     QFETCH(int, status);
     for (QString &argument : arguments)
         argument = argument.arg(FDir.path());
-    const Run result = run(FCli, arguments);
+    const testprocess::Result result = run(FCli, arguments);
     QCOMPARE(result.status, status);
     QCOMPARE(result.out, QString());
     QVERIFY(!result.err.isEmpty());

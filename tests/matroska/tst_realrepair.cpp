@@ -1,6 +1,8 @@
 #include "matroska/RepairFiles.h"
 #include "matroska/uMatroska.h"
 
+#include "TestProcess.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
@@ -26,15 +28,6 @@ private slots:
     void commandLineInterrupted();
 
 private:
-    struct Run
-    {
-        int status = -1;
-        QString out;
-        QString err;
-    };
-    // Tools other than ours run in an English session.
-    Run run(const QString &program, const QStringList &arguments, bool ours) const;
-    bool make(const QString &program, const QStringList &arguments);
     QString media(const QString &name) const { return FDir.filePath(name); }
     // The largest step between two timestamps of a track of the file, in milliseconds.
     double largestStep(const QString &file, int track);
@@ -48,34 +41,15 @@ private:
     QByteArray FInputHash;
 };
 
-tst_RealRepair::Run tst_RealRepair::run(const QString &program, const QStringList &arguments, bool ours) const
-{
-    QProcess process;
-    if (!ours) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        process.setProcessEnvironment(environment);
-    }
-    process.start(program, arguments);
-    process.closeWriteChannel();
-    Run result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.status = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
-
-bool tst_RealRepair::make(const QString &program, const QStringList &arguments)
-{
-    const Run result = run(program, arguments, false);
-    if (result.status != 0)
-        qWarning().noquote() << program << arguments.join(' ') << result.err;
-    return result.status == 0;
-}
-
 namespace {
+
+// Tools other than ours run in an English session.
+bool make(const QString &program, const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return testprocess::make(program, arguments, environment);
+}
 
 QByteArray fileHash(const QString &path)
 {
@@ -225,7 +199,7 @@ void tst_RealRepair::commandLine()
         argument = expand(argument);
     output = expand(output);
 
-    const Run result = run(FCli, arguments, true);
+    const testprocess::Result result = testprocess::run(FCli, arguments);
     QCOMPARE(result.status, status);
     QCOMPARE(fileHash(FInput), FInputHash);
     const QStringList lines = result.out.split(QRegularExpression("[\r\n]"), Qt::SkipEmptyParts);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// Runs other programs from tests: our command-line tool, and the tools that make test media.
+namespace testprocess {
+
+struct Result
+{
+    // -1 when the program did not end by itself within two minutes.
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the program to its end with nothing on its standard input.
+Result run(const QString &program, const QStringList &arguments,
+           const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+
+// Runs a tool that makes test media; when it fails, its error output goes to the test log.
+bool make(const QString &program, const QStringList &arguments,
+          const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+
+}
