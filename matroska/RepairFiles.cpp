@@ -27,10 +27,7 @@ QString RepairOutputFile(const QString &analysedFile, bool sameFolder, const QSt
         const QString stem = dot > separator ? analysedFile.left(dot) : analysedFile;
         output = stem + QStringLiteral("_fixed.mkv");
     } else {
-        output = saveFolder;
-        if (!output.endsWith(QLatin1Char('/')) && !output.endsWith(QDir::separator()))
-            output += QDir::separator();
-        output += analysedFile.mid(separator + 1);
+        output = WithTrailingSeparator(saveFolder) + analysedFile.mid(separator + 1);
     }
     return UniqueFileName(output);
 }

@@ -2,7 +2,6 @@
 
 #include "workflow/CvSnippets.h"
 
-#include <QDir>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -336,10 +335,7 @@ int64_t TFichierMKV::EndOf(uint64_t size) const
 bool TAnalyseFichierMKV::Analyse(const QString &tempFolder, int32_t tolerance)
 {
     CurrentTolerance = tolerance;
-    TempFolder = tempFolder;
-    // An empty setting names no folder; with a separator added it would be the root.
-    if (!TempFolder.isEmpty() && !TempFolder.endsWith(QLatin1Char('/')) && !TempFolder.endsWith(QDir::separator()))
-        TempFolder += QDir::separator();
+    TempFolder = WithTrailingSeparator(tempFolder);
     Tracks.clear();
     Gaps.clear();
     CurrentTrack = nullptr;

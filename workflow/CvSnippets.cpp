@@ -65,6 +65,13 @@ QString FileBaseName(const QString &path)
     return dot < 0 ? name : name.left(dot);
 }
 
+QString WithTrailingSeparator(const QString &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator()))
+        return folder;
+    return folder + QDir::separator();
+}
+
 QByteArray FormatThousands(int64_t value)
 {
     // Through the unsigned magnitude so that the most negative value has one too.

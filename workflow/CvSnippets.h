@@ -30,6 +30,10 @@ QString GetDocumentsFolder();
 // see platform/UserSettings.h for where it is kept. Empty when the key or the value is missing.
 QString ReadRegistryText(const QString &keyPath, const QString &valueName);
 
+// The folder with a separator at its end, ready for a file name. Empty text stays empty: with a
+// separator it would name the root.
+QString WithTrailingSeparator(const QString &folder);
+
 // The path itself when nothing exists there, else the first free "name_001.ext", "name_002.ext"...
 QString UniqueFileName(const QString &path);
 

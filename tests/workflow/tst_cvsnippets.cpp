@@ -81,6 +81,8 @@ private slots:
     void millisecondsToText();
     void fileBaseName_data();
     void fileBaseName();
+    void withTrailingSeparator_data();
+    void withTrailingSeparator();
     void formatThousands_data();
     void formatThousands();
     void uniqueFileName_data();
@@ -163,6 +165,24 @@ void tst_CvSnippets::fileBaseName()
     QFETCH(QString, path);
     QFETCH(QString, expected);
     QCOMPARE(FileBaseName(path), expected);
+}
+
+void tst_CvSnippets::withTrailingSeparator_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("without") << "/tmp/work" << "/tmp/work/";
+    QTest::newRow("with") << "/tmp/work/" << "/tmp/work/";
+    QTest::newRow("relative") << "work" << "work/";
+    QTest::newRow("root") << "/" << "/";
+    QTest::newRow("empty stays empty") << "" << "";
+}
+
+void tst_CvSnippets::withTrailingSeparator()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, expected);
+    QCOMPARE(WithTrailingSeparator(folder), expected);
 }
 
 void tst_CvSnippets::formatThousands_data()
