@@ -208,8 +208,8 @@ int main(int argc, char *argv[])
     if (options.tempFolder.isEmpty())
         options.tempFolder = platform::privateTempFolder();
     if (options.tempFolder.isEmpty()) {
-        std::fprintf(stderr, "no private temporary folder could be made; name one with --temp\n");
-        return 2;
+        printLine(stderr, QStringLiteral("no private temporary folder could be made; name one with --temp"));
+        return AnalysisError;
     }
     const bool repairing = options.command == QLatin1String("repair");
     if (repairing) {
