@@ -1,5 +1,27 @@
 #include "actions/uCvActionList.h"
 
+namespace {
+
+// Every action takes its turn whatever an earlier one reported; then the list's own event.
+bool EachInPrefs(const QList<QPointer<TCustomAbstractAction>> &actions, TCorvellPreferences *gp,
+                 bool (TCustomAbstractAction::*step)(TCorvellPreferences *),
+                 const std::function<bool(TCorvellPreferences *)> &event)
+{
+    bool result = true;
+    try {
+        for (const QPointer<TCustomAbstractAction> &action : actions) {
+            if (action && action->IncludePrefs && !(action.data()->*step)(gp))
+                result = false;
+        }
+        if (event && !event(gp))
+            result = false;
+    } catch (...) {
+    }
+    return result;
+}
+
+}
+
 TCustomCvActionList::TCustomCvActionList(QObject *owner)
     : QObject(owner)
 {
@@ -57,32 +79,12 @@ TCustomAbstractAction *TCustomCvActionList::FindByInternalId(const QString &id) 
 
 bool TCustomCvActionList::LoadFromPrefs(TCorvellPreferences *gp)
 {
-    bool result = true;
-    try {
-        for (const QPointer<TCustomAbstractAction> &action : Snapshot()) {
-            if (action && action->IncludePrefs && !action->LoadFromPrefs(gp))
-                result = false;
-        }
-        if (OnLoadFromPrefs && !OnLoadFromPrefs(gp))
-            result = false;
-    } catch (...) {
-    }
-    return result;
+    return EachInPrefs(Snapshot(), gp, &TCustomAbstractAction::LoadFromPrefs, OnLoadFromPrefs);
 }
 
 bool TCustomCvActionList::SaveToPrefs(TCorvellPreferences *gp)
 {
-    bool result = true;
-    try {
-        for (const QPointer<TCustomAbstractAction> &action : Snapshot()) {
-            if (action && action->IncludePrefs && !action->SaveToPrefs(gp))
-                result = false;
-        }
-        if (OnSaveToPrefs && !OnSaveToPrefs(gp))
-            result = false;
-    } catch (...) {
-    }
-    return result;
+    return EachInPrefs(Snapshot(), gp, &TCustomAbstractAction::SaveToPrefs, OnSaveToPrefs);
 }
 
 void TCustomCvActionList::SetPascalScript(pascal::ScriptEngine *engine)

@@ -98,14 +98,14 @@ void ApplyTyped(Action *action)
 }
 
 template <class Action, class V, class Read>
-bool LoadTyped(Action *action, V &defaultValue, Read read)
+bool LoadTyped(Action *action, V &defaultValue, TCorvellPreferences *gp, Read read)
 {
     try {
         if (action->OnDefault)
             action->OnDefault(defaultValue);
         if (action->InternalDefault)
             action->InternalDefault(defaultValue);
-        action->Value = read(action->ScriptName, defaultValue);
+        action->Value = (gp->*read)(action->ScriptName, defaultValue);
         if (action->ApplyWhenLoad)
             action->Apply();
         return true;
@@ -115,14 +115,14 @@ bool LoadTyped(Action *action, V &defaultValue, Read read)
 }
 
 template <class Action, class Write>
-bool SaveTyped(Action *action, Write write)
+bool SaveTyped(Action *action, TCorvellPreferences *gp, Write write)
 {
     try {
         if (action->BeforeSave)
             action->BeforeSave(action->Value);
         if (action->InternalBeforeSave)
             action->InternalBeforeSave(action->Value);
-        return write(action->ScriptName, action->Value);
+        return (gp->*write)(action->ScriptName, action->Value);
     } catch (...) {
         return false;
     }
@@ -422,16 +422,12 @@ void TWidestringAction::Apply()
 
 bool TWidestringAction::LoadFromPrefs(TCorvellPreferences *gp)
 {
-    return LoadTyped(this, DefaultValue, [gp](const QString &name, const QString &def) {
-        return gp->ReadString(name, def);
-    });
+    return LoadTyped(this, DefaultValue, gp, &TCorvellPreferences::ReadString);
 }
 
 bool TWidestringAction::SaveToPrefs(TCorvellPreferences *gp)
 {
-    return SaveTyped(this, [gp](const QString &name, const QString &value) {
-        return gp->WriteString(name, value);
-    });
+    return SaveTyped(this, gp, &TCorvellPreferences::WriteString);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -484,16 +480,12 @@ void TIntegerAction::Apply()
 
 bool TIntegerAction::LoadFromPrefs(TCorvellPreferences *gp)
 {
-    return LoadTyped(this, DefaultValue, [gp](const QString &name, int def) {
-        return gp->ReadInteger(name, def);
-    });
+    return LoadTyped(this, DefaultValue, gp, &TCorvellPreferences::ReadInteger);
 }
 
 bool TIntegerAction::SaveToPrefs(TCorvellPreferences *gp)
 {
-    return SaveTyped(this, [gp](const QString &name, int value) {
-        return gp->WriteInteger(name, value);
-    });
+    return SaveTyped(this, gp, &TCorvellPreferences::WriteInteger);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -546,16 +538,12 @@ void TBooleanAction::Apply()
 
 bool TBooleanAction::LoadFromPrefs(TCorvellPreferences *gp)
 {
-    return LoadTyped(this, DefaultValue, [gp](const QString &name, bool def) {
-        return gp->ReadBool(name, def);
-    });
+    return LoadTyped(this, DefaultValue, gp, &TCorvellPreferences::ReadBool);
 }
 
 bool TBooleanAction::SaveToPrefs(TCorvellPreferences *gp)
 {
-    return SaveTyped(this, [gp](const QString &name, bool value) {
-        return gp->WriteBool(name, value);
-    });
+    return SaveTyped(this, gp, &TCorvellPreferences::WriteBool);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -646,16 +634,12 @@ void TRectAction::Apply()
 
 bool TRectAction::LoadFromPrefs(TCorvellPreferences *gp)
 {
-    return LoadTyped(this, DefaultRect, [gp](const QString &name, const QRect &def) {
-        return gp->ReadRect(name, def);
-    });
+    return LoadTyped(this, DefaultRect, gp, &TCorvellPreferences::ReadRect);
 }
 
 bool TRectAction::SaveToPrefs(TCorvellPreferences *gp)
 {
-    return SaveTyped(this, [gp](const QString &name, const QRect &value) {
-        return gp->WriteRect(name, value);
-    });
+    return SaveTyped(this, gp, &TCorvellPreferences::WriteRect);
 }
 
 // ---------------------------------------------------------------------------------------------
