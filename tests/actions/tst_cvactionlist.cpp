@@ -82,6 +82,14 @@ QStringList Compile(pascal::ScriptEngine &engine, const QStringList &body)
     return {};
 }
 
+template <class Action>
+Action *Named(TCvActionList &list, const char *internalId, const char *scriptName)
+{
+    auto *action = new Action(internalId, &list);
+    action->ScriptName = scriptName;
+    return action;
+}
+
 QRect Coords(int l, int t, int r, int b)
 {
     QRect rect;
@@ -148,20 +156,17 @@ void tst_CvActionList::loadAndSave()
     const QString exe = FDir.filePath("portable/tst_cvactionlist");
     QStringList log;
     TCvActionList list;
-    auto *ia = new TIntegerAction("iaTolerance", &list);
-    ia->ScriptName = "Tolerance";
+    auto *ia = Named<TIntegerAction>(list, "iaTolerance", "Tolerance");
     ia->DefaultValue = 500;
     ia->ApplyWhenLoad = true;
     ia->OnDefault = [&](int &) { log << "Tolerance default"; return true; };
     ia->OnApply = [&](int v) { log << "Tolerance " + QString::number(v); };
     ia->BeforeSave = [&](int &) { log << "Tolerance save"; return true; };
-    auto *wa = new TWidestringAction("waOpenFile", &list);
-    wa->ScriptName = "OpenFile";
+    auto *wa = Named<TWidestringAction>(list, "waOpenFile", "OpenFile");
     wa->OnDefault = [&](QString &) { log << "OpenFile default"; return true; };
     wa->OnApply = [&](const QString &) { log << "OpenFile applied"; };
     wa->BeforeSave = [&](QString &) { log << "OpenFile save"; return true; };
-    auto *ca = new TCheckAction("caOptions", &list);
-    ca->ScriptName = "Options";
+    auto *ca = Named<TCheckAction>(list, "caOptions", "Options");
     ca->IncludePrefs = false;
     ca->ApplyWhenLoad = true;
     ca->OnDefault = [&](bool &) { log << "Options default"; return true; };
@@ -208,16 +213,13 @@ void tst_CvActionList::noneModeAppliesDefaults()
 {
     TCorvellPreferences gp(nullptr, FDir.filePath("none/tst"));
     TCvActionList list;
-    auto *ia = new TIntegerAction("iaTolerance", &list);
-    ia->ScriptName = "Tolerance";
+    auto *ia = Named<TIntegerAction>(list, "iaTolerance", "Tolerance");
     ia->DefaultValue = 500;
     ia->Value = 100;
     ia->ApplyWhenLoad = true;
-    auto *ba = new TBooleanAction("baSameFolder", &list);
-    ba->ScriptName = "SameFolder";
+    auto *ba = Named<TBooleanAction>(list, "baSameFolder", "SameFolder");
     ba->DefaultValue = true;
-    auto *wa = new TWidestringAction("waTempFolder", &list);
-    wa->ScriptName = "TempFolder";
+    auto *wa = Named<TWidestringAction>(list, "waTempFolder", "TempFolder");
     wa->ApplyWhenLoad = true;
     wa->OnDefault = [](QString &v) { v = "/tmp"; return true; };
     QStringList applied;
@@ -395,20 +397,13 @@ void tst_CvActionList::recordedMacroReplays()
 {
     TCvScript engine;
     TCvActionList list;
-    auto *wa = new TWidestringAction("waOpenFile", &list);
-    wa->ScriptName = "OpenFile";
-    auto *ia = new TIntegerAction("iaTolerance", &list);
-    ia->ScriptName = "Tolerance";
-    auto *ba = new TBooleanAction("baEnchainer", &list);
-    ba->ScriptName = "Enchainer";
-    auto *ra = new TRectAction("raFormSave", &list);
-    ra->ScriptName = "FormSave";
-    auto *second = new TRectAction("raSplitter", &list);
-    second->ScriptName = "Splitter";
-    auto *ca = new TCheckAction("caHelp", &list);
-    ca->ScriptName = "Help";
-    auto *na = new TNopeAction("naFix", &list);
-    na->ScriptName = "Fix";
+    auto *wa = Named<TWidestringAction>(list, "waOpenFile", "OpenFile");
+    auto *ia = Named<TIntegerAction>(list, "iaTolerance", "Tolerance");
+    auto *ba = Named<TBooleanAction>(list, "baEnchainer", "Enchainer");
+    auto *ra = Named<TRectAction>(list, "raFormSave", "FormSave");
+    auto *second = Named<TRectAction>(list, "raSplitter", "Splitter");
+    auto *ca = Named<TCheckAction>(list, "caHelp", "Help");
+    auto *na = Named<TNopeAction>(list, "naFix", "Fix");
     int fixed = 0;
     na->OnApply = [&] { ++fixed; };
     list.SetPascalScript(&engine);
