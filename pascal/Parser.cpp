@@ -3,6 +3,7 @@
 #include "pascal/Operators.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace pascal {
@@ -45,6 +46,19 @@ bool isIntegerType(const Type *t)
 {
     return t->kind == TypeKind::Integer;
 }
+
+struct BinaryOp
+{
+    const char *word;
+    Op op;
+};
+
+const std::initializer_list<BinaryOp> binaryLevels[] = {
+    {{"=", Op::Eq}, {"<>", Op::Ne}, {"<", Op::Lt}, {"<=", Op::Le}, {">", Op::Gt}, {">=", Op::Ge}, {"in", Op::In}},
+    {{"+", Op::Add}, {"-", Op::Sub}, {"or", Op::Or}, {"xor", Op::Xor}},
+    {{"*", Op::Mul}, {"/", Op::Divide}, {"div", Op::IntDiv}, {"mod", Op::Mod}, {"and", Op::And},
+     {"shl", Op::Shl}, {"shr", Op::Shr}},
+};
 
 }
 
@@ -138,6 +152,26 @@ void Parser::expectEnd()
         fail(QStringLiteral("End of text expected but %1 found").arg(m_tok.describe()));
 }
 
+template <typename Item>
+void Parser::separated(const char *separator, Item item)
+{
+    item();
+    while (at(separator)) {
+        advance();
+        item();
+    }
+}
+
+std::vector<std::pair<QString, Position>> Parser::parseNames()
+{
+    std::vector<std::pair<QString, Position>> names;
+    separated(",", [&] {
+        const Position pos = m_tok.pos;
+        names.push_back({expectIdentifier(), pos});
+    });
+    return names;
+}
+
 // ---------------------------------------------------------------- names
 
 Parser::Scope &Parser::declaringScope()
@@ -181,35 +215,37 @@ const Parser::Symbol &Parser::resolve(const QString &name, const Position &pos) 
 
 // ---------------------------------------------------------------- host declarations
 
-void Parser::declareHostRoutine(const QString &declaration, HostRoutine host)
+template <typename Body>
+void Parser::readHostDeclaration(const QString &declaration, Body body)
 {
     Lexer lexer(declaration, 0, false);
     start([&lexer] { return lexer.next(); });
     m_declaringHost = true;
-    bool isFunction = false;
-    if (at("function"))
-        isFunction = true;
-    else if (!at("procedure"))
-        fail(QStringLiteral("'procedure' or 'function' expected but %1 found").arg(m_tok.describe()));
-    advance();
-    Routine *r = nullptr;
     try {
-        r = parseRoutineHeader(isFunction, true);
+        body();
     } catch (...) {
         m_declaringHost = false;
         throw;
     }
     m_declaringHost = false;
-    r->host = std::move(host);
-    r->defined = true;
+}
+
+void Parser::declareHostRoutine(const QString &declaration, HostRoutine host)
+{
+    readHostDeclaration(declaration, [&] {
+        const bool isFunction = at("function");
+        if (!isFunction && !at("procedure"))
+            fail(QStringLiteral("'procedure' or 'function' expected but %1 found").arg(m_tok.describe()));
+        advance();
+        Routine *r = parseRoutineHeader(isFunction, true);
+        r->host = std::move(host);
+        r->defined = true;
+    });
 }
 
 void Parser::declareHostType(const QString &name, const QString &declaration)
 {
-    Lexer lexer(declaration, 0, false);
-    start([&lexer] { return lexer.next(); });
-    m_declaringHost = true;
-    try {
+    readHostDeclaration(declaration, [&] {
         if (m_host.contains(key(name)))
             fail(QStringLiteral("Duplicate identifier '%1'").arg(name));
         const Type *t = parseType(name);
@@ -220,11 +256,7 @@ void Parser::declareHostType(const QString &name, const QString &declaration)
         s.kind = Symbol::Kind::Type;
         s.type = t;
         declare(name, s, m_tok.pos);
-    } catch (...) {
-        m_declaringHost = false;
-        throw;
-    }
-    m_declaringHost = false;
+    });
 }
 
 void Parser::declareHostConstant(const QString &name, const QString &typeName, int32_t value)
@@ -255,11 +287,7 @@ void Parser::parseProgram(TokenSource source)
     }
     if (at("uses")) {
         advance();
-        expectIdentifier();
-        while (at(",")) {
-            advance();
-            expectIdentifier();
-        }
+        separated(",", [this] { expectIdentifier(); });
         expect(";");
     }
     parseDeclarations();
@@ -299,11 +327,7 @@ void Parser::parseConstSection()
             advance();
             const Type *t = parseType();
             expect("=");
-            const Position valuePos = m_tok.pos;
-            const Type *vt = nullptr;
-            const Value v = constantExpression(&vt);
-            if (!isAssignable(t, vt))
-                fail(valuePos, incompatible(t, vt));
+            const Value v = constantFor(t);
             Symbol s;
             s.kind = Symbol::Kind::Variable;
             s.type = t;
@@ -311,7 +335,7 @@ void Parser::parseConstSection()
             s.var.index = addSlot(t);
             if (m_routine)
                 fail(pos, QStringLiteral("Typed constants are only allowed at the script's level"));
-            m_program.globalInits.push_back({s.var.index, convert(v, vt, t)});
+            m_program.globalInits.push_back({s.var.index, v});
             declare(name, s, pos);
         } else {
             expect("=");
@@ -343,14 +367,7 @@ void Parser::parseVarSection()
 {
     advance();
     do {
-        std::vector<std::pair<QString, Position>> names;
-        names.push_back({QString(), m_tok.pos});
-        names.back().first = expectIdentifier();
-        while (at(",")) {
-            advance();
-            names.push_back({QString(), m_tok.pos});
-            names.back().first = expectIdentifier();
-        }
+        const auto names = parseNames();
         expect(":");
         const Type *t = parseType();
         std::vector<int> places;
@@ -368,12 +385,7 @@ void Parser::parseVarSection()
             if (m_routine || names.size() != 1)
                 fail(QStringLiteral("Only one variable of the script's level can be initialised"));
             advance();
-            const Position valuePos = m_tok.pos;
-            const Type *vt = nullptr;
-            const Value v = constantExpression(&vt);
-            if (!isAssignable(t, vt))
-                fail(valuePos, incompatible(t, vt));
-            m_program.globalInits.push_back({places.front(), convert(v, vt, t)});
+            m_program.globalInits.push_back({places.front(), constantFor(t)});
         }
         expect(";");
     } while (m_tok.kind == TokenKind::Identifier && !m_tok.isKeyword());
@@ -398,7 +410,7 @@ Routine *Parser::parseRoutineHeader(bool isFunction, bool forHost)
     if (at("(")) {
         advance();
         if (!at(")")) {
-            for (;;) {
+            separated(";", [&] {
                 ParamMode mode = ParamMode::Value;
                 if (at("const")) {
                     mode = ParamMode::Const;
@@ -407,19 +419,12 @@ Routine *Parser::parseRoutineHeader(bool isFunction, bool forHost)
                     mode = ParamMode::Var;
                     advance();
                 }
-                std::vector<QString> names{expectIdentifier()};
-                while (at(",")) {
-                    advance();
-                    names.push_back(expectIdentifier());
-                }
+                const auto names = parseNames();
                 expect(":");
                 const Type *t = typeIdentifier();
-                for (const QString &n : names)
+                for (const auto &[n, pos] : names)
                     r->params.push_back(Param{n, t, mode, 0});
-                if (!at(";"))
-                    break;
-                advance();
-            }
+            });
         }
         expect(")");
     }
@@ -525,6 +530,13 @@ const Type *Parser::typeIdentifier()
     return s.type;
 }
 
+// The type the current token names, or null when it names none; the token is not consumed.
+const Type *Parser::typeAtToken() const
+{
+    const Symbol *s = m_tok.kind == TokenKind::Identifier ? lookup(m_tok.text) : nullptr;
+    return s && s->kind == Symbol::Kind::Type ? s->type : nullptr;
+}
+
 const Type *Parser::parseType(const QString &name)
 {
     Nesting nesting(*this);
@@ -557,16 +569,9 @@ const Type *Parser::parseEnum(const QString &name)
 {
     advance();
     Type *t = m_program.types.make(TypeKind::Enum, name);
-    std::vector<std::pair<QString, Position>> members;
-    for (;;) {
-        const Position pos = m_tok.pos;
-        const QString member = expectIdentifier();
-        members.push_back({member, pos});
+    const auto members = parseNames();
+    for (const auto &[member, pos] : members)
         t->members.push_back(member);
-        if (!at(","))
-            break;
-        advance();
-    }
     expect(")");
     for (size_t i = 0; i < members.size(); ++i) {
         Symbol s;
@@ -583,14 +588,7 @@ const Type *Parser::parseRecord(const QString &name)
     advance();
     Type *t = m_program.types.make(TypeKind::Record, name);
     while (!at("end")) {
-        std::vector<std::pair<QString, Position>> names;
-        names.push_back({QString(), m_tok.pos});
-        names.back().first = expectIdentifier();
-        while (at(",")) {
-            advance();
-            names.push_back({QString(), m_tok.pos});
-            names.back().first = expectIdentifier();
-        }
+        const auto names = parseNames();
         expect(":");
         const Type *ft = parseType();
         for (const auto &[n, pos] : names) {
@@ -619,16 +617,15 @@ const Type *Parser::parseArray(const QString &name)
     }
     expect("[");
     std::vector<std::pair<int64_t, int64_t>> bounds;
-    for (;;) {
+    separated(",", [&] {
         const Position pos = m_tok.pos;
         int64_t low = 0, high = 0;
-        const Symbol *s = m_tok.kind == TokenKind::Identifier ? lookup(m_tok.text) : nullptr;
-        if (s && s->kind == Symbol::Kind::Type) {
-            if (!s->type->isOrdinal() || s->type->kind == TypeKind::Integer)
+        if (const Type *range = typeAtToken()) {
+            if (!range->isOrdinal() || range->kind == TypeKind::Integer)
                 fail(QStringLiteral("Bounded ordinal type expected but %1 found").arg(m_tok.describe()));
             advance();
-            low = s->type->ordinalLow();
-            high = s->type->ordinalHigh();
+            low = range->ordinalLow();
+            high = range->ordinalHigh();
         } else {
             const Type *lt = nullptr, *ht = nullptr;
             low = constantExpression(&lt).toInt();
@@ -642,10 +639,7 @@ const Type *Parser::parseArray(const QString &name)
         if (high - low >= MaxStaticItems)
             fail(pos, QStringLiteral("Array larger than the limit of %1 items").arg(MaxStaticItems));
         bounds.push_back({low, high});
-        if (!at(","))
-            break;
-        advance();
-    }
+    });
     expect("]");
     expect("of");
     const Type *element = parseType();
@@ -685,6 +679,14 @@ void Parser::parseStatementList(std::vector<StmtPtr> &into, const std::vector<co
     }
 }
 
+Parser::StmtPtr Parser::statement(StmtKind kind) const
+{
+    auto s = std::make_unique<Stmt>();
+    s->kind = kind;
+    s->pos = m_tok.pos;
+    return s;
+}
+
 Parser::StmtPtr Parser::parseStatement()
 {
     Nesting nesting(*this);
@@ -707,9 +709,7 @@ Parser::StmtPtr Parser::parseStatement()
     if (at("exit"))
         return parseExit();
     if (at("break") || at("continue")) {
-        auto s = std::make_unique<Stmt>();
-        s->pos = m_tok.pos;
-        s->kind = at("break") ? StmtKind::Break : StmtKind::Continue;
+        auto s = statement(at("break") ? StmtKind::Break : StmtKind::Continue);
         if (m_loopDepth == 0)
             fail(QStringLiteral("'%1' outside of a loop").arg(m_tok.text));
         advance();
@@ -717,16 +717,12 @@ Parser::StmtPtr Parser::parseStatement()
     }
     if (m_tok.kind == TokenKind::Identifier && !m_tok.isKeyword())
         return parseSimpleStatement();
-    auto s = std::make_unique<Stmt>();
-    s->pos = m_tok.pos;
-    return s;
+    return statement(StmtKind::Empty);
 }
 
 Parser::StmtPtr Parser::parseCompound()
 {
-    auto s = std::make_unique<Stmt>();
-    s->kind = StmtKind::Compound;
-    s->pos = m_tok.pos;
+    auto s = statement(StmtKind::Compound);
     expect("begin");
     parseStatementList(s->body, {"end"});
     expect("end");
@@ -735,12 +731,9 @@ Parser::StmtPtr Parser::parseCompound()
 
 Parser::StmtPtr Parser::parseIf()
 {
-    auto s = std::make_unique<Stmt>();
-    s->kind = StmtKind::If;
-    s->pos = m_tok.pos;
+    auto s = statement(StmtKind::If);
     advance();
-    s->a = parseExpression();
-    requireKind(*s->a, s->a->type->kind == TypeKind::Boolean, "Boolean");
+    s->a = parseCondition();
     expect("then");
     s->then = parseStatement();
     if (at("else")) {
@@ -752,9 +745,7 @@ Parser::StmtPtr Parser::parseIf()
 
 Parser::StmtPtr Parser::parseCase()
 {
-    auto s = std::make_unique<Stmt>();
-    s->kind = StmtKind::Case;
-    s->pos = m_tok.pos;
+    auto s = statement(StmtKind::Case);
     advance();
     s->a = parseExpression();
     const Type *selector = s->a->type;
@@ -762,14 +753,10 @@ Parser::StmtPtr Parser::parseCase()
     expect("of");
     while (!at("else") && !at("end")) {
         CaseBranch branch;
-        for (;;) {
+        separated(",", [&] {
             const Position pos = m_tok.pos;
-            const Type *lt = nullptr;
             CaseLabel label;
-            label.low = constantExpression(&lt);
-            if (!isAssignable(selector, lt))
-                fail(pos, incompatible(selector, lt));
-            label.low = convert(label.low, lt, selector);
+            label.low = constantFor(selector);
             label.high = label.low;
             if (at("..")) {
                 advance();
@@ -779,10 +766,7 @@ Parser::StmtPtr Parser::parseCase()
                     fail(pos, incompatible(selector, ht));
             }
             branch.labels.push_back(label);
-            if (!at(","))
-                break;
-            advance();
-        }
+        });
         expect(":");
         branch.body = parseStatement();
         s->branches.push_back(std::move(branch));
@@ -801,12 +785,9 @@ Parser::StmtPtr Parser::parseCase()
 
 Parser::StmtPtr Parser::parseWhile()
 {
-    auto s = std::make_unique<Stmt>();
-    s->kind = StmtKind::While;
-    s->pos = m_tok.pos;
+    auto s = statement(StmtKind::While);
     advance();
-    s->a = parseExpression();
-    requireKind(*s->a, s->a->type->kind == TypeKind::Boolean, "Boolean");
+    s->a = parseCondition();
     expect("do");
     ++m_loopDepth;
     s->then = parseStatement();
@@ -816,35 +797,26 @@ Parser::StmtPtr Parser::parseWhile()
 
 Parser::StmtPtr Parser::parseRepeat()
 {
-    auto s = std::make_unique<Stmt>();
-    s->kind = StmtKind::Repeat;
-    s->pos = m_tok.pos;
+    auto s = statement(StmtKind::Repeat);
     advance();
     ++m_loopDepth;
     parseStatementList(s->body, {"until"});
     --m_loopDepth;
     expect("until");
-    s->a = parseExpression();
-    requireKind(*s->a, s->a->type->kind == TypeKind::Boolean, "Boolean");
+    s->a = parseCondition();
     return s;
 }
 
 Parser::StmtPtr Parser::parseFor()
 {
-    auto s = std::make_unique<Stmt>();
-    s->kind = StmtKind::For;
-    s->pos = m_tok.pos;
+    auto s = statement(StmtKind::For);
     advance();
     const Position pos = m_tok.pos;
     const QString name = expectIdentifier();
     const Symbol &v = resolve(name, pos);
     if (v.kind != Symbol::Kind::Variable || v.readOnly || !v.type->isOrdinal())
         fail(pos, QStringLiteral("Ordinal variable expected as the loop counter"));
-    s->a = std::make_unique<Expr>();
-    s->a->kind = ExprKind::Variable;
-    s->a->pos = pos;
-    s->a->type = v.type;
-    s->a->var = v.var;
+    s->a = variable(v.var, v.type, pos);
     expect(":=");
     s->b = parseExpression();
     checkAssignable(v.type, *s->b);
@@ -864,8 +836,7 @@ Parser::StmtPtr Parser::parseFor()
 
 Parser::StmtPtr Parser::parseTry()
 {
-    auto s = std::make_unique<Stmt>();
-    s->pos = m_tok.pos;
+    auto s = statement(StmtKind::TryFinally);
     advance();
     parseStatementList(s->body, {"except", "finally"});
     if (at("except")) {
@@ -875,7 +846,6 @@ Parser::StmtPtr Parser::parseTry()
         parseStatementList(s->handler, {"end"});
         --m_exceptDepth;
     } else {
-        s->kind = StmtKind::TryFinally;
         advance();
         parseStatementList(s->handler, {"end"});
     }
@@ -885,9 +855,7 @@ Parser::StmtPtr Parser::parseTry()
 
 Parser::StmtPtr Parser::parseRaise()
 {
-    auto s = std::make_unique<Stmt>();
-    s->kind = StmtKind::Raise;
-    s->pos = m_tok.pos;
+    auto s = statement(StmtKind::Raise);
     advance();
     if (at(";") || at("end") || at("else") || at("until") || at("except") || at("finally")) {
         if (m_exceptDepth == 0)
@@ -913,9 +881,7 @@ Parser::StmtPtr Parser::parseRaise()
 
 Parser::StmtPtr Parser::parseExit()
 {
-    auto s = std::make_unique<Stmt>();
-    s->kind = StmtKind::Exit;
-    s->pos = m_tok.pos;
+    auto s = statement(StmtKind::Exit);
     advance();
     if (at("(")) {
         advance();
@@ -923,22 +889,22 @@ Parser::StmtPtr Parser::parseExit()
             fail(s->pos, QStringLiteral("Exit with a value outside of a function"));
         s->a = parseExpression();
         checkAssignable(m_routine->result, *s->a);
-        s->b = std::make_unique<Expr>();
-        s->b->kind = ExprKind::Variable;
-        s->b->pos = s->pos;
-        s->b->type = m_routine->result;
-        s->b->var.global = false;
-        s->b->var.index = m_routine->resultSlot;
-        s->b->var.level = m_routine->level;
+        s->b = resultOf(*m_routine, s->pos);
         expect(")");
     }
     return s;
 }
 
+Parser::ExprPtr Parser::parseCondition()
+{
+    ExprPtr e = parseExpression();
+    requireKind(*e, e->type->kind == TypeKind::Boolean, "Boolean");
+    return e;
+}
+
 Parser::StmtPtr Parser::parseSimpleStatement()
 {
-    auto s = std::make_unique<Stmt>();
-    s->pos = m_tok.pos;
+    auto s = statement(StmtKind::Call);
     ExprPtr target;
     const Symbol *sym = lookup(m_tok.text);
     const bool reading = sym && sym->kind == Symbol::Kind::Routine
@@ -948,17 +914,10 @@ Parser::StmtPtr Parser::parseSimpleStatement()
         const Routine *r = sym->routine;
         const Position pos = m_tok.pos;
         advance();
-        if (at(":=")) {
-            target = std::make_unique<Expr>();
-            target->kind = ExprKind::Variable;
-            target->pos = pos;
-            target->type = r->result;
-            target->var.global = false;
-            target->var.index = r->resultSlot;
-            target->var.level = r->level;
-        } else {
-            target = parseSelectors(parseCall(sym->routine, pos));
-        }
+        if (at(":="))
+            target = resultOf(*r, pos);
+        else
+            target = parseSelectors(parseCall(r, pos));
     } else {
         target = parseDesignator();
     }
@@ -977,7 +936,6 @@ Parser::StmtPtr Parser::parseSimpleStatement()
     }
     if (target->kind != ExprKind::Call && target->kind != ExprKind::Intrinsic)
         fail(s->pos, QStringLiteral("Statement expected but expression found"));
-    s->kind = StmtKind::Call;
     s->a = std::move(target);
     return s;
 }
@@ -1018,6 +976,25 @@ void Parser::checkArgument(const Param &param, const Expr &arg) const
     checkAssignable(param.type, arg);
 }
 
+Parser::ExprPtr Parser::variable(const VarLocation &var, const Type *type, const Position &pos)
+{
+    auto e = std::make_unique<Expr>();
+    e->kind = ExprKind::Variable;
+    e->pos = pos;
+    e->type = type;
+    e->var = var;
+    return e;
+}
+
+Parser::ExprPtr Parser::resultOf(const Routine &routine, const Position &pos)
+{
+    VarLocation var;
+    var.global = false;
+    var.index = routine.resultSlot;
+    var.level = routine.level;
+    return variable(var, routine.result, pos);
+}
+
 Parser::ExprPtr Parser::literal(const Value &v, const Type *type, const Position &pos) const
 {
     auto e = std::make_unique<Expr>();
@@ -1036,6 +1013,16 @@ Value Parser::constantExpression(const Type **type)
         fail(e->pos, QStringLiteral("Constant expression expected"));
     *type = e->type;
     return e->constant;
+}
+
+Value Parser::constantFor(const Type *to)
+{
+    const Position pos = m_tok.pos;
+    const Type *from = nullptr;
+    const Value v = constantExpression(&from);
+    if (!isAssignable(to, from))
+        fail(pos, incompatible(to, from));
+    return convert(v, from, to);
 }
 
 void Parser::fold(Expr &e) const
@@ -1068,55 +1055,24 @@ void Parser::measure(Expr &e) const
 Parser::ExprPtr Parser::parseExpression()
 {
     Nesting nesting(*this);
-    ExprPtr left = parseSimple();
-    for (;;) {
-        Op op;
-        if (at("=")) op = Op::Eq;
-        else if (at("<>")) op = Op::Ne;
-        else if (at("<")) op = Op::Lt;
-        else if (at("<=")) op = Op::Le;
-        else if (at(">")) op = Op::Gt;
-        else if (at(">=")) op = Op::Ge;
-        else if (at("in")) op = Op::In;
-        else return left;
-        const Position pos = m_tok.pos;
-        advance();
-        left = makeBinary(op, std::move(left), parseSimple(), pos);
-    }
+    return parseLevel(0);
 }
 
-Parser::ExprPtr Parser::parseSimple()
+// Binary operators of one level bind tighter than those of the levels before it and group
+// from the left.
+Parser::ExprPtr Parser::parseLevel(size_t level)
 {
-    ExprPtr left = parseTerm();
+    if (level == std::size(binaryLevels))
+        return parseFactor();
+    ExprPtr left = parseLevel(level + 1);
     for (;;) {
-        Op op;
-        if (at("+")) op = Op::Add;
-        else if (at("-")) op = Op::Sub;
-        else if (at("or")) op = Op::Or;
-        else if (at("xor")) op = Op::Xor;
-        else return left;
+        const auto &ops = binaryLevels[level];
+        const auto found = std::find_if(ops.begin(), ops.end(), [this](const BinaryOp &o) { return at(o.word); });
+        if (found == ops.end())
+            return left;
         const Position pos = m_tok.pos;
         advance();
-        left = makeBinary(op, std::move(left), parseTerm(), pos);
-    }
-}
-
-Parser::ExprPtr Parser::parseTerm()
-{
-    ExprPtr left = parseFactor();
-    for (;;) {
-        Op op;
-        if (at("*")) op = Op::Mul;
-        else if (at("/")) op = Op::Divide;
-        else if (at("div")) op = Op::IntDiv;
-        else if (at("mod")) op = Op::Mod;
-        else if (at("and")) op = Op::And;
-        else if (at("shl")) op = Op::Shl;
-        else if (at("shr")) op = Op::Shr;
-        else return left;
-        const Position pos = m_tok.pos;
-        advance();
-        left = makeBinary(op, std::move(left), parseFactor(), pos);
+        left = makeBinary(found->op, std::move(left), parseLevel(level + 1), pos);
     }
 }
 
@@ -1185,7 +1141,7 @@ Parser::ExprPtr Parser::parseSetConstructor()
     advance();
     const Type *element = nullptr;
     if (!at("]")) {
-        for (;;) {
+        separated(",", [&] {
             ExprPtr item = parseExpression();
             requireKind(*item, item->type->isOrdinal(), "ordinal");
             if (!element)
@@ -1209,10 +1165,7 @@ Parser::ExprPtr Parser::parseSetConstructor()
                 item = std::move(range);
             }
             e->kids.push_back(std::move(item));
-            if (!at(","))
-                break;
-            advance();
-        }
+        });
     }
     expect("]");
     measure(*e);
@@ -1255,11 +1208,7 @@ Parser::ExprPtr Parser::parseDesignator()
         break;
     case Symbol::Kind::Variable:
     case Symbol::Kind::Result:
-        e = std::make_unique<Expr>();
-        e->kind = ExprKind::Variable;
-        e->pos = pos;
-        e->type = s.type;
-        e->var = s.var;
+        e = variable(s.var, s.type, pos);
         e->readOnly = s.readOnly;
         break;
     case Symbol::Kind::Routine:
@@ -1322,7 +1271,7 @@ Parser::ExprPtr Parser::parseSelectors(ExprPtr base)
             base = std::move(e);
         } else if (at("[")) {
             advance();
-            for (;;) {
+            separated(",", [&] {
                 ExprPtr index = parseExpression();
                 requireKind(*index, index->type->isOrdinal(), "ordinal");
                 auto e = std::make_unique<Expr>();
@@ -1343,10 +1292,7 @@ Parser::ExprPtr Parser::parseSelectors(ExprPtr base)
                 e->kids.push_back(std::move(index));
                 measure(*e);
                 base = std::move(e);
-                if (!at(","))
-                    break;
-                advance();
-            }
+            });
             expect("]");
         } else {
             return base;
@@ -1360,14 +1306,8 @@ std::vector<Parser::ExprPtr> Parser::parseArguments()
     if (!at("("))
         return args;
     advance();
-    if (!at(")")) {
-        for (;;) {
-            args.push_back(parseExpression());
-            if (!at(","))
-                break;
-            advance();
-        }
-    }
+    if (!at(")"))
+        separated(",", [&] { args.push_back(parseExpression()); });
     expect(")");
     return args;
 }
@@ -1551,10 +1491,8 @@ Parser::ExprPtr Parser::parseLowHigh(Intrinsic which, const Position &pos)
     e->kind = ExprKind::Intrinsic;
     e->intrinsic = which;
     e->pos = pos;
-    const Type *t = nullptr;
-    const Symbol *s = m_tok.kind == TokenKind::Identifier ? lookup(m_tok.text) : nullptr;
-    if (s && s->kind == Symbol::Kind::Type) {
-        t = s->type;
+    const Type *t = typeAtToken();
+    if (t) {
         advance();
     } else {
         ExprPtr arg = parseExpression();
@@ -1595,15 +1533,12 @@ Parser::ExprPtr Parser::parseFormat(const Position &pos)
     expect(",");
     expect("[");
     if (!at("]")) {
-        for (;;) {
+        separated(",", [&] {
             e->kids.push_back(parseExpression());
             const Type *t = e->kids.back()->type;
             if (!t->isOrdinal() && !t->isNumeric() && !t->isText())
                 fail(e->kids.back()->pos, QStringLiteral("Format cannot show a '%1'").arg(t->displayName()));
-            if (!at(","))
-                break;
-            advance();
-        }
+        });
     }
     expect("]");
     expect(")");

@@ -66,6 +66,8 @@ private:
     [[noreturn]] void fail(const QString &text) const { fail(m_tok.pos, text); }
     [[noreturn]] static void fail(const Position &pos, const QString &text);
     void expectEnd();
+    template <typename Item> void separated(const char *separator, Item item);
+    std::vector<std::pair<QString, Position>> parseNames();
 
     // names
     void addBuiltins();
@@ -75,6 +77,7 @@ private:
     const Symbol &resolve(const QString &name, const Position &pos) const;
 
     // declarations
+    template <typename Body> void readHostDeclaration(const QString &declaration, Body body);
     void parseDeclarations();
     void parseConstSection();
     void parseTypeSection();
@@ -86,9 +89,11 @@ private:
     const Type *parseRecord(const QString &name);
     const Type *parseArray(const QString &name);
     const Type *typeIdentifier();
+    const Type *typeAtToken() const;
     int addSlot(const Type *type);
 
     // statements
+    StmtPtr statement(StmtKind kind) const;
     StmtPtr parseStatement();
     void parseStatementList(std::vector<StmtPtr> &into, const std::vector<const char *> &ends);
     StmtPtr parseCompound();
@@ -101,11 +106,11 @@ private:
     StmtPtr parseRaise();
     StmtPtr parseExit();
     StmtPtr parseSimpleStatement();
+    ExprPtr parseCondition();
 
     // expressions
     ExprPtr parseExpression();
-    ExprPtr parseSimple();
-    ExprPtr parseTerm();
+    ExprPtr parseLevel(size_t level);
     ExprPtr parseFactor();
     ExprPtr parseSetConstructor();
     ExprPtr parseDesignator();
@@ -118,7 +123,10 @@ private:
     ExprPtr makeBinary(Op op, ExprPtr l, ExprPtr r, const Position &pos);
     ExprPtr makeUnary(Op op, ExprPtr operand, const Position &pos);
     ExprPtr literal(const Value &v, const Type *type, const Position &pos) const;
+    static ExprPtr variable(const VarLocation &var, const Type *type, const Position &pos);
+    static ExprPtr resultOf(const Routine &routine, const Position &pos);
     Value constantExpression(const Type **type);
+    Value constantFor(const Type *to);
     void checkAssignable(const Type *to, const Expr &from) const;
     void checkArgument(const Param &param, const Expr &arg) const;
     void requireVariable(const Expr &e) const;
