@@ -29,13 +29,6 @@ int fileNameStart(const QString &path)
     return start;
 }
 
-// The extension of the path's file name, from its last full stop; empty when it has none.
-QString fileExtension(const QString &path)
-{
-    const int start = fileNameStart(path);
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot < start ? QString() : path.mid(dot);
-}
 
 bool isMuxerProgram(const QString &fileName)
 {
@@ -63,6 +56,13 @@ QString FileBaseName(const QString &path)
     const QString name = path.mid(fileNameStart(path));
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
+}
+
+QString FileExtension(const QString &path)
+{
+    const int start = fileNameStart(path);
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < start ? QString() : path.mid(dot);
 }
 
 QString WithTrailingSeparator(const QString &folder)
@@ -109,7 +109,7 @@ QString UniqueFileName(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return path;
-    const QString extension = fileExtension(path);
+    const QString extension = FileExtension(path);
     const QString stem = path.left(path.size() - extension.size());
     for (int n = 1;; ++n) {
         const QString candidate = stem + QString::asprintf("_%.3d", n) + extension;
@@ -123,7 +123,7 @@ bool GetClipboardFile(const QString &extension, QString &path)
     path.clear();
     const QString wanted = extension.toLower();
     for (const QString &file : platform::clipboardFiles()) {
-        if (wanted.isEmpty() || fileExtension(file).toLower() == wanted) {
+        if (wanted.isEmpty() || FileExtension(file).toLower() == wanted) {
             path = file;
             return true;
         }

@@ -13,6 +13,10 @@ QString MillisecondsToText(int32_t value);
 // The file name of a path without its extension ("a.b.mkv" gives "a.b").
 QString FileBaseName(const QString &path);
 
+// The extension of the path's file name, from its last full stop, dot included; empty when it has
+// none.
+QString FileExtension(const QString &path);
+
 // The value with full stops between thousands, as the French interface writes counts
 // ("1.234.567").
 QByteArray FormatThousands(int64_t value);

@@ -10,6 +10,7 @@
 #include "matroska/RepairFiles.h"
 #include "platform/EventPump.h"
 #include "prefs/uPreferences.h"
+#include "shell/uAbout.h"
 #include "shell/uCvAppliMan.h"
 #include "shell/uHelpForm.h"
 #include "shell/uOptionsFrame.h"
@@ -30,8 +31,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStatusBar>
-#include <QSvgRenderer>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -62,14 +61,6 @@ const QString WelcomeText = QStringLiteral(
 const QString EscapeText = QStringLiteral(
     "<br><br><br><br>Vous pouvez l'interrompre en tapant sur la touche <link esc>Echap</link> du "
     "clavier ou en cliquant sur le bouton <link esc>Echap</link> ci-dessous.");
-
-// The extension as the shell gives it: from the last dot of the name, dot included.
-QString FileExtension(const QString &path)
-{
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot);
-}
 
 // Leading spaces allowed; anything else that is not a whole decimal number gives 0.
 int DecimalOrZero(const QByteArray &text)
@@ -111,16 +102,10 @@ bool IsMkv(const QString &path)
 
 QIcon SvgIcon(const QString &name)
 {
-    QSvgRenderer renderer(QStringLiteral(":/workflow/icons/%1.svg").arg(name));
+    const QString resource = QStringLiteral(":/workflow/icons/%1.svg").arg(name);
     QIcon icon;
-    for (int size : {24, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
+    for (int size : {24, 48})
+        icon.addPixmap(SvgPicture(resource, QSize(size, size)));
     return icon;
 }
 
