@@ -364,6 +364,8 @@ void TAnalyseFichierMKV::AddGap(int64_t timecode, int64_t reference)
     gap.StartText = MillisecondsToText(int32_t(uint32_t(reference)));
     gap.EndText = MillisecondsToText(int32_t(uint32_t(timecode)));
     gap.OverTolerance = wrappingSub(timecode, reference) > int64_t(CurrentTolerance);
+    gap.Start = double(reference);
+    gap.End = double(timecode);
     Gaps.push_back(gap);
 }
 

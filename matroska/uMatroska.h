@@ -88,6 +88,10 @@ struct TGap
     QString StartText;
     QString EndText;
     bool OverTolerance = false;
+    // The hole itself in milliseconds of the file's timeline: the end of the last frame before
+    // it and the first frame after it.
+    double Start = 0;
+    double End = 0;
 };
 
 // "start-end", wrapped in the markup's maroon colour when the gap is over the tolerance.
@@ -143,6 +147,10 @@ public:
     std::vector<TGap> Gaps;
     int32_t GapCount = 0;
     int32_t ClusterCount = 0;
+    // How far the recording goes, in milliseconds: the end of its latest frame.
+    double EndTime = 0;
+    // The file ends inside an element: a recording cut off while it was written.
+    bool Incomplete = false;
 
 protected:
     // Pumps the host, then tells whether the walk may go on.
