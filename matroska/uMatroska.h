@@ -81,6 +81,12 @@ struct TTrack
     TTimestampLines Timestamps;
     QString FileName;
     int64_t LastTimestamp = 0;
+    // Every frame's timestamp in milliseconds of the file's timeline, in presentation order
+    // (ascending) once the walk has ended; the repair derives its timestamp files from these.
+    std::vector<double> Times;
+    // One frame's duration in milliseconds: the track's default duration, else the usual
+    // distance between its frames.
+    double FrameDuration = 0;
 };
 
 struct TGap
