@@ -7,6 +7,8 @@
 #include <cstdlib>
 
 #ifdef Q_OS_UNIX
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -22,16 +24,85 @@ QString withSeparator(QString path)
     return QDir::toNativeSeparators(path);
 }
 
-#ifdef Q_OS_UNIX
+// The fallback folder of this run, removed when the program ends.
+class FallbackFolder
+{
+public:
+    ~FallbackFolder()
+    {
+        if (!path.isEmpty())
+            QDir(path).removeRecursively();
+    }
+    QString path;
+};
+
+}
+
 bool isPrivateFolder(const QString &path)
 {
+#ifdef Q_OS_UNIX
+    QString bare = path;
+    while (bare.size() > 1 && bare.endsWith(QLatin1Char('/')))
+        bare.chop(1);
     struct stat st;
-    if (lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (bare.isEmpty() || lstat(QFile::encodeName(bare).constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
-}
+#else
+    return QFileInfo(path).isDir();
 #endif
+}
 
+bool makePrivateFolder(const QString &path)
+{
+    if (path.trimmed().isEmpty())
+        return false;
+    const QString parent = QFileInfo(QDir::cleanPath(path)).path();
+    if (!QDir().mkpath(parent))
+        return false;
+#ifdef Q_OS_UNIX
+    if (mkdir(QFile::encodeName(QDir::cleanPath(path)).constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+#else
+    QDir().mkpath(path);
+#endif
+    return isPrivateFolder(path);
+}
+
+QString newFolderIn(const QString &parent, const QString &prefix)
+{
+#ifdef Q_OS_UNIX
+    QByteArray pattern = QFile::encodeName(QDir::cleanPath(parent) + QLatin1Char('/') + prefix) + "XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return QString();
+    return withSeparator(QFile::decodeName(pattern));
+#else
+    for (int n = 0; n < 1000; ++n) {
+        const QString candidate = QDir(parent).filePath(prefix + QString::number(n));
+        if (QDir().mkdir(candidate))
+            return withSeparator(candidate);
+    }
+    return QString();
+#endif
+}
+
+bool renameWithoutReplacing(const QString &from, const QString &to)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems without the flag: a hard link never replaces either.
+    if (::link(source.constData(), target.constData()) != 0)
+        return false;
+    ::unlink(source.constData());
+    return true;
+#else
+    return !QFileInfo::exists(to) && QFile::rename(from, to);
+#endif
 }
 
 QString privateTempFolder()
@@ -47,11 +118,13 @@ QString privateTempFolder()
         return withSeparator(folder);
     // Someone else holds the usual name (or it is not a private folder): take a fresh one of our
     // own for the rest of the run rather than falling back to the shared folder itself.
-    static const QString fresh = [&] {
+    static FallbackFolder fresh;
+    if (fresh.path.isEmpty()) {
         QByteArray pattern = encoded + "-XXXXXX";
-        return mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
-    }();
-    return fresh.isEmpty() || !isPrivateFolder(fresh) ? QString() : withSeparator(fresh);
+        if (mkdtemp(pattern.data()))
+            fresh.path = QFile::decodeName(pattern);
+    }
+    return fresh.path.isEmpty() || !isPrivateFolder(fresh.path) ? QString() : withSeparator(fresh.path);
 #else
     return withSeparator(system);
 #endif

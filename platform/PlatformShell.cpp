@@ -1,5 +1,7 @@
 #include "platform/PlatformShell.h"
 
+#include "platform/PlatformPaths.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -10,6 +12,15 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QDateTime>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace platform {
 
@@ -37,23 +48,66 @@ QString existingFolder(QStandardPaths::StandardLocation location)
 }
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-// QFile::moveToTrash does not stop when it cannot make the home trash: it then moves the file
-// into "files" under the current folder and reports success. So the trash is made here first.
-bool homeTrashReady()
+// Names of the files kept in the trash: the longest file name is 255 bytes, and the info file
+// adds ".trashinfo" and a counter to it.
+constexpr int TrashNameBytes = 255 - 10 - 4;
+constexpr int TrashAttempts = 100;
+
+QString trashName(const QString &name, int attempt)
 {
+    const QString suffix = attempt == 0 ? QString() : QStringLiteral(".%1").arg(attempt);
+    QString stem = name;
+    while (!stem.isEmpty() && QFile::encodeName(stem + suffix).size() > TrashNameBytes)
+        stem.chop(1);
+    return stem + suffix;
+}
+
+// The home trash of the desktop's trash specification, and only that one: a file that cannot
+// go there (another file system, a trash that cannot be written) stays where it is and the
+// answer is false. No trash folder is ever made at the top of another file system.
+bool moveToHomeTrash(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.exists() && !file.isSymLink())
+        return false;
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (dataHome.isEmpty() || !QDir().mkpath(dataHome))
         return false;
-    const QDir data(dataHome);
-    const QString trash = data.filePath(QStringLiteral("Trash"));
-    if (!QFileInfo::exists(trash))
-        data.mkdir(QStringLiteral("Trash"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return QFileInfo(trash).isDir();
+    const QString trash = QDir(dataHome).filePath(QStringLiteral("Trash"));
+    for (const QString &folder : {trash, trash + QStringLiteral("/files"), trash + QStringLiteral("/info")}) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (!QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink())
+            return false;
+    }
+    const QByteArray source = QFile::encodeName(file.absoluteFilePath());
+    const QByteArray info = "[Trash Info]\nPath="
+        + QUrl::toPercentEncoding(file.absoluteFilePath(), "/") + "\nDeletionDate="
+        + QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + "\n";
+    for (int attempt = 0; attempt < TrashAttempts; ++attempt) {
+        const QString name = trashName(file.fileName(), attempt);
+        const QByteArray infoPath = QFile::encodeName(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        const bool written = ::write(fd, info.constData(), size_t(info.size())) == info.size();
+        ::close(fd);
+        if (written && renameWithoutReplacing(QFile::decodeName(source), trash + QStringLiteral("/files/") + name))
+            return true;
+        const int error = errno;
+        ::unlink(infoPath.constData());
+        if (!written || error != EEXIST)
+            return false;
+    }
+    return false;
 }
 #else
-bool homeTrashReady()
+bool moveToHomeTrash(const QString &path)
 {
-    return true;
+    return QFile::moveToTrash(path);
 }
 #endif
 
@@ -91,7 +145,7 @@ QString userDocumentsFolder()
 
 bool moveToTrash(const QString &path)
 {
-    return homeTrashReady() && QFile::moveToTrash(path);
+    return moveToHomeTrash(path);
 }
 
 }

@@ -16,8 +16,9 @@ void openFolder(const QString &folder);
 QString userVideosFolder();
 QString userDocumentsFolder();
 
-// Moves a file to the desktop trash. False when it cannot go there; the file is then left as it
-// was, never deleted outright.
+// Moves a file to the user's home trash, in a bounded number of attempts. False when it cannot
+// go there (another file system included); the file is then left as it was, never deleted
+// outright.
 bool moveToTrash(const QString &path);
 
 }

@@ -71,15 +71,22 @@ void tst_PlatformPaths::privateFolder()
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {});
     QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(child.exitCode(), 0);
     const QString folder = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
 
     QVERIFY(folder.endsWith(QLatin1Char('/')));
     const QString bare = folder.chopped(1);
     QCOMPARE(bare == usual, usualNameExpected);
     QVERIFY(bare.startsWith(tmp.path() + QLatin1Char('/')));
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+    if (!usualNameExpected) {
+        // The fallback folder is the run's own: gone once the program ended.
+        QCOMPARE(modeOf(bare), mode_t(0));
+        QCOMPARE(QDir(tmp.path()).entryList({QStringLiteral("timeweld-*-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+        return;
+    }
     QVERIFY(S_ISDIR(modeOf(bare)));
     QCOMPARE(modeOf(bare) & 0777, mode_t(0700));
-    QVERIFY(QDir(elsewhere.path()).isEmpty());
 }
 
 void tst_PlatformPaths::noSystemFolder()
@@ -100,7 +107,11 @@ void tst_PlatformPaths::noSystemFolder()
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsSet("TW_PRINT_PRIVATE_TEMP")) {
-        printf("%s\n", qPrintable(platform::privateTempFolder()));
+        const QString folder = platform::privateTempFolder();
+        // Asked twice in a run, the same folder: one fallback per run at most.
+        if (platform::privateTempFolder() != folder)
+            return 1;
+        printf("%s\n", qPrintable(folder));
         return 0;
     }
     QCoreApplication app(argc, argv);

@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+#include <sys/stat.h>
+
 #include <climits>
 
 namespace {
@@ -94,6 +97,8 @@ private slots:
     void userFolders_data();
     void userFolders();
     void deleteToRecycleBin();
+    void trashIsBounded_data();
+    void trashIsBounded();
     void tempFolder();
     void fileVersionText_data();
     void fileVersionText();
@@ -386,6 +391,61 @@ void tst_CvSnippets::deleteToRecycleBin()
     QVERIFY(touch(file));
     QVERIFY(!DeleteToRecycleBin(file));
     QVERIFY(QFileInfo::exists(file));
+}
+
+void tst_CvSnippets::trashIsBounded_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("prepare");
+    QTest::addColumn<bool>("trashed");
+    QTest::newRow("base name of 236 bytes") << QString(232, QLatin1Char('f')) + ".mkv" << "" << true;
+    QTest::newRow("same name trashed twice") << "film_track0.txt" << "twice" << true;
+    QTest::newRow("info folder that is a file") << "film_track0.txt" << "info is a file" << false;
+    QTest::newRow("file on another file system") << "film_track0.txt" << "other device" << false;
+}
+
+void tst_CvSnippets::trashIsBounded()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, prepare);
+    QFETCH(bool, trashed);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QDir root(home.path());
+    EnvironmentOverride environment;
+    environment.set("HOME", QFile::encodeName(home.path()));
+    environment.set("XDG_DATA_HOME", QFile::encodeName(root.filePath("data")));
+    std::unique_ptr<QTemporaryDir> other;
+    QString folder = home.path();
+    if (prepare == QLatin1String("other device")) {
+        struct stat here, there;
+        if (stat("/dev/shm", &there) != 0 || stat(QFile::encodeName(home.path()).constData(), &here) != 0
+            || here.st_dev == there.st_dev)
+            QSKIP("no second file system at /dev/shm on this machine");
+        other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tw-XXXXXX"));
+        QVERIFY(other->isValid());
+        folder = other->path();
+    }
+    if (prepare == QLatin1String("info is a file")) {
+        QVERIFY(QDir().mkpath(root.filePath("data/Trash/files")));
+        QVERIFY(touch(root.filePath("data/Trash/info")));
+    }
+    const QString file = folder + QLatin1Char('/') + name;
+    if (prepare == QLatin1String("twice")) {
+        QVERIFY(touch(file));
+        QVERIFY(DeleteToRecycleBin(file));
+    }
+    QVERIFY(touch(file));
+
+    QCOMPARE(DeleteToRecycleBin(file), trashed);
+    QCOMPARE(QFileInfo::exists(file), !trashed);
+    const QStringList kept = QDir(root.filePath("data/Trash/files")).entryList(QDir::Files);
+    QCOMPARE(kept.size(), trashed ? (prepare == QLatin1String("twice") ? 2 : 1) : 0);
+    for (const QString &entry : kept)
+        QVERIFY(QFileInfo(root.filePath("data/Trash/info/") + entry + ".trashinfo").isFile());
+    // Never a trash folder at the top of the other file system.
+    if (other)
+        QVERIFY(QDir(QStringLiteral("/dev/shm")).entryList({QStringLiteral(".Trash*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 void tst_CvSnippets::tempFolder()
