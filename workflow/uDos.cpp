@@ -20,13 +20,6 @@ QProcessEnvironment childEnvironment(const QMap<QString, QString> &overrides)
     return environment;
 }
 
-// A chunk ends at its first NUL byte, as a narrow text would.
-QByteArray chunkText(const QByteArray &bytes)
-{
-    const int nul = bytes.indexOf('\0');
-    return nul < 0 ? bytes : bytes.left(nul);
-}
-
 class RunGuard
 {
 public:
@@ -69,7 +62,7 @@ bool RunConsoleProgram(const TConsoleCommand &command, const TConsoleOutputEvent
         for (;;) {
             pump();
             if (process.bytesAvailable() > 0) {
-                const QByteArray chunk = chunkText(process.read(chunkSize));
+                const QByteArray chunk = process.read(chunkSize);
                 if (!chunk.isEmpty() && onOutput && !onOutput(chunk))
                     result = false;
                 continue;

@@ -8,7 +8,8 @@
 #include <functional>
 
 // Runs a console program and hands its output, standard error included, to the host in chunks
-// of at most 255 bytes as they arrive, pumping the application's events between reads.
+// of at most 255 bytes as they arrive (NUL bytes included), pumping the application's events
+// between reads. A chunk may end in the middle of a line.
 
 // Called once per chunk; returning false marks the run as failed without stopping it.
 using TConsoleOutputEvent = std::function<bool(const QByteArray &chunk)>;

@@ -67,7 +67,7 @@ void tst_uDos::output_data()
     QTest::newRow("1000 bytes in chunks of 255 at most") << QStringList{"lines", "100"} << lines << 4;
     QTest::newRow("standard error only") << QStringList{"stderr", "on stderr\n"}
                                          << QByteArray("on stderr\n") << 1;
-    QTest::newRow("bytes after a NUL are dropped") << QStringList{"nul"} << QByteArray("before") << 1;
+    QTest::newRow("bytes after a NUL are kept") << QStringList{"nul"} << QByteArray("before\0after", 12) << 1;
     QTest::newRow("arguments reach the program untouched")
         << QStringList{"args", "a b", "\"quoted\"", "$(touch x); echo |&", "", "été"}
         << QByteArray("[a b]\n[\"quoted\"]\n[$(touch x); echo |&]\n[]\n[") + QString("été").toLocal8Bit() + "]\n"
