@@ -111,6 +111,16 @@ QString TimestampOption(const QByteArray &versionText);
 // appended to the one before. Empty stretches are left out, since the muxer refuses them.
 QString RepairPartsText(const std::vector<TGap> &gaps);
 
+// How a repair closes the holes. The weld keeps every frame and moves the frames after each hole
+// back by its length, in every track alike; the cut drops the parts of the file between the
+// start and the end of each gap, as the gap times say.
+enum class TRepairMode { Weld, Cut };
+
+// The frame times (milliseconds, ascending) of a track once the holes are closed: a frame after
+// a hole moves back by the lengths of the holes before it, a frame inside one (a track that goes
+// on while the first video track stops) to the hole's start. The order never changes.
+std::vector<double> WeldedTimes(const std::vector<double> &times, const std::vector<TGap> &gaps);
+
 // One muxer run, as a user would type it and as it is started: the same words, unquoted, with
 // relative names resolved from the current folder, and never seen by a shell.
 struct TRepairCommand
@@ -118,6 +128,30 @@ struct TRepairCommand
     QString Text;
     QString Program;
     QStringList Arguments;
+};
+
+// What the last good repair did, from the analysis of what it wrote.
+struct TRepairResult
+{
+    // Empty time taken out of the recording, in milliseconds.
+    double RemovedTime = 0;
+    // Frames of every track, in the input and in the file written.
+    int64_t FramesBefore = 0;
+    int64_t FramesAfter = 0;
+};
+
+// Device, inode, size and modification time: what tells that a name still leads to the same
+// unchanged file.
+struct TFileIdentity
+{
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    int64_t Size = -1;
+    int64_t ModifiedSeconds = 0;
+    int64_t ModifiedNanoseconds = 0;
+
+    bool operator==(const TFileIdentity &other) const;
+    bool operator!=(const TFileIdentity &other) const { return !(*this == other); }
 };
 
 // A read-only stream over one Matroska file and the primitives that read its EBML structure.
@@ -159,6 +193,8 @@ public:
     bool Incomplete = false;
 
 protected:
+    // The open file's descriptor, -1 when it could not be opened.
+    int FileHandle() const { return FFile.handle(); }
     // Pumps the host, then tells whether the walk may go on.
     bool MayContinue() const;
     // The end of an element whose data starts here, kept within the signed range.
@@ -179,18 +215,31 @@ private:
 class TAnalyseFichierMKV : public TFichierMKV
 {
 public:
-    using TFichierMKV::TFichierMKV;
+    // Opens the file and notes which file it is, for the repair to check.
+    explicit TAnalyseFichierMKV(const QString &fileName);
+    ~TAnalyseFichierMKV() override;
+
+    // Makes a folder of this analysis's own inside tempFolder, for its timestamp files: two
+    // analyses of files of the same name never share them. tempFolder is made (closed to others)
+    // when missing and must pass the private-folder checks. Empty, with the reason in
+    // FailureReason, when it is refused. The folder goes with the analyser unless KeepOwnFolder.
+    QString MakeOwnFolder(const QString &tempFolder);
+    bool KeepOwnFolder = false;
 
     bool Analyse(const QString &tempFolder, int32_t tolerance);
     // Builds the record of a gap reported through OnGapFound and appends it to Gaps.
     void AddGap(int64_t timecode, int64_t reference);
 
-    // Writes OutputFile, the analysed file without its gaps, with the muxer; after a good run
-    // the timestamp files go to the trash. Call after a successful Analyse, as often as needed.
-    bool Repair(const QString &OutputFile, const QString &MkvmergeFile);
-    // The muxer run that Repair starts, Option being one of TimestampOption's answers.
+    // Writes OutputFile, the analysed file with its holes closed, with the muxer. The muxer
+    // writes under a temporary name beside OutputFile; the file gets its name only once it was
+    // analysed and found without a hole over the tolerance, and nothing of it stays otherwise.
+    // The timestamp files are made afresh from the analysis for every run and deleted after it.
+    // Call after a successful Analyse, as often as needed.
+    bool Repair(const QString &OutputFile, const QString &MkvmergeFile, TRepairMode Mode = TRepairMode::Weld);
+    // The muxer run that Repair starts, Option being one of TimestampOption's answers; the
+    // tracks' timestamp files are the FileName of those that have one.
     TRepairCommand RepairCommand(const QString &OutputFile, const QString &MkvmergeFile,
-                                 const QString &Option) const;
+                                 const QString &Option, TRepairMode Mode = TRepairMode::Weld) const;
 
     QString TempFolder;
     TTrack *CurrentTrack = nullptr;
@@ -199,8 +248,10 @@ public:
     int32_t LateRun = 0;
     // Why the last Analyse failed, with the byte position where it did; empty after a success.
     QString FailureReason;
-    // Why the last Repair failed; empty after a success.
+    // Why the last Repair failed, in English and in the window's French; empty after a success.
     QString RepairFailureReason;
+    QString RepairFailureMessage;
+    TRepairResult LastRepair;
 
 private:
     bool Fail(const QString &reason);
@@ -220,4 +271,12 @@ private:
     float ProgressPercent() const;
     TTrack *FindTrack(uint64_t number) const;
     bool WriteTimestampFiles();
+
+    bool RunRepair(const QString &OutputFile, const QString &MkvmergeFile, TRepairMode Mode);
+    bool RepairFailed(const QString &reason, const QString &message);
+    bool WriteRepairTimestampFiles(TRepairMode Mode);
+    bool Verify(const QString &written, TRepairMode Mode);
+
+    TFileIdentity FIdentity;
+    QString FOwnFolder;
 };

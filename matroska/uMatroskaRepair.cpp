@@ -1,18 +1,35 @@
 #include "matroska/uMatroska.h"
 
+#include "platform/PlatformPaths.h"
 #include "workflow/CvSnippets.h"
 #include "workflow/uDos.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <new>
+
+#ifdef Q_OS_UNIX
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 std::atomic<bool> RepairAborted{false};
 std::function<bool(const QByteArray &chunk)> OnMkvmergeOutput;
 
 namespace {
+
+// What mkvmerge writes at the start of each line that reports a failure.
+const QByteArray ErrorPrefix("Error: ");
+// Past this, a line without an end is garbage: judged as it is and dropped.
+constexpr int LongestLine = 64 * 1024;
 
 // The start and the end of the file are the empty text in the part list.
 bool isEmptyPart(const QString &start, const QString &end)
@@ -32,7 +49,7 @@ int majorVersion(const QByteArray &versionText)
     return ok ? major : 0;
 }
 
-// Translated messages would hide the word "Error" that tells a failed run.
+// Translated messages would hide the prefix that tells an error line.
 QMap<QString, QString> englishMessages()
 {
     return {
@@ -61,6 +78,121 @@ QString programFromCurrentFolder(const QString &program)
     return QDir::fromNativeSeparators(program).contains(QLatin1Char('/')) ? fromCurrentFolder(program) : program;
 }
 
+// The muxer's output cut into lines across chunks. A line ends at a line feed, a carriage return
+// (progress lines) or a NUL byte, so that nothing hides an error line behind another.
+class TMuxerLines
+{
+public:
+    void Feed(const QByteArray &chunk)
+    {
+        for (const char c : chunk) {
+            if (c == '\n' || c == '\r' || c == '\0') {
+                Judge();
+                continue;
+            }
+            FLine += c;
+            if (FLine.size() >= LongestLine)
+                Judge();
+        }
+    }
+    void Finish() { Judge(); }
+    bool Failed() const { return !FLastError.isEmpty(); }
+    QString LastError() const { return QString::fromUtf8(FLastError); }
+
+private:
+    void Judge()
+    {
+        if (FLine.startsWith(ErrorPrefix))
+            FLastError = FLine.trimmed();
+        FLine.clear();
+    }
+
+    QByteArray FLine;
+    QByteArray FLastError;
+};
+
+// The v2 form mkvextract writes: whole milliseconds without decimals, others with what they need.
+QByteArray timestampText(double value)
+{
+    const double rounded = std::round(value * 1e6) / 1e6;
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, rounded, std::chars_format::fixed);
+    return QByteArray(text, int(result.ptr - text));
+}
+
+bool writeTimestampFile(const QString &fileName, const std::vector<double> &times)
+{
+    QByteArray text("# timestamp format v2\n");
+    for (const double time : times)
+        text += timestampText(time) + '\n';
+    // Never through a link or over a file somebody planted: the name is removed, then created.
+    QFile::remove(fileName);
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+#else
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+#endif
+    return file.write(text) == text.size() && file.flush();
+}
+
+TFileIdentity identityOf(const struct stat &st)
+{
+    TFileIdentity identity;
+    identity.Device = uint64_t(st.st_dev);
+    identity.Inode = uint64_t(st.st_ino);
+    identity.Size = int64_t(st.st_size);
+    identity.ModifiedSeconds = int64_t(st.st_mtim.tv_sec);
+    identity.ModifiedNanoseconds = int64_t(st.st_mtim.tv_nsec);
+    return identity;
+}
+
+TFileIdentity identityOfName(const QString &fileName)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return TFileIdentity();
+    return identityOf(st);
+}
+
+// A new empty file beside the final output, under a name nobody else holds, with the mode a new
+// file of the user gets. Empty when the folder cannot be written.
+QString newPartialFile(const QString &output)
+{
+    const QFileInfo final(output);
+    QByteArray pattern = QFile::encodeName(final.absolutePath() + QStringLiteral("/.") + final.fileName()) + ".XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return QString();
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    ::close(fd);
+    return QFile::decodeName(pattern);
+}
+
+int64_t frameCount(const TFichierMKV &file)
+{
+    int64_t count = 0;
+    for (const auto &track : file.Tracks)
+        count += int64_t(track->Times.size());
+    return count;
+}
+
+}
+
+bool TFileIdentity::operator==(const TFileIdentity &other) const
+{
+    return Device == other.Device && Inode == other.Inode && Size == other.Size
+        && ModifiedSeconds == other.ModifiedSeconds && ModifiedNanoseconds == other.ModifiedNanoseconds;
 }
 
 QString TimestampOption(const QByteArray &versionText)
@@ -91,8 +223,59 @@ QString RepairPartsText(const std::vector<TGap> &gaps)
     return text;
 }
 
+std::vector<double> WeldedTimes(const std::vector<double> &times, const std::vector<TGap> &gaps)
+{
+    std::vector<double> welded;
+    welded.reserve(times.size());
+    for (const double time : times) {
+        double shift = 0;
+        for (const TGap &gap : gaps) {
+            if (gap.End > gap.Start)
+                shift += std::clamp(time - gap.Start, 0.0, gap.End - gap.Start);
+        }
+        welded.push_back(time - shift);
+    }
+    return welded;
+}
+
+TAnalyseFichierMKV::TAnalyseFichierMKV(const QString &fileName)
+    : TFichierMKV(fileName)
+{
+    struct stat st;
+    if (FileHandle() >= 0 && ::fstat(FileHandle(), &st) == 0)
+        FIdentity = identityOf(st);
+}
+
+TAnalyseFichierMKV::~TAnalyseFichierMKV()
+{
+    if (!FOwnFolder.isEmpty() && !KeepOwnFolder)
+        QDir(FOwnFolder).removeRecursively();
+}
+
+QString TAnalyseFichierMKV::MakeOwnFolder(const QString &tempFolder)
+{
+    FailureReason.clear();
+    if (tempFolder.trimmed().isEmpty()) {
+        FailureReason = QStringLiteral("no temporary folder");
+        return QString();
+    }
+    if (!QFileInfo::exists(tempFolder) && !QFileInfo(tempFolder).isSymLink())
+        platform::makePrivateFolder(tempFolder);
+    if (!platform::isPrivateFolder(tempFolder)) {
+        FailureReason = QStringLiteral("the temporary folder %1 is not a private folder of this user "
+                                       "(a real folder, owned by the user, closed to others)").arg(tempFolder);
+        return QString();
+    }
+    if (!FOwnFolder.isEmpty() && !KeepOwnFolder)
+        QDir(FOwnFolder).removeRecursively();
+    FOwnFolder = platform::newFolderIn(tempFolder, QStringLiteral("analysis-"));
+    if (FOwnFolder.isEmpty())
+        FailureReason = QStringLiteral("cannot make a folder in the temporary folder %1").arg(tempFolder);
+    return FOwnFolder;
+}
+
 TRepairCommand TAnalyseFichierMKV::RepairCommand(const QString &OutputFile, const QString &MkvmergeFile,
-                                                 const QString &Option) const
+                                                 const QString &Option, TRepairMode Mode) const
 {
     TRepairCommand command;
     command.Program = programFromCurrentFolder(MkvmergeFile);
@@ -107,54 +290,177 @@ TRepairCommand TAnalyseFichierMKV::RepairCommand(const QString &OutputFile, cons
     }
     command.Text += QStringLiteral(" --output ") + quoted(OutputFile) + QLatin1Char(' ');
     command.Arguments << QStringLiteral("--output") << fromCurrentFolder(OutputFile);
-    const QString parts = QStringLiteral("parts:") + RepairPartsText(Gaps);
-    command.Text += QStringLiteral("--split ") + parts;
-    command.Arguments << QStringLiteral("--split") << parts;
-    command.Text += QLatin1Char(' ') + quoted(FileName);
+    if (Mode == TRepairMode::Cut) {
+        const QString parts = QStringLiteral("parts:") + RepairPartsText(Gaps);
+        command.Text += QStringLiteral("--split ") + parts + QLatin1Char(' ');
+        command.Arguments << QStringLiteral("--split") << parts;
+    }
+    command.Text += quoted(FileName);
     command.Arguments << fromCurrentFolder(FileName);
     return command;
 }
 
-bool TAnalyseFichierMKV::Repair(const QString &OutputFile, const QString &MkvmergeFile)
+bool TAnalyseFichierMKV::Repair(const QString &OutputFile, const QString &MkvmergeFile, TRepairMode Mode)
 {
     RepairAborted = false;
     RepairFailureReason.clear();
-    const auto fail = [this](const QString &reason) {
-        RepairFailureReason = reason;
-        return false;
-    };
-    if (Gaps.empty())
-        return fail(QStringLiteral("no gap to cut"));
-    if (Tracks.empty())
-        return fail(QStringLiteral("no track"));
-
+    RepairFailureMessage.clear();
+    LastRepair = TRepairResult();
     try {
-        const QString option = TimestampOption(GetFileVersionText(QFile::encodeName(MkvmergeFile)));
-        const TRepairCommand repair = RepairCommand(OutputFile, MkvmergeFile, option);
-        TConsoleCommand command;
-        command.program = repair.Program;
-        command.arguments = repair.Arguments;
-        command.workingFolder = TempFolder;
-        command.environment = englishMessages();
-        const auto onOutput = [](const QByteArray &chunk) { return !OnMkvmergeOutput || OnMkvmergeOutput(chunk); };
-        TConsoleRunStatus status;
-        const bool clean = RunConsoleProgram(command, onOutput, &status);
-        if (!status.started)
-            return fail(QStringLiteral("mkvmerge could not be started"));
-        if (!clean)
-            return fail(QStringLiteral("mkvmerge reported an error"));
-        // Status 1 only means warnings; a muxer that died on its own wrote no usable file.
-        if (!status.terminated && status.crashed)
-            return fail(QStringLiteral("mkvmerge ended abnormally"));
-        if (!status.terminated && status.exitCode >= 2)
-            return fail(QStringLiteral("mkvmerge ended with status %1").arg(status.exitCode));
-
-        for (const auto &track : Tracks) {
-            if (!track->FileName.isEmpty() && QFileInfo::exists(track->FileName))
-                DeleteToRecycleBin(track->FileName);
-        }
-        return true;
+        return RunRepair(OutputFile, MkvmergeFile, Mode);
     } catch (const std::bad_alloc &) {
-        return fail(QStringLiteral("out of memory"));
+        return RepairFailed(QStringLiteral("out of memory"), QStringLiteral("La mémoire a manqué."));
     }
+}
+
+bool TAnalyseFichierMKV::RepairFailed(const QString &reason, const QString &message)
+{
+    RepairFailureReason = reason;
+    RepairFailureMessage = message;
+    return false;
+}
+
+bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &MkvmergeFile, TRepairMode Mode)
+{
+    if (Gaps.empty())
+        return RepairFailed(QStringLiteral("nothing to repair: the analysis found no gap"),
+                            QStringLiteral("Il n'y a rien à réparer : l'analyse n'a trouvé aucun gap."));
+    if (frameCount(*this) == 0)
+        return RepairFailed(QStringLiteral("the analysis holds no frame timestamps; analyse the file again"),
+                            QStringLiteral("L'analyse ne contient pas les codes temporels des images : "
+                                           "analysez de nouveau le fichier."));
+    if (FIdentity.Size < 0 || identityOfName(FileName) != FIdentity)
+        return RepairFailed(QStringLiteral("%1 changed since it was analysed; analyse it again").arg(FileName),
+                            QStringLiteral("Le fichier %1 a changé depuis son analyse : analysez-le de nouveau.")
+                                .arg(FileName));
+    if (!QFileInfo::exists(TempFolder) && !QFileInfo(TempFolder).isSymLink())
+        platform::makePrivateFolder(TempFolder);
+    if (TempFolder.isEmpty() || !platform::isPrivateFolder(TempFolder))
+        return RepairFailed(QStringLiteral("the temporary folder %1 is not a private folder of this user").arg(TempFolder),
+                            QStringLiteral("Le dossier temporaire %1 n'est pas un dossier privé de l'utilisateur.")
+                                .arg(TempFolder));
+
+    // Our own scratch files: deleted whatever happens, never left for the user to sort out.
+    const auto removeTimestampFiles = qScopeGuard([this] {
+        for (const auto &track : Tracks) {
+            if (!track->FileName.isEmpty())
+                QFile::remove(track->FileName);
+        }
+    });
+    if (!WriteRepairTimestampFiles(Mode))
+        return false;
+
+    const QString outputFolder = QFileInfo(OutputFile).absolutePath();
+    const QString partial = newPartialFile(OutputFile);
+    if (partial.isEmpty())
+        return RepairFailed(QStringLiteral("the output folder %1 cannot be written").arg(outputFolder),
+                            QStringLiteral("Le dossier de destination %1 n'est pas accessible en écriture.")
+                                .arg(outputFolder));
+    bool kept = false;
+    const auto removePartial = qScopeGuard([&partial, &kept] {
+        if (!kept)
+            QFile::remove(partial);
+    });
+
+    const QString option = TimestampOption(GetFileVersionText(QFile::encodeName(MkvmergeFile)));
+    const TRepairCommand repair = RepairCommand(partial, MkvmergeFile, option, Mode);
+    TConsoleCommand command;
+    command.program = repair.Program;
+    command.arguments = repair.Arguments;
+    command.workingFolder = TempFolder;
+    command.environment = englishMessages();
+    TMuxerLines lines;
+    const auto onOutput = [&lines](const QByteArray &chunk) {
+        lines.Feed(chunk);
+        return !OnMkvmergeOutput || OnMkvmergeOutput(chunk);
+    };
+    TConsoleRunStatus status;
+    const bool hostAccepted = RunConsoleProgram(command, onOutput, &status);
+    lines.Finish();
+    if (RepairAborted)
+        return RepairFailed(QStringLiteral("interrupted"), QStringLiteral("La réparation a été interrompue."));
+    if (!status.started)
+        return RepairFailed(QStringLiteral("mkvmerge could not be started (%1)").arg(MkvmergeFile),
+                            QStringLiteral("mkvmerge n'a pas pu être lancé (%1).").arg(MkvmergeFile));
+    // Status 1 only means warnings.
+    const QString statusText = status.crashed ? QStringLiteral("ended abnormally")
+                                              : QStringLiteral("ended with status %1").arg(status.exitCode);
+    const QString statusTexte = status.crashed ? QStringLiteral("s'est arrêté anormalement")
+                                               : QStringLiteral("s'est terminé avec le statut %1").arg(status.exitCode);
+    if (lines.Failed() || !hostAccepted || status.crashed || status.exitCode >= 2) {
+        const QString last = lines.LastError();
+        return RepairFailed(QStringLiteral("mkvmerge %1%2").arg(statusText, last.isEmpty() ? QString() : QStringLiteral(": ") + last),
+                            QStringLiteral("mkvmerge %1%2").arg(statusTexte, last.isEmpty() ? QString() : QStringLiteral(" : ") + last));
+    }
+    if (!Verify(partial, Mode))
+        return false;
+    if (!platform::renameWithoutReplacing(partial, OutputFile))
+        return RepairFailed(QStringLiteral("cannot give the repaired file its name %1 (taken meanwhile?)").arg(OutputFile),
+                            QStringLiteral("Le fichier réparé n'a pas pu être renommé en %1 (ce nom est-il déjà pris ?).")
+                                .arg(OutputFile));
+    kept = true;
+    return true;
+}
+
+bool TAnalyseFichierMKV::WriteRepairTimestampFiles(TRepairMode Mode)
+{
+    const QString baseName = FileBaseName(FileName);
+    for (size_t i = 0; i < Tracks.size(); ++i) {
+        TTrack &track = *Tracks[i];
+        if (track.Times.empty()) {
+            track.FileName.clear();
+            continue;
+        }
+        track.FileName = WithTrailingSeparator(TempFolder) + baseName + QStringLiteral("_track") + QString::number(i)
+            + QStringLiteral(".txt");
+        std::vector<double> times = track.Times;
+        std::sort(times.begin(), times.end());
+        if (Mode == TRepairMode::Weld)
+            times = WeldedTimes(times, Gaps);
+        if (!writeTimestampFile(track.FileName, times))
+            return RepairFailed(QStringLiteral("cannot write the timestamp file %1").arg(track.FileName),
+                                QStringLiteral("Le fichier de codes temporels %1 n'a pas pu être écrit.")
+                                    .arg(track.FileName));
+    }
+    return true;
+}
+
+bool TAnalyseFichierMKV::Verify(const QString &written, TRepairMode Mode)
+{
+    const auto rejected = [this](const QString &why, const QString &pourquoi) {
+        return RepairFailed(QStringLiteral("the file mkvmerge wrote %1").arg(why),
+                            QStringLiteral("Le fichier écrit par mkvmerge %1").arg(pourquoi));
+    };
+    const bool openFailed = OpenFailed;
+    const int32_t tolerance = CurrentTolerance;
+    const auto gapFound = OnGapFound;
+    TAnalyseFichierMKV check(written);
+    OnGapFound = [&check](int64_t timecode, int64_t reference) { check.AddGap(timecode, reference); };
+    const bool opened = !OpenFailed;
+    const bool analysed = opened && check.Analyse(TempFolder, tolerance);
+    OnGapFound = gapFound;
+    OpenFailed = openFailed;
+    for (const auto &track : check.Tracks) {
+        if (!track->FileName.isEmpty())
+            QFile::remove(track->FileName);
+    }
+    if (RepairAborted)
+        return RepairFailed(QStringLiteral("interrupted"), QStringLiteral("La réparation a été interrompue."));
+    if (!analysed)
+        return rejected(QStringLiteral("cannot be read as Matroska (%1)").arg(check.FailureReason),
+                        QStringLiteral("n'est pas un fichier Matroska lisible (%1).").arg(check.FailureReason));
+    if (check.GapCount > 0 || !check.Gaps.empty())
+        return rejected(QStringLiteral("still has a hole over the tolerance (%1)")
+                            .arg(check.Gaps.empty() ? QString() : check.Gaps.front().StartText + QLatin1Char('-') + check.Gaps.front().EndText),
+                        QStringLiteral("a encore un gap au-delà de la tolérance."));
+
+    double holes = 0;
+    for (const TGap &gap : Gaps)
+        holes += std::max(0.0, gap.End - gap.Start);
+    LastRepair.FramesBefore = frameCount(*this);
+    LastRepair.FramesAfter = frameCount(check);
+    LastRepair.RemovedTime = Mode == TRepairMode::Cut && EndTime > 0 && check.EndTime > 0
+        ? std::max(0.0, EndTime - check.EndTime)
+        : holes;
+    return true;
 }

@@ -1,14 +1,17 @@
 #include "matroska/RepairFiles.h"
 #include "matroska/uMatroska.h"
 #include "platform/PlatformPaths.h"
+#include "workflow/CvSnippets.h"
 #include "workflow/uDos.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 
@@ -35,14 +38,18 @@ struct Options
     QString mkvmerge;
     bool sameFolder = true;
     QString saveFolder;
+    TRepairMode mode = TRepairMode::Weld;
 };
+
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void interrupt(int)
 {
     AnalysisAborted = true;
     RepairAborted = true;
-    // A second Ctrl+C ends the program at once, should the walk be stuck in a read.
-    std::signal(SIGINT, SIG_DFL);
+    // A second signal ends the program at once, should the walk be stuck in a read.
+    for (const int stop : StopSignals)
+        std::signal(stop, SIG_DFL);
 }
 
 bool interrupted()
@@ -55,12 +62,43 @@ void printLine(FILE *stream, const QString &line)
     std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
 }
 
+// A name as one printable item of a line: a line feed, a tab or any other control character in
+// it would break the one-item-a-line output, so they are written as escapes.
+QString printable(const QString &name)
+{
+    QString text;
+    text.reserve(name.size());
+    for (const QChar c : name) {
+        if (c == QLatin1Char('\\'))
+            text += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            text += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\t'))
+            text += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\r'))
+            text += QStringLiteral("\\r");
+        else if (c.category() == QChar::Other_Control)
+            text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            text += c;
+    }
+    return text;
+}
+
+void printUsage(FILE *stream)
+{
+    printLine(stream, QStringLiteral("usage: timeweld-cli analyse FILE [--tolerance MS] [--temp DIR]"));
+    printLine(stream, QStringLiteral("       timeweld-cli repair FILE [--mkvmerge PATH] [--same-folder | --save-folder DIR]"
+                                     " [--cut] [--tolerance MS] [--temp DIR]"));
+    printLine(stream, QStringLiteral("       timeweld-cli --help"));
+    printLine(stream, QStringLiteral("repair closes every gap by moving the frames after it back, keeping every frame;"));
+    printLine(stream, QStringLiteral("with --cut it cuts the file at the gaps instead, dropping the frames between."));
+}
+
 int usage(const QString &problem)
 {
     printLine(stderr, problem);
-    printLine(stderr, QStringLiteral("usage: timeweld-cli analyse FILE [--tolerance MS] [--temp DIR]"));
-    printLine(stderr, QStringLiteral("       timeweld-cli repair FILE [--mkvmerge PATH] [--same-folder | --save-folder DIR]"
-                                     " [--tolerance MS] [--temp DIR]"));
+    printUsage(stderr);
     return UsageError;
 }
 
@@ -73,18 +111,25 @@ QString absolute(const QString &path)
 int analyse(TAnalyseFichierMKV &analyser, const Options &options)
 {
     if (OpenFailed) {
-        printLine(stderr, QStringLiteral("cannot open %1").arg(options.fileName));
+        printLine(stderr, QStringLiteral("cannot open %1").arg(printable(options.fileName)));
         return OpenError;
     }
+    const QString folder = analyser.MakeOwnFolder(options.tempFolder);
+    if (folder.isEmpty()) {
+        printLine(stderr, QStringLiteral("analysis failed: %1").arg(printable(analyser.FailureReason)));
+        return AnalysisError;
+    }
+    // The timestamp files are what the analyse command gives; a repair needs them no longer.
+    analyser.KeepOwnFolder = options.command == QLatin1String("analyse");
     OnGapFound = [&analyser](int64_t timecode, int64_t reference) { analyser.AddGap(timecode, reference); };
-    const bool analysed = analyser.Analyse(options.tempFolder, options.tolerance);
+    const bool analysed = analyser.Analyse(folder, options.tolerance);
     OnGapFound = nullptr;
     if (interrupted()) {
         printLine(stderr, QStringLiteral("interrupted"));
         return Interrupted;
     }
     if (!analysed) {
-        printLine(stderr, QStringLiteral("analysis failed: %1").arg(analyser.FailureReason));
+        printLine(stderr, QStringLiteral("analysis failed: %1").arg(printable(analyser.FailureReason)));
         return AnalysisError;
     }
 
@@ -96,7 +141,7 @@ int analyse(TAnalyseFichierMKV &analyser, const Options &options)
     }
     for (size_t i = 0; i < analyser.Tracks.size(); ++i) {
         const QString &file = analyser.Tracks[i]->FileName;
-        printLine(stdout, QStringLiteral("track %1: %2").arg(i).arg(file.isEmpty() ? QStringLiteral("-") : file));
+        printLine(stdout, QStringLiteral("track %1: %2").arg(i).arg(file.isEmpty() ? QStringLiteral("-") : printable(file)));
     }
     return Done;
 }
@@ -110,13 +155,18 @@ int repair(TAnalyseFichierMKV &analyser, const Options &options)
         printLine(stderr, QStringLiteral("repair failed: mkvmerge not found, give it with --mkvmerge"));
         return RepairError;
     }
+    if (!options.sameFolder && !QDir().mkpath(options.saveFolder)) {
+        printLine(stderr, QStringLiteral("repair failed: the output folder %1 cannot be made").arg(printable(options.saveFolder)));
+        return RepairError;
+    }
 
     const QString output = RepairOutputFile(options.fileName, options.sameFolder, options.saveFolder);
     std::fflush(stdout);
+    // The muxer's words go out as they come; the repair judges them by whole lines itself.
     OnMkvmergeOutput = [](const QByteArray &chunk) {
         std::fwrite(chunk.constData(), 1, size_t(chunk.size()), stdout);
         std::fflush(stdout);
-        return !chunk.contains("Error");
+        return true;
     };
     // The signal handler may only set flags; the muxer is ended from here, between reads.
     QTimer abortCheck;
@@ -125,22 +175,22 @@ int repair(TAnalyseFichierMKV &analyser, const Options &options)
             TerminateConsoleProgram();
     });
     abortCheck.start(AbortCheckMs);
-    const bool repaired = analyser.Repair(output, options.mkvmerge);
+    const bool repaired = analyser.Repair(output, options.mkvmerge, options.mode);
     OnMkvmergeOutput = nullptr;
     if (interrupted()) {
         printLine(stderr, QStringLiteral("interrupted"));
         return Interrupted;
     }
     if (!repaired) {
-        printLine(stderr, QStringLiteral("repair failed: %1").arg(analyser.RepairFailureReason));
+        printLine(stderr, QStringLiteral("repair failed: %1").arg(printable(analyser.RepairFailureReason)));
         return RepairError;
     }
-    // A program that is no muxer may end well and write nothing.
-    if (!QFileInfo::exists(output)) {
-        printLine(stderr, QStringLiteral("repair failed: %1 was not written").arg(output));
-        return RepairError;
-    }
-    printLine(stdout, QStringLiteral("output: %1").arg(output));
+    const TRepairResult &result = analyser.LastRepair;
+    const int64_t lost = result.FramesBefore - result.FramesAfter;
+    printLine(stdout, QStringLiteral("removed: %1").arg(MillisecondsToText(int32_t(std::llround(result.RemovedTime)))));
+    printLine(stdout, QStringLiteral("frames: %1 kept, %2 %3").arg(result.FramesAfter).arg(lost)
+                          .arg(options.mode == TRepairMode::Cut ? QStringLiteral("cut") : QStringLiteral("lost")));
+    printLine(stdout, QStringLiteral("output: %1").arg(printable(output)));
     return Done;
 }
 
@@ -158,6 +208,8 @@ QString parse(QStringList arguments, Options &options)
         if (repairing && argument == QLatin1String("--same-folder")) {
             sameFolderGiven = true;
             options.sameFolder = true;
+        } else if (repairing && argument == QLatin1String("--cut")) {
+            options.mode = TRepairMode::Cut;
         } else if (valued) {
             if (arguments.isEmpty())
                 return QStringLiteral("%1 needs a value").arg(argument);
@@ -189,16 +241,34 @@ QString parse(QStringList arguments, Options &options)
     return QString();
 }
 
+// A name that is not valid UTF-8 has no faithful text form: decoding it would name another file.
+bool validUtf8(const char *bytes)
+{
+    const QByteArray raw(bytes);
+    return QString::fromUtf8(raw).toUtf8() == raw;
+}
+
 }
 
 int main(int argc, char *argv[])
 {
     QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        if (!validUtf8(argv[i])) {
+            printLine(stderr, QStringLiteral("argument %1 is not valid UTF-8: %2").arg(i)
+                                  .arg(printable(QString::fromLatin1(argv[i]))));
+            return i == 2 ? OpenError : UsageError;
+        }
+        arguments << QString::fromUtf8(argv[i]);
+    }
     Options options;
     if (!arguments.isEmpty())
         options.command = arguments.takeFirst();
+    if (options.command == QLatin1String("--help") || options.command == QLatin1String("-h")
+        || options.command == QLatin1String("help")) {
+        printUsage(stdout);
+        return Done;
+    }
     if (options.command != QLatin1String("analyse") && options.command != QLatin1String("repair"))
         return usage(QStringLiteral("unknown command"));
     const QString problem = parse(arguments, options);
@@ -220,7 +290,8 @@ int main(int argc, char *argv[])
     }
 
     QCoreApplication application(argc, argv);
-    std::signal(SIGINT, interrupt);
+    for (const int stop : StopSignals)
+        std::signal(stop, interrupt);
     TAnalyseFichierMKV analyser(options.fileName);
     return repairing ? repair(analyser, options) : analyse(analyser, options);
 }

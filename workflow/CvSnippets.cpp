@@ -37,6 +37,13 @@ bool isMuxerProgram(const QString &fileName)
 
 const int versionTimeoutMs = 3000;
 
+// Any directory entry: a dangling symbolic link takes a name as much as a file does.
+bool entryExists(const QString &path)
+{
+    const QFileInfo entry(path);
+    return entry.exists() || entry.isSymLink();
+}
+
 }
 
 QString MillisecondsToText(int32_t value)
@@ -107,13 +114,13 @@ QString ReadRegistryText(const QString &keyPath, const QString &valueName)
 
 QString UniqueFileName(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    if (!entryExists(path))
         return path;
     const QString extension = FileExtension(path);
     const QString stem = path.left(path.size() - extension.size());
     for (int n = 1;; ++n) {
         const QString candidate = stem + QString::asprintf("_%.3d", n) + extension;
-        if (!QFileInfo::exists(candidate))
+        if (!entryExists(candidate))
             return candidate;
     }
 }

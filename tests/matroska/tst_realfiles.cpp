@@ -111,15 +111,18 @@ void tst_RealFiles::sameTimestampsAsMkvextract()
     const QStringList trackLines = lines.mid(2 + gaps);
     QCOMPARE(trackLines.size(), 2);
     QStringList extractArguments{media(file), "timestamps_v2"};
+    // Each analysis writes into a folder of its own inside the temporary folder.
+    const QString own = QFileInfo(trackLines.value(0).section(QStringLiteral(": "), 1)).path();
+    QCOMPARE(QFileInfo(own).path(), temp.path());
     for (int i = 0; i < trackLines.size(); ++i) {
-        QCOMPARE(trackLines.at(i), QStringLiteral("track %1: %2/%3_track%1.txt").arg(i).arg(temp.path(), QFileInfo(file).completeBaseName()));
+        QCOMPARE(trackLines.at(i), QStringLiteral("track %1: %2/%3_track%1.txt").arg(i).arg(own, QFileInfo(file).completeBaseName()));
         extractArguments << QStringLiteral("%1:%2/extracted%1.txt").arg(i).arg(temp.path());
     }
     QVERIFY(make("mkvextract", extractArguments));
 
     bool sawLace = false;
     for (int i = 0; i < trackLines.size(); ++i) {
-        QFile ours(QStringLiteral("%1/%2_track%3.txt").arg(temp.path(), QFileInfo(file).completeBaseName()).arg(i));
+        QFile ours(QStringLiteral("%1/%2_track%3.txt").arg(own, QFileInfo(file).completeBaseName()).arg(i));
         QFile theirs(QStringLiteral("%1/extracted%2.txt").arg(temp.path()).arg(i));
         QVERIFY(ours.open(QIODevice::ReadOnly) && theirs.open(QIODevice::ReadOnly));
         const QByteArray ourText = ours.readAll();
@@ -172,7 +175,7 @@ void tst_RealFiles::exitStatus_data()
     QTest::addColumn<int>("status");
     QTest::newRow("file missing") << QStringList{"analyse", "%1/missing.mkv"} << 1;
     QTest::newRow("not a Matroska file") << QStringList{"analyse", "%1/notes.txt"} << 2;
-    QTest::newRow("temporary folder missing") << QStringList{"analyse", "%1/ffmpeg_gap.mkv", "--temp", "%1/no/such/folder"} << 2;
+    QTest::newRow("temporary folder that is a file") << QStringList{"analyse", "%1/ffmpeg_gap.mkv", "--temp", "%1/notes.txt"} << 2;
     QTest::newRow("unknown command") << QStringList{"mend", "%1/ffmpeg_gap.mkv"} << 64;
     QTest::newRow("tolerance not a number") << QStringList{"analyse", "%1/ffmpeg_gap.mkv", "--tolerance", "abc"} << 64;
     QTest::newRow("no file") << QStringList{"analyse"} << 64;

@@ -11,10 +11,12 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
-// Repairs of a real file through the real mkvmerge, by the analyser and by timeweld-cli. The
-// session speaks French with a locale that is not installed, as on a half-configured machine:
-// a muxer that inherited it would not even start its work.
+// Repairs of real files through the real mkvmerge, by the analyser and by timeweld-cli, checked
+// with mkvextract. The session speaks French with a locale that is not installed, as on a
+// half-configured machine: a muxer that inherited it would not even start its work.
 class tst_RealRepair : public QObject
 {
     Q_OBJECT
@@ -22,21 +24,31 @@ class tst_RealRepair : public QObject
 private slots:
     void initTestCase();
     void init();
+    void weldKeepsEveryFrame_data();
+    void weldKeepsEveryFrame();
+    void cutClosesTheHoles();
     void repairTwiceAfterOneAnalysis();
     void commandLine_data();
     void commandLine();
-    void commandLineInterrupted();
+    void commandLineNames_data();
+    void commandLineNames();
+    void commandLineSignal_data();
+    void commandLineSignal();
+    void concurrentRuns();
 
 private:
     QString media(const QString &name) const { return FDir.filePath(name); }
-    // The largest step between two timestamps of a track of the file, in milliseconds.
-    double largestStep(const QString &file, int track);
-    QStringList tempTrackFiles(const QString &baseName) const;
+    // Every frame's timestamp of a track of the file, in milliseconds, by mkvextract.
+    QList<double> timestamps(const QString &file, int track);
+    // Analyses the input in-process; the caller checks the outcome.
+    std::unique_ptr<TAnalyseFichierMKV> analyse(const QString &file);
+    QStringList entries(const QString &folder) const;
 
     QTemporaryDir FDir;
     std::unique_ptr<QTemporaryDir> FWork;
     QString FTemp;
     QString FCli;
+    QString FFolder;
     QString FInput;
     QByteArray FInputHash;
 };
@@ -58,6 +70,23 @@ QByteArray fileHash(const QString &path)
     return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result() : QByteArray();
 }
 
+double largestStep(const QList<double> &times)
+{
+    double largest = 0;
+    for (int i = 1; i < times.size(); ++i)
+        largest = qMax(largest, times.at(i) - times.at(i - 1));
+    return largest;
+}
+
+// A jump of both streams by `seconds` at each of the given times, made with ffmpeg.
+QString jumps(const QList<QPair<int, int>> &jumps)
+{
+    QString shift;
+    for (const auto &jump : jumps)
+        shift += QStringLiteral("+if(gte(T,%1),%2/TB,0)").arg(jump.first).arg(jump.second);
+    return shift;
+}
+
 }
 
 void tst_RealRepair::initTestCase()
@@ -67,15 +96,23 @@ void tst_RealRepair::initTestCase()
     FCli = QCoreApplication::applicationDirPath() + QStringLiteral("/timeweld-cli");
     QVERIFY(QFileInfo(FCli).isExecutable());
 
-    // Key frames every 2 s; video and audio jump 5 s forward at 10 s, on a key frame, so the
-    // muxer opens a cluster there.
+    // One jump of 5 s at 10 s, on a key frame, as most recorders leave it.
+    const QString one = jumps({{10, 5}});
     QVERIFY(make("ffmpeg", {"-v", "error", "-y",
         "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=12",
         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=12",
-        "-filter_complex", "[0:v]setpts='if(gte(T,10),PTS+5/TB,PTS)'[v];[1:a]asetpts='if(gte(T,10),PTS+5/TB,PTS)'[a]",
+        "-filter_complex", QStringLiteral("[0:v]setpts='PTS%1'[v];[1:a]asetpts='PTS%1'[a]").arg(one),
         "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "ultrafast", "-g", "50", "-keyint_min", "50",
         "-sc_threshold", "0", "-c:a", "aac", "-b:a", "64k", media("jump_ffmpeg.mkv")}));
     QVERIFY(make("mkvmerge", {"-q", "-o", media("jump.mkv"), media("jump_ffmpeg.mkv")}));
+    // Two jumps of 3 and 4 s inside clusters, with B-frames, as ffmpeg writes them.
+    const QString two = jumps({{8, 3}, {19, 4}});
+    QVERIFY(make("ffmpeg", {"-v", "error", "-y",
+        "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=23",
+        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=23",
+        "-filter_complex", QStringLiteral("[0:v]setpts='PTS%1'[v];[1:a]asetpts='PTS%1'[a]").arg(two),
+        "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "veryfast", "-bf", "2",
+        "-c:a", "aac", "-b:a", "64k", media("two_ffmpeg.mkv")}));
 
     qputenv("HOME", QFile::encodeName(FDir.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(media("data")));
@@ -89,75 +126,137 @@ void tst_RealRepair::init()
     FWork = std::make_unique<QTemporaryDir>();
     QVERIFY(FWork->isValid());
     // A folder name the muxer reads only when it is told that names are UTF-8.
-    const QString folder = FWork->filePath(QStringLiteral("films d'été"));
+    FFolder = FWork->filePath(QStringLiteral("films d'été"));
     FTemp = FWork->filePath(QStringLiteral("temp"));
-    QVERIFY(QDir().mkpath(folder) && QDir().mkpath(FTemp));
-    FInput = folder + QStringLiteral("/jump.mkv");
+    QVERIFY(QDir().mkpath(FFolder));
+    QVERIFY(mkdir(QFile::encodeName(FTemp).constData(), 0700) == 0);
+    FInput = FFolder + QStringLiteral("/jump.mkv");
     QVERIFY(QFile::copy(media("jump.mkv"), FInput));
     FInputHash = fileHash(FInput);
     QVERIFY(!FInputHash.isEmpty());
 }
 
-double tst_RealRepair::largestStep(const QString &file, int track)
+QList<double> tst_RealRepair::timestamps(const QString &file, int track)
 {
     const QString extracted = FWork->filePath(QStringLiteral("extracted.txt"));
     if (!make("mkvextract", {file, "timestamps_v2", QStringLiteral("%1:%2").arg(track).arg(extracted)}))
-        return -1;
+        return {};
     QFile text(extracted);
     if (!text.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> lines = text.readAll().trimmed().split('\n').mid(1);
-    double largest = 0;
-    for (int i = 1; i < lines.size(); ++i)
-        largest = qMax(largest, lines.at(i).trimmed().toDouble() - lines.at(i - 1).trimmed().toDouble());
-    return lines.size() > 100 ? largest : -1;
+        return {};
+    QList<double> times;
+    for (const QByteArray &line : text.readAll().trimmed().split('\n').mid(1))
+        times << line.trimmed().toDouble();
+    std::sort(times.begin(), times.end());
+    return times;
 }
 
-QStringList tst_RealRepair::tempTrackFiles(const QString &baseName) const
+std::unique_ptr<TAnalyseFichierMKV> tst_RealRepair::analyse(const QString &file)
 {
-    return QDir(FTemp).entryList({baseName + QStringLiteral("_track*")}, QDir::Files);
+    auto analyser = std::make_unique<TAnalyseFichierMKV>(file);
+    if (OpenFailed)
+        return analyser;
+    OnGapFound = [&analyser](int64_t timecode, int64_t reference) { analyser->AddGap(timecode, reference); };
+    const QString folder = analyser->MakeOwnFolder(FTemp);
+    const bool analysed = !folder.isEmpty() && analyser->Analyse(folder, 500);
+    OnGapFound = nullptr;
+    if (!analysed)
+        analyser->Gaps.clear();
+    return analyser;
+}
+
+QStringList tst_RealRepair::entries(const QString &folder) const
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+void tst_RealRepair::weldKeepsEveryFrame_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("holes");
+    QTest::newRow("one jump at a cluster, remuxed by mkvmerge") << "jump.mkv" << 1;
+    QTest::newRow("two jumps inside clusters, B-frames, ffmpeg") << "two_ffmpeg.mkv" << 2;
+}
+
+void tst_RealRepair::weldKeepsEveryFrame()
+{
+    QFETCH(QString, file);
+    QFETCH(int, holes);
+    const QString input = FFolder + QLatin1Char('/') + file;
+    QFile::remove(input);
+    QVERIFY(QFile::copy(media(file), input));
+    const QByteArray hash = fileHash(input);
+    const QList<double> video = timestamps(input, 0);
+    const QList<double> audio = timestamps(input, 1);
+    QVERIFY(largestStep(video) > 2500);
+
+    auto analyser = analyse(input);
+    QCOMPARE(int(analyser->Gaps.size()), holes);
+    double removed = 0;
+    for (const TGap &gap : analyser->Gaps)
+        removed += gap.End - gap.Start;
+    const QString output = RepairOutputFile(input, true, QString());
+    QVERIFY2(analyser->Repair(output, FindMkvmerge()), qPrintable(analyser->RepairFailureReason));
+
+    const QList<double> weldedVideo = timestamps(output, 0);
+    const QList<double> weldedAudio = timestamps(output, 1);
+    QCOMPARE(weldedVideo.size(), video.size());
+    QCOMPARE(weldedAudio.size(), audio.size());
+    QVERIFY2(largestStep(weldedVideo) <= 500, qPrintable(QString::number(largestStep(weldedVideo))));
+    QVERIFY2(largestStep(weldedAudio) <= 500, qPrintable(QString::number(largestStep(weldedAudio))));
+    // The recording lasts what it lasted, less the holes, to a frame.
+    const double lasted = video.last() - video.first();
+    QVERIFY2(qAbs((weldedVideo.last() - weldedVideo.first()) - (lasted - removed)) <= 1,
+             qPrintable(QStringLiteral("%1 vs %2").arg(weldedVideo.last() - weldedVideo.first()).arg(lasted - removed)));
+    QCOMPARE(analyser->LastRepair.FramesAfter, analyser->LastRepair.FramesBefore);
+    QVERIFY(qAbs(analyser->LastRepair.RemovedTime - removed) < 1);
+    QCOMPARE(fileHash(input), hash);
+    QCOMPARE(entries(FFolder), (QStringList{file, QFileInfo(output).fileName()}));
+}
+
+void tst_RealRepair::cutClosesTheHoles()
+{
+    auto analyser = analyse(FInput);
+    QCOMPARE(analyser->Gaps.size(), size_t(1));
+    const QString output = RepairOutputFile(FInput, true, QString());
+    QVERIFY2(analyser->Repair(output, FindMkvmerge(), TRepairMode::Cut), qPrintable(analyser->RepairFailureReason));
+    for (int track = 0; track < 2; ++track) {
+        const QList<double> times = timestamps(output, track);
+        QVERIFY(times.size() > 100);
+        QVERIFY2(largestStep(times) <= 500, qPrintable(QStringLiteral("track %1: %2 ms").arg(track).arg(largestStep(times))));
+    }
+    QVERIFY(analyser->LastRepair.FramesAfter <= analyser->LastRepair.FramesBefore);
+    QCOMPARE(fileHash(FInput), FInputHash);
 }
 
 void tst_RealRepair::repairTwiceAfterOneAnalysis()
 {
-    TAnalyseFichierMKV analyser(FInput);
-    QVERIFY(!OpenFailed);
-    OnGapFound = [&analyser](int64_t timecode, int64_t reference) { analyser.AddGap(timecode, reference); };
-    const bool analysed = analyser.Analyse(FTemp, 500);
-    OnGapFound = nullptr;
-    QVERIFY2(analysed, qPrintable(analyser.FailureReason));
-    QCOMPARE(analyser.Gaps.size(), size_t(1));
-    QCOMPARE(tempTrackFiles(QStringLiteral("jump")).size(), 2);
-
+    auto analyser = analyse(FInput);
+    QCOMPARE(analyser->Gaps.size(), size_t(1));
     QByteArray output;
     OnMkvmergeOutput = [&output](const QByteArray &chunk) {
         output += chunk;
-        return !chunk.contains("Error");
+        return true;
     };
     const QString first = RepairOutputFile(FInput, true, QString());
-    QCOMPARE(first, QFileInfo(FInput).path() + QStringLiteral("/jump_fixed.mkv"));
-    const bool repaired = analyser.Repair(first, FindMkvmerge());
-    QVERIFY2(repaired, qPrintable(analyser.RepairFailureReason + QLatin1Char('\n') + QString::fromUtf8(output)));
+    QCOMPARE(first, FFolder + QStringLiteral("/jump_fixed.mkv"));
+    QVERIFY2(analyser->Repair(first, FindMkvmerge()), qPrintable(analyser->RepairFailureReason + QLatin1Char('\n') + QString::fromUtf8(output)));
     QVERIFY(output.contains("Progress: 100%"));
-    QVERIFY(QFileInfo(first).size() > 0);
-    QCOMPARE(fileHash(FInput), FInputHash);
-    QCOMPARE(tempTrackFiles(QStringLiteral("jump")), QStringList());
-
-    for (int track = 0; track < 2; ++track) {
-        const double step = largestStep(first, track);
-        QVERIFY2(step >= 0 && step <= 500, qPrintable(QStringLiteral("track %1: %2 ms").arg(track).arg(step)));
-    }
-    TAnalyseFichierMKV again(first);
-    QVERIFY(again.Analyse(FTemp, 500));
-    QCOMPARE(again.GapCount, 0);
-
-    // The timestamp files are gone: the second run cuts by the part list alone.
     const QString second = RepairOutputFile(FInput, true, QString());
-    QCOMPARE(second, QFileInfo(FInput).path() + QStringLiteral("/jump_fixed_001.mkv"));
-    QVERIFY2(analyser.Repair(second, FindMkvmerge()), qPrintable(analyser.RepairFailureReason));
-    QVERIFY(QFileInfo(second).size() > 0);
-    QCOMPARE(fileHash(FInput), FInputHash);
+    QCOMPARE(second, FFolder + QStringLiteral("/jump_fixed_001.mkv"));
+    QVERIFY2(analyser->Repair(second, FindMkvmerge()), qPrintable(analyser->RepairFailureReason));
     OnMkvmergeOutput = nullptr;
+    for (const QString &file : {first, second}) {
+        const QList<double> video = timestamps(file, 0);
+        QVERIFY(largestStep(video) <= 500);
+        QCOMPARE(video.size(), timestamps(FInput, 0).size());
+    }
+    QCOMPARE(fileHash(FInput), FInputHash);
+    // Only the analysis's own folder is left, empty, until the analyser goes.
+    QCOMPARE(entries(FTemp).size(), 1);
+    QCOMPARE(entries(FTemp + QLatin1Char('/') + entries(FTemp).value(0)), QStringList());
+    analyser.reset();
+    QCOMPARE(entries(FTemp), QStringList());
 }
 
 void tst_RealRepair::commandLine_data()
@@ -166,23 +265,27 @@ void tst_RealRepair::commandLine_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("output");
-    QTest::addColumn<int>("trackFilesLeft");
+    QTest::addColumn<QString>("error");
     QTest::newRow("same folder")
-        << QStringList{"repair", "%1", "--temp", "%3"} << 0 << "%2/films d'été/jump_fixed.mkv" << 0;
-    QTest::newRow("save folder, named mkvmerge")
-        << QStringList{"repair", "%1", "--save-folder", "%2", "--mkvmerge", "/usr/bin/mkvmerge", "--temp", "%3"}
-        << 0 << "%2/jump.mkv" << 0;
+        << QStringList{"repair", "%1", "--temp", "%3"} << 0 << "%2/films d'été/jump_fixed.mkv" << "";
+    QTest::newRow("save folder made, temporary folder made private")
+        << QStringList{"repair", "%1", "--save-folder", "%2/new/out", "--mkvmerge", "/usr/bin/mkvmerge", "--temp", "%2/new/temp"}
+        << 0 << "%2/new/out/jump.mkv" << "";
+    QTest::newRow("cut")
+        << QStringList{"repair", "%1", "--cut", "--temp", "%3"} << 0 << "%2/films d'été/jump_fixed.mkv" << "";
     QTest::newRow("tolerance over the jump: nothing to repair")
-        << QStringList{"repair", "%1", "--tolerance", "9000", "--temp", "%3"} << 0 << "" << 2;
+        << QStringList{"repair", "%1", "--tolerance", "9000", "--temp", "%3"} << 0 << "" << "";
     QTest::newRow("muxer missing")
-        << QStringList{"repair", "%1", "--mkvmerge", "%2/mkvmerge", "--temp", "%3"} << 3 << "" << 2;
-    // It ends well, so the timestamp files go; but no file was written.
+        << QStringList{"repair", "%1", "--mkvmerge", "%2/mkvmerge", "--temp", "%3"} << 3 << "" << "repair failed: mkvmerge could not be started";
     QTest::newRow("a program that writes nothing")
-        << QStringList{"repair", "%1", "--mkvmerge", "/bin/true", "--temp", "%3"} << 3 << "" << 0;
+        << QStringList{"repair", "%1", "--mkvmerge", "/bin/true", "--temp", "%3"} << 3 << ""
+        << "repair failed: the file mkvmerge wrote cannot be read as Matroska";
+    QTest::newRow("temporary folder open to others")
+        << QStringList{"repair", "%1", "--temp", "/tmp"} << 2 << "" << "analysis failed: the temporary folder /tmp is not a private folder";
     QTest::newRow("both folder choices")
-        << QStringList{"repair", "%1", "--same-folder", "--save-folder", "%2"} << 64 << "" << 0;
+        << QStringList{"repair", "%1", "--same-folder", "--save-folder", "%2"} << 64 << "" << "";
     QTest::newRow("mkvmerge without its path")
-        << QStringList{"repair", "%1", "--mkvmerge"} << 64 << "" << 0;
+        << QStringList{"repair", "%1", "--mkvmerge"} << 64 << "" << "";
 }
 
 void tst_RealRepair::commandLine()
@@ -190,7 +293,7 @@ void tst_RealRepair::commandLine()
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
     QFETCH(QString, output);
-    QFETCH(int, trackFilesLeft);
+    QFETCH(QString, error);
     const auto expand = [this](QString text) {
         return text.replace(QLatin1String("%1"), FInput).replace(QLatin1String("%2"), FWork->path())
             .replace(QLatin1String("%3"), FTemp);
@@ -202,52 +305,136 @@ void tst_RealRepair::commandLine()
     const testprocess::Result result = testprocess::run(FCli, arguments);
     QCOMPARE(result.status, status);
     QCOMPARE(fileHash(FInput), FInputHash);
+    QVERIFY2(result.err.startsWith(error), qPrintable(result.err));
     const QStringList lines = result.out.split(QRegularExpression("[\r\n]"), Qt::SkipEmptyParts);
+    // Nothing of the run stays in the temporary folder, nor beside the input but the output.
+    QCOMPARE(entries(FTemp), QStringList());
+    QCOMPARE(entries(FFolder).filter(QStringLiteral("fixed")), QStringList(output.contains(QStringLiteral("fixed")) ? QStringList{"jump_fixed.mkv"} : QStringList{}));
     if (status == 64) {
         QCOMPARE(result.out, QString());
         return;
     }
-    QVERIFY(result.out.startsWith(QStringLiteral("clusters: ")));
     if (output.isEmpty()) {
         QVERIFY(lines.filter(QRegularExpression("^output: ")).isEmpty());
         QCOMPARE(result.err.isEmpty(), status == 0);
-        QCOMPARE(tempTrackFiles(QStringLiteral("jump")).size(), trackFilesLeft);
         return;
     }
     QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
     QVERIFY(lines.contains(QStringLiteral("gaps: 1")));
     QVERIFY(lines.contains(QStringLiteral("Progress: 100%")));
     QCOMPARE(lines.last(), QStringLiteral("output: ") + output);
-    QVERIFY(QFileInfo(output).size() > 0);
-    QCOMPARE(tempTrackFiles(QStringLiteral("jump")).size(), trackFilesLeft);
+    QVERIFY(largestStep(timestamps(output, 0)) <= 500);
+    if (arguments.contains(QStringLiteral("--cut"))) {
+        QVERIFY(lines.filter(QRegularExpression("^frames: \\d+ kept, \\d+ cut$")).size() == 1);
+    } else {
+        QVERIFY(lines.contains(QStringLiteral("frames: %1 kept, 0 lost").arg(timestamps(FInput, 0).size() + timestamps(FInput, 1).size())));
+        QVERIFY(lines.filter(QRegularExpression("^removed: 00:00:0[45]\\.\\d{3}$")).size() == 1);
+    }
+    if (arguments.contains(QStringLiteral("%2/new/temp").replace(QLatin1String("%2"), FWork->path()))) {
+        QCOMPARE(QFileInfo(FWork->filePath(QStringLiteral("new/temp"))).permissions() & 0x0777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 }
 
-void tst_RealRepair::commandLineInterrupted()
+void tst_RealRepair::commandLineNames_data()
 {
-    // A muxer slow enough to be caught in the middle of its work.
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("line feed, tab and backslash escaped") << QByteArray("a\nb\tc\\d.mkv") << 0 << "a\\nb\\tc\\\\d_fixed.mkv";
+    QTest::newRow("a name that is not UTF-8 is refused") << QByteArray("caf\xe9.mkv") << 1 << "";
+
+}
+
+void tst_RealRepair::commandLineNames()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(int, status);
+    QFETCH(QString, printed);
+    const QByteArray input = QFile::encodeName(FFolder) + '/' + name;
+    QVERIFY(::link(QFile::encodeName(FInput).constData(), input.constData()) == 0);
+    // A neighbour named as a lossy reading of the name would be must never be taken for it.
+    QVERIFY(QFile::copy(FInput, FFolder + QStringLiteral("/caf\uFFFD.mkv")));
+
+    // The name's bytes reach the program as they are, through the inherited environment and a
+    // shell.
+    QProcess process;
+    qputenv("TW_NAME", input);
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" repair \"$TW_NAME\" --temp \"$1\""), FCli, FTemp});
+    const bool finished = process.waitForFinished(120000);
+    qunsetenv("TW_NAME");
+    QVERIFY(finished);
+    QCOMPARE(process.exitCode(), status);
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString error = QString::fromUtf8(process.readAllStandardError());
+    if (status != 0) {
+        QVERIFY2(error.contains(QStringLiteral("not valid UTF-8")), qPrintable(error));
+        QCOMPARE(lines, QStringList());
+        QCOMPARE(entries(FFolder).filter(QStringLiteral("fixed")), QStringList());
+        return;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^output: "))),
+             QStringList{QStringLiteral("output: ") + FFolder + QLatin1Char('/') + printed});
+    for (const QString &line : lines.filter(QRegularExpression(QStringLiteral("^track \\d: "))))
+        QVERIFY2(line.contains(QStringLiteral("a\\nb\\tc\\\\d_track")), qPrintable(line));
+}
+
+void tst_RealRepair::commandLineSignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl+C") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void tst_RealRepair::commandLineSignal()
+{
+    QFETCH(int, signal);
+    // The real muxer writes the whole file under its temporary name, then lingers: caught there,
+    // the run must leave nothing but the input.
     const QString muxer = FWork->filePath(QStringLiteral("bin/mkvmerge"));
     QVERIFY(QDir().mkpath(QFileInfo(muxer).path()));
     QFile script(muxer);
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\n[ \"$1\" = --version ] && { echo 'mkvmerge v74.0.0'; exit 0; }\n"
-                 "echo 'Progress: 10%'\nexec sleep 30\n");
+    script.write("#!/bin/sh\n[ \"$1\" = --version ] && exec /usr/bin/mkvmerge --version\n"
+                 "/usr/bin/mkvmerge \"$@\" >/dev/null || exit 2\necho 'Progress: 99%'\nexec sleep 30\n");
     script.close();
     QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     QProcess process;
     process.start(FCli, {"repair", FInput, "--mkvmerge", muxer, "--temp", FTemp});
-    QElapsedTimer clock;
-    clock.start();
     QByteArray out;
-    while (!out.contains("Progress: 10%") && process.waitForReadyRead(20000))
+    while (!out.contains("Progress: 99%") && process.waitForReadyRead(60000))
         out += process.readAllStandardOutput();
-    QVERIFY(out.contains("Progress: 10%"));
-    ::kill(pid_t(process.processId()), SIGINT);
-    QVERIFY(process.waitForFinished(10000));
-    QVERIFY(clock.elapsed() < 20000);
+    QVERIFY(out.contains("Progress: 99%"));
+    QVERIFY(entries(FFolder).size() == 2);
+    ::kill(pid_t(process.processId()), signal);
+    QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 130);
     QVERIFY(!process.readAllStandardOutput().contains("output: "));
+    QCOMPARE(entries(FFolder), QStringList{"jump.mkv"});
+    QCOMPARE(entries(FTemp), QStringList());
+    QCOMPARE(fileHash(FInput), FInputHash);
+}
+
+void tst_RealRepair::concurrentRuns()
+{
+    // Two different films of the same name, repaired at once with the same temporary folder.
+    const QString otherFolder = FWork->filePath(QStringLiteral("other"));
+    QVERIFY(QDir().mkpath(otherFolder));
+    const QString other = otherFolder + QStringLiteral("/jump.mkv");
+    QVERIFY(make("mkvmerge", {"-q", "-o", other, "--split", "parts:00:00:00-00:00:11", media("jump.mkv")}));
+    QProcess first;
+    QProcess second;
+    first.start(FCli, {"repair", FInput, "--temp", FTemp});
+    second.start(FCli, {"repair", other, "--temp", FTemp});
+    QVERIFY(first.waitForFinished(120000) && second.waitForFinished(120000));
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(timestamps(FFolder + QStringLiteral("/jump_fixed.mkv"), 0).size(), timestamps(FInput, 0).size());
+    QCOMPARE(timestamps(otherFolder + QStringLiteral("/jump_fixed.mkv"), 0).size(), timestamps(other, 0).size());
+    QCOMPARE(entries(FTemp), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_RealRepair)

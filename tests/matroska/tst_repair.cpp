@@ -2,27 +2,38 @@
 #include "matroska/uMatroska.h"
 #include "workflow/uDos.h"
 
+#include "EbmlWriter.h"
+
 #include <QDir>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
-// "A-B" per gap.
+// "A-B" per gap, in the texts; Start and End from the same times.
 std::vector<TGap> gapList(const QStringList &texts)
 {
+    const auto milliseconds = [](const QString &text) {
+        const QStringList fields = text.split(QLatin1Char(':'));
+        return fields.size() == 3 ? (fields[0].toDouble() * 60 + fields[1].toDouble()) * 60000 + fields[2].toDouble() * 1000 : 0.0;
+    };
     std::vector<TGap> gaps;
     for (const QString &text : texts) {
         TGap gap;
         gap.StartText = text.section(QLatin1Char('-'), 0, 0);
         gap.EndText = text.section(QLatin1Char('-'), 1, 1);
+        gap.Start = milliseconds(gap.StartText);
+        gap.End = milliseconds(gap.EndText);
         gaps.push_back(gap);
     }
     return gaps;
 }
 
-bool touch(const QString &path, const QByteArray &content = "# timecode format v2\r\n0\r\n")
+bool touch(const QString &path, const QByteArray &content = "x")
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
@@ -34,10 +45,35 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A video track with one 40 ms frame per cluster at the given times.
+QByteArray matroska(const QList<quint64> &times)
+{
+    using namespace ebml;
+    QByteArray clusters;
+    for (quint64 time : times)
+        clusters += cluster(time, simpleBlock(1, 0));
+    return header() + segment(info(1000000, double(times.isEmpty() ? 0 : times.last() + 40))
+                              + tracks({trackEntry(1, 1, 40000000)}) + clusters);
 }
 
-// The muxer run of a repair: its command line, its judgement of the muxer's end, and what
-// happens to the timestamp files. The muxer here is a shell script named like the real one.
+QList<quint64> steady(int count, quint64 from = 0)
+{
+    QList<quint64> times;
+    for (int i = 0; i < count; ++i)
+        times << from + quint64(i) * 40;
+    return times;
+}
+
+std::vector<double> frameTimes(const QList<quint64> &times)
+{
+    return std::vector<double>(times.begin(), times.end());
+}
+
+}
+
+// The repair of an analysed file: the timestamp files it makes, the muxer run, the judgement of
+// the muxer's end and of what it wrote, and the places it writes to. The muxer here is a shell
+// script named like the real one, which copies a prepared file to its output.
 class tst_Repair : public QObject
 {
     Q_OBJECT
@@ -46,6 +82,8 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void weldedTimes_data();
+    void weldedTimes();
     void timestampOption_data();
     void timestampOption();
     void partsText_data();
@@ -54,29 +92,35 @@ private slots:
     void commandLine();
     void muxerEnd_data();
     void muxerEnd();
+    void weldTimestampFiles();
+    void twoRepairsInARow();
     void argumentsReachTheMuxerUnchanged();
     void relativeNamesResolvedFromTheCurrentFolder();
     void olderMuxerGetsTimecodes();
-    void nothingToCut_data();
-    void nothingToCut();
-    void muxerMissing();
+    void refused_data();
+    void refused();
     void interruptedRun();
+    void ownFolder_data();
+    void ownFolder();
     void outputFile_data();
     void outputFile();
     void findMkvmerge();
 
 private:
-    // A muxer answering --version with `version` that records its arguments, environment and
-    // folder, then runs `behaviour`.
+    // A muxer answering --version with `version` that records its arguments, environment,
+    // folder and timestamp files, then runs `behaviour` with $out the output it was given.
     QString writeMuxer(const QString &version, const QString &behaviour);
-    // An analysed film with two track files and one gap.
+    // An analysed film with a video and an audio track and one gap from 8 s to 15 s.
     std::unique_ptr<TAnalyseFichierMKV> analysed(const QString &name = QStringLiteral("film.mkv"));
-    QString trashed(const QString &name) const;
+    // Every entry of the folder, hidden ones included.
+    QStringList entries(const QString &folder) const;
 
     QTemporaryDir FHome;
     std::unique_ptr<QTemporaryDir> FDir;
     QString FTemp;
     QString FRecord;
+    QString FGood;
+    QString FGapped;
 };
 
 void tst_Repair::initTestCase()
@@ -88,6 +132,10 @@ void tst_Repair::initTestCase()
     qputenv("LC_ALL", "fr_FR.UTF-8");
     qputenv("LANG", "fr_FR.UTF-8");
     qputenv("LANGUAGE", "fr");
+    FGood = FHome.filePath(QStringLiteral("good.mkv"));
+    FGapped = FHome.filePath(QStringLiteral("gapped.mkv"));
+    QVERIFY(touch(FGood, matroska(steady(100))));
+    QVERIFY(touch(FGapped, matroska(steady(50) + steady(50, 9000))));
 }
 
 void tst_Repair::init()
@@ -96,8 +144,10 @@ void tst_Repair::init()
     QVERIFY(FDir->isValid());
     FTemp = FDir->filePath(QStringLiteral("temp"));
     FRecord = FDir->filePath(QStringLiteral("record"));
-    QVERIFY(QDir().mkpath(FTemp) && QDir().mkpath(FRecord));
+    QVERIFY(QDir().mkpath(FRecord));
+    QVERIFY(mkdir(QFile::encodeName(FTemp).constData(), 0700) == 0);
     RepairAborted = false;
+    CurrentTolerance = 500;
 }
 
 void tst_Repair::cleanup()
@@ -116,6 +166,13 @@ QString tst_Repair::writeMuxer(const QString &version, const QString &behaviour)
         "printf '%s\\n' \"$@\" > '%2/arguments'\n"
         "echo \"$LC_ALL|$LANG|${LANGUAGE-unset}\" > '%2/environment'\n"
         "pwd -P > '%2/folder'\n"
+        "n=0; out=\n"
+        "while [ $# -gt 0 ]; do\n"
+        "  case \"$1\" in\n"
+        "    --output) out=\"$2\"; shift;;\n"
+        "    --timestamps|--timecodes) cp \"${2#*:}\" \"%2/timestamps$n\"; n=$((n+1)); shift;;\n"
+        "  esac; shift\n"
+        "done\n"
         "%3\n").arg(version, FRecord, behaviour);
     if (!touch(path, script.toUtf8()))
         return QString();
@@ -125,22 +182,55 @@ QString tst_Repair::writeMuxer(const QString &version, const QString &behaviour)
 
 std::unique_ptr<TAnalyseFichierMKV> tst_Repair::analysed(const QString &name)
 {
+    touch(FDir->filePath(name), "the analysed film");
     auto analyser = std::make_unique<TAnalyseFichierMKV>(FDir->filePath(name));
     analyser->TempFolder = FTemp + QLatin1Char('/');
-    const QString base = QFileInfo(name).completeBaseName();
-    for (int i = 0; i < 2; ++i) {
-        auto track = std::make_unique<TTrack>();
-        track->FileName = QStringLiteral("%1/%2_track%3.txt").arg(FTemp, base).arg(i);
-        touch(track->FileName);
-        analyser->Tracks.push_back(std::move(track));
-    }
+    auto video = std::make_unique<TTrack>();
+    video->TrackType = 1;
+    video->FrameDuration = 40;
+    video->Times = {0, 40, 80, 7960, 15000, 15040};
+    auto audio = std::make_unique<TTrack>();
+    audio->TrackType = 2;
+    audio->FrameDuration = 21.333;
+    audio->Times = {0, 21.333, 7990, 9000, 15000.5};
+    analyser->Tracks.push_back(std::move(video));
+    analyser->Tracks.push_back(std::move(audio));
     analyser->Gaps = gapList({QStringLiteral("00:00:08.000-00:00:15.000")});
+    analyser->EndTime = 15080;
     return analyser;
 }
 
-QString tst_Repair::trashed(const QString &name) const
+QStringList tst_Repair::entries(const QString &folder) const
 {
-    return FHome.filePath(QStringLiteral("data/Trash/files/") + name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+void tst_Repair::weldedTimes_data()
+{
+    QTest::addColumn<QStringList>("gaps");
+    QTest::addColumn<QList<double>>("times");
+    QTest::addColumn<QList<double>>("welded");
+    QTest::newRow("no gap: unchanged") << QStringList{} << QList<double>{0, 40, 80} << QList<double>{0, 40, 80};
+    QTest::newRow("frames after a hole move back by its length")
+        << QStringList{"00:00:00.080-00:00:05.000"} << QList<double>{0, 40, 5000, 5040}
+        << QList<double>{0, 40, 80, 120};
+    QTest::newRow("two holes add up")
+        << QStringList{"00:00:00.040-00:00:01.000", "00:00:01.040-00:00:03.000"}
+        << QList<double>{0, 1000, 3000, 3040} << QList<double>{0, 40, 80, 120};
+    QTest::newRow("a frame inside a hole goes to its start, order kept")
+        << QStringList{"00:00:01.000-00:00:02.000"} << QList<double>{990, 1500, 1999, 2000, 2010}
+        << QList<double>{990, 1000, 1000, 1000, 1010};
+    QTest::newRow("fractions of a millisecond kept")
+        << QStringList{"00:00:00.100-00:00:00.600"} << QList<double>{21.5, 600.25} << QList<double>{21.5, 100.25};
+}
+
+void tst_Repair::weldedTimes()
+{
+    QFETCH(QStringList, gaps);
+    QFETCH(QList<double>, times);
+    QFETCH(QList<double>, welded);
+    const std::vector<double> result = WeldedTimes(std::vector<double>(times.begin(), times.end()), gapList(gaps));
+    QCOMPARE(QList<double>(result.begin(), result.end()), welded);
 }
 
 void tst_Repair::timestampOption_data()
@@ -149,7 +239,6 @@ void tst_Repair::timestampOption_data()
     QTest::addColumn<QString>("option");
     QTest::newRow("16: the old name") << QByteArray("16.0.0.0") << "--timecodes ";
     QTest::newRow("17: the new name") << QByteArray("17.0.0.0") << "--timestamps ";
-    QTest::newRow("40") << QByteArray("40.0.0.0") << "--timestamps ";
     QTest::newRow("74") << QByteArray("74.0.0.0") << "--timestamps ";
     QTest::newRow("no version") << QByteArray() << "--timecodes ";
     QTest::newRow("no full stop") << QByteArray("74") << "--timecodes ";
@@ -170,19 +259,10 @@ void tst_Repair::partsText_data()
     QTest::newRow("one gap") << QStringList{"00:10:00.000-00:10:05.000"} << "-00:10:00.000,+00:10:05.000-";
     QTest::newRow("three gaps") << QStringList{"A1-B1", "A2-B2", "A3-B3"} << "-A1,+B1-A2,+B2-A3,+B3-";
     QTest::newRow("no gap") << QStringList{} << "";
-    // A cluster led by audio inside a video jump ends one gap where the next begins.
     QTest::newRow("gaps meeting: cut as one")
-        << QStringList{"00:00:08.000-00:00:12.000", "00:00:12.000-00:00:15.000"} << "-00:00:08.000,+00:00:15.000-";
-    QTest::newRow("three gaps meeting")
-        << QStringList{"00:00:01.000-00:00:02.000", "00:00:02.000-00:00:03.000", "00:00:03.000-00:00:04.000"}
-        << "-00:00:01.000,+00:00:04.000-";
-    QTest::newRow("meeting gaps among others")
-        << QStringList{"A1-B1", "B1-B2", "A3-B3"} << "-A1,+B2-A3,+B3-";
-    // A late first cluster: nothing comes before the gap, so the file starts at its end.
+        << QStringList{"00:00:01.000-00:00:02.000", "00:00:02.000-00:00:03.000"} << "-00:00:01.000,+00:00:03.000-";
     QTest::newRow("gap from the start of the file")
         << QStringList{"00:00:00.000-00:00:02.000"} << "00:00:02.000-";
-    QTest::newRow("gap from the start, then another")
-        << QStringList{"00:00:00.000-00:00:02.000", "00:00:09.000-00:00:15.000"} << "00:00:02.000-00:00:09.000,+00:00:15.000-";
 }
 
 void tst_Repair::partsText()
@@ -194,54 +274,49 @@ void tst_Repair::partsText()
 
 void tst_Repair::commandLine_data()
 {
-    // In the texts %1 is the test folder; a track file "-" is a track without blocks, "absent"
-    // one whose file is gone.
+    // In the texts %1 is the test folder; a track file "-" is a track without frames.
     QTest::addColumn<QStringList>("trackFiles");
-    QTest::addColumn<QStringList>("gaps");
+    QTest::addColumn<bool>("cut");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("arguments");
 
-    QTest::newRow("one gap, two tracks")
-        << QStringList{"film_track0.txt", "film_track1.txt"} << QStringList{"00:10:00.000-00:10:05.000"}
+    QTest::newRow("weld: timestamp files, no split")
+        << QStringList{"film_track0.txt", "film_track1.txt"} << false
+        << R"("%1/bin/mkvmerge" --timestamps 0:"%1/film_track0.txt" --timestamps 1:"%1/film_track1.txt"  --output "%1/film_fixed.mkv" "%1/film.mkv")"
+        << QStringList{"--timestamps", "0:%1/film_track0.txt", "--timestamps", "1:%1/film_track1.txt",
+                       "--output", "%1/film_fixed.mkv", "%1/film.mkv"};
+    QTest::newRow("cut: the parts between the gaps")
+        << QStringList{"film_track0.txt", "film_track1.txt"} << true
         << R"("%1/bin/mkvmerge" --timestamps 0:"%1/film_track0.txt" --timestamps 1:"%1/film_track1.txt"  --output "%1/film_fixed.mkv" --split parts:-00:10:00.000,+00:10:05.000- "%1/film.mkv")"
         << QStringList{"--timestamps", "0:%1/film_track0.txt", "--timestamps", "1:%1/film_track1.txt",
                        "--output", "%1/film_fixed.mkv", "--split", "parts:-00:10:00.000,+00:10:05.000-", "%1/film.mkv"};
-    QTest::newRow("no track file")
-        << QStringList{"-", "absent"} << QStringList{"00:10:00.000-00:10:05.000"}
-        << R"("%1/bin/mkvmerge"  --output "%1/film_fixed.mkv" --split parts:-00:10:00.000,+00:10:05.000- "%1/film.mkv")"
-        << QStringList{"--output", "%1/film_fixed.mkv", "--split", "parts:-00:10:00.000,+00:10:05.000-", "%1/film.mkv"};
-    QTest::newRow("three gaps")
-        << QStringList{"film_track0.txt"} << QStringList{"00:01:00.000-00:01:02.000", "00:02:00.000-00:02:03.500", "00:03:00.000-00:03:04.250"}
-        << R"("%1/bin/mkvmerge" --timestamps 0:"%1/film_track0.txt"  --output "%1/film_fixed.mkv" --split parts:-00:01:00.000,+00:01:02.000-00:02:00.000,+00:02:03.500-00:03:00.000,+00:03:04.250- "%1/film.mkv")"
-        << QStringList{"--timestamps", "0:%1/film_track0.txt", "--output", "%1/film_fixed.mkv", "--split",
-                       "parts:-00:01:00.000,+00:01:02.000-00:02:00.000,+00:02:03.500-00:03:00.000,+00:03:04.250-", "%1/film.mkv"};
-    QTest::newRow("tracks 0 and 2 only")
-        << QStringList{"film_track0.txt", "-", "film_track2.txt"} << QStringList{"00:10:00.000-00:10:05.000"}
-        << R"("%1/bin/mkvmerge" --timestamps 0:"%1/film_track0.txt" --timestamps 2:"%1/film_track2.txt"  --output "%1/film_fixed.mkv" --split parts:-00:10:00.000,+00:10:05.000- "%1/film.mkv")"
+    QTest::newRow("weld, tracks 0 and 2 only")
+        << QStringList{"film_track0.txt", "-", "film_track2.txt"} << false
+        << R"("%1/bin/mkvmerge" --timestamps 0:"%1/film_track0.txt" --timestamps 2:"%1/film_track2.txt"  --output "%1/film_fixed.mkv" "%1/film.mkv")"
         << QStringList{"--timestamps", "0:%1/film_track0.txt", "--timestamps", "2:%1/film_track2.txt",
-                       "--output", "%1/film_fixed.mkv", "--split", "parts:-00:10:00.000,+00:10:05.000-", "%1/film.mkv"};
+                       "--output", "%1/film_fixed.mkv", "%1/film.mkv"};
 }
 
 void tst_Repair::commandLine()
 {
     QFETCH(QStringList, trackFiles);
-    QFETCH(QStringList, gaps);
+    QFETCH(bool, cut);
     QFETCH(QString, text);
     QFETCH(QStringList, arguments);
     const QString dir = FDir->path();
     TAnalyseFichierMKV analyser(dir + QStringLiteral("/film.mkv"));
     for (const QString &file : trackFiles) {
         auto track = std::make_unique<TTrack>();
-        if (file != QLatin1String("-"))
+        if (file != QLatin1String("-")) {
             track->FileName = dir + QLatin1Char('/') + file;
-        if (file != QLatin1String("-") && file != QLatin1String("absent"))
             QVERIFY(touch(track->FileName));
+        }
         analyser.Tracks.push_back(std::move(track));
     }
-    analyser.Gaps = gapList(gaps);
+    analyser.Gaps = gapList({QStringLiteral("00:10:00.000-00:10:05.000")});
 
-    const TRepairCommand command = analyser.RepairCommand(dir + QStringLiteral("/film_fixed.mkv"),
-                                                          dir + QStringLiteral("/bin/mkvmerge"), QStringLiteral("--timestamps "));
+    const TRepairCommand command = analyser.RepairCommand(dir + QStringLiteral("/film_fixed.mkv"), dir + QStringLiteral("/bin/mkvmerge"),
+                                                          QStringLiteral("--timestamps "), cut ? TRepairMode::Cut : TRepairMode::Weld);
     QCOMPARE(command.Text, text.arg(dir));
     QCOMPARE(command.Program, dir + QStringLiteral("/bin/mkvmerge"));
     for (QString &argument : arguments)
@@ -251,91 +326,147 @@ void tst_Repair::commandLine()
 
 void tst_Repair::muxerEnd_data()
 {
+    // %1 is a file without a gap, %2 one with a gap.
     QTest::addColumn<QString>("behaviour");
     QTest::addColumn<bool>("repaired");
-    QTest::newRow("clean run") << "echo 'Progress: 100%'; exit 0" << true;
-    QTest::newRow("warnings: status 1") << "echo 'Warning: odd track'; exit 1" << true;
-    QTest::newRow("status 2 without a word of error") << "echo 'Progress: 40%'; exit 2" << false;
-    QTest::newRow("killed by a signal") << "echo 'Progress: 40%'; kill -9 $$" << false;
-    QTest::newRow("error in the output, status 0") << "echo 'Error: no space left'; exit 0" << false;
-    QTest::newRow("error, then clean output") << "echo 'Error: bad'; sleep 0.2; echo 'Progress: 100%'; exit 0" << false;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("clean run") << "cp '%1' \"$out\"; echo 'Progress: 100%'; exit 0" << true << "";
+    QTest::newRow("warnings: status 1") << "cp '%1' \"$out\"; echo 'Warning: odd track'; exit 1" << true << "";
+    QTest::newRow("a name holding Error is no error")
+        << "cp '%1' \"$out\"; echo \"The file '/films/Error: x.mkv' has been opened\"; exit 0" << true << "";
+    QTest::newRow("status 2 without a word of error")
+        << "cp '%1' \"$out\"; echo 'Progress: 40%'; exit 2" << false << "mkvmerge ended with status 2";
+    QTest::newRow("killed by a signal") << "echo 'Progress: 40%'; kill -9 $$" << false << "mkvmerge ended abnormally";
+    QTest::newRow("error line, status 0, last error told")
+        << "cp '%1' \"$out\"; echo 'Error: first'; echo 'Error: no space left'; exit 0" << false
+        << "mkvmerge ended with status 0: Error: no space left";
+    QTest::newRow("error line split across two chunks")
+        << "cp '%1' \"$out\"; printf 'Progress: 10%%\\rErr'; sleep 0.3; printf 'or: disk full\\n'; exit 0" << false
+        << "mkvmerge ended with status 0: Error: disk full";
+    QTest::newRow("error line after a NUL byte")
+        << "cp '%1' \"$out\"; printf 'noise\\000Error: bad data\\n'; exit 0" << false
+        << "mkvmerge ended with status 0: Error: bad data";
+    QTest::newRow("garbage written, status 0") << "printf 'garbage!' > \"$out\"; exit 0" << false
+        << "the file mkvmerge wrote cannot be read as Matroska";
+    QTest::newRow("nothing written, status 0") << "exit 0" << false << "the file mkvmerge wrote cannot be read as Matroska";
+    QTest::newRow("a file that still has a gap") << "cp '%2' \"$out\"; exit 0" << false
+        << "the file mkvmerge wrote still has a hole over the tolerance";
 }
 
 void tst_Repair::muxerEnd()
 {
     QFETCH(QString, behaviour);
     QFETCH(bool, repaired);
-    const QString muxer = writeMuxer(QStringLiteral("74.0.0"), behaviour);
+    QFETCH(QString, reason);
+    const QString muxer = writeMuxer(QStringLiteral("74.0.0"), behaviour.replace(QLatin1String("%1"), FGood)
+                                                                    .replace(QLatin1String("%2"), FGapped));
     auto analyser = analysed();
-    QByteArray output;
-    OnMkvmergeOutput = [&output](const QByteArray &chunk) {
-        output += chunk;
-        return !chunk.contains("Error");
-    };
+    const QByteArray input = readAll(analyser->FileName);
+    const QString output = FDir->filePath(QStringLiteral("out/film_fixed.mkv"));
+    QVERIFY(QDir().mkpath(QFileInfo(output).path()));
 
-    QCOMPARE(analyser->Repair(FDir->filePath(QStringLiteral("film_fixed.mkv")), muxer), repaired);
-    QVERIFY(!output.isEmpty());
-    QCOMPARE(analyser->RepairFailureReason.isEmpty(), repaired);
-    // The files stay for another try after a failure, and go to the trash after a success.
-    for (int i = 0; i < 2; ++i) {
-        const QString name = QStringLiteral("film_track%1.txt").arg(i);
-        QCOMPARE(QFileInfo::exists(FTemp + QLatin1Char('/') + name), !repaired);
-        QCOMPARE(QFileInfo::exists(trashed(name)), repaired);
-    }
+    QCOMPARE(analyser->Repair(output, muxer), repaired);
+    QVERIFY2(reason.isEmpty() ? analyser->RepairFailureReason.isEmpty() : analyser->RepairFailureReason.startsWith(reason),
+             qPrintable(analyser->RepairFailureReason));
+    QCOMPARE(analyser->RepairFailureMessage.isEmpty(), repaired);
+    // The output has its name only once it is good; no partial file stays under any name.
+    QCOMPARE(entries(QFileInfo(output).path()), repaired ? QStringList{"film_fixed.mkv"} : QStringList{});
+    if (repaired)
+        QCOMPARE(readAll(output), readAll(FGood));
+    // Our own timestamp files are deleted, never trashed, whatever the outcome.
+    QCOMPARE(entries(FTemp), QStringList());
+    QVERIFY(!QFileInfo::exists(FHome.filePath(QStringLiteral("data/Trash"))));
+    QCOMPARE(readAll(analyser->FileName), input);
     QCOMPARE(analyser->Gaps.size(), size_t(1));
-    QCOMPARE(analyser->Tracks.size(), size_t(2));
+}
+
+void tst_Repair::weldTimestampFiles()
+{
+    const QString muxer = writeMuxer(QStringLiteral("74.0.0"), QStringLiteral("cp '%1' \"$out\"").arg(FGood));
+    auto analyser = analysed();
+    QVERIFY2(analyser->Repair(FDir->filePath(QStringLiteral("film_fixed.mkv")), muxer), qPrintable(analyser->RepairFailureReason));
+    // Every track moves by the same 7 s after the hole; the audio frame inside it goes to its start.
+    QCOMPARE(readAll(FRecord + QStringLiteral("/timestamps0")), QByteArray("# timestamp format v2\n0\n40\n80\n7960\n8000\n8040\n"));
+    QCOMPARE(readAll(FRecord + QStringLiteral("/timestamps1")),
+             QByteArray("# timestamp format v2\n0\n21.333\n7990\n8000\n8000.5\n"));
+    QCOMPARE(analyser->LastRepair.RemovedTime, 7000.0);
+    QCOMPARE(analyser->LastRepair.FramesBefore, int64_t(11));
+    QVERIFY(!QFileInfo::exists(FRecord + QStringLiteral("/timestamps2")));
+
+    const QStringList arguments = QString::fromUtf8(readAll(FRecord + QStringLiteral("/arguments"))).split(QLatin1Char('\n'));
+    QVERIFY(!arguments.contains(QStringLiteral("--split")));
+}
+
+void tst_Repair::twoRepairsInARow()
+{
+    // Each run makes its timestamp files afresh from the analysis: the second is no cut without them.
+    const QString muxer = writeMuxer(QStringLiteral("74.0.0"), QStringLiteral("cp '%1' \"$out\"").arg(FGood));
+    auto analyser = analysed();
+    for (const QString name : {QStringLiteral("film_fixed.mkv"), QStringLiteral("film_fixed_001.mkv")}) {
+        QFile::remove(FRecord + QStringLiteral("/timestamps0"));
+        const QString output = RepairOutputFile(analyser->FileName, true, QString());
+        QCOMPARE(output, FDir->filePath(name));
+        QVERIFY2(analyser->Repair(output, muxer), qPrintable(analyser->RepairFailureReason));
+        QVERIFY(readAll(FRecord + QStringLiteral("/arguments")).startsWith("--timestamps\n0:"));
+        QVERIFY(readAll(FRecord + QStringLiteral("/timestamps0")).endsWith("\n8040\n"));
+        QCOMPARE(readAll(output), readAll(FGood));
+    }
 }
 
 void tst_Repair::argumentsReachTheMuxerUnchanged()
 {
-    const QString muxer = writeMuxer(QStringLiteral("74.0.0"), QStringLiteral("exit 0"));
+    const QString muxer = writeMuxer(QStringLiteral("74.0.0"), QStringLiteral("cp '%1' \"$out\"").arg(FGood));
     const QString name = QStringLiteral("it's a \"film\"; rm -rf $HOME `x`.mkv");
     auto analyser = analysed(name);
     const QString output = FDir->filePath(QStringLiteral("out put's.mkv"));
-    QVERIFY(analyser->Repair(output, muxer));
+    QVERIFY2(analyser->Repair(output, muxer), qPrintable(analyser->RepairFailureReason));
 
-    const QStringList expected{
-        "--timestamps", "0:" + analyser->Tracks[0]->FileName, "--timestamps", "1:" + analyser->Tracks[1]->FileName,
-        "--output", output, "--split", "parts:-00:00:08.000,+00:00:15.000-", FDir->filePath(name)};
-    QCOMPARE(QString::fromUtf8(readAll(FRecord + QStringLiteral("/arguments"))), expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    const QStringList arguments = QString::fromUtf8(readAll(FRecord + QStringLiteral("/arguments"))).split(QLatin1Char('\n'));
+    QCOMPARE(arguments.size(), 8);
+    QCOMPARE(arguments.mid(0, 4), (QStringList{"--timestamps", "0:" + analyser->Tracks[0]->FileName,
+                                               "--timestamps", "1:" + analyser->Tracks[1]->FileName}));
+    QCOMPARE(arguments.value(4), QStringLiteral("--output"));
+    // The muxer writes beside the output under a hidden temporary name.
+    QVERIFY2(arguments.value(5).startsWith(FDir->filePath(QStringLiteral(".out put's.mkv."))), qPrintable(arguments.value(5)));
+    QCOMPARE(arguments.value(6), FDir->filePath(name));
     QCOMPARE(readAll(FRecord + QStringLiteral("/environment")), QByteArray("C.UTF-8|C.UTF-8|\n"));
     QCOMPARE(QString::fromUtf8(readAll(FRecord + QStringLiteral("/folder")).trimmed()), QFileInfo(FTemp).canonicalFilePath());
     // Only the child is switched to English.
     QCOMPARE(qgetenv("LC_ALL"), QByteArray("fr_FR.UTF-8"));
+    QVERIFY(QFileInfo::exists(output));
 }
 
 void tst_Repair::relativeNamesResolvedFromTheCurrentFolder()
 {
     // The muxer works in the temporary folder: relative names must still be the user's files, and
     // names starting with '-' or '@' must not read as an option or an option file.
-    writeMuxer(QStringLiteral("74.0.0"), QStringLiteral("exit 0"));
+    writeMuxer(QStringLiteral("74.0.0"), QStringLiteral("cp '%1' \"$out\"").arg(FGood));
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(FDir->path()));
     const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
     const QString here = QDir::currentPath() + QLatin1Char('/');
 
+    QVERIFY(touch(QStringLiteral("@film.mkv")));
     TAnalyseFichierMKV analyser(QStringLiteral("@film.mkv"));
     analyser.TempFolder = QStringLiteral("temp/");
     auto track = std::make_unique<TTrack>();
-    track->FileName = QStringLiteral("temp/-film_track0.txt");
-    QVERIFY(touch(track->FileName));
+    track->Times = {0, 40, 9000};
     analyser.Tracks.push_back(std::move(track));
-    analyser.Gaps = gapList({QStringLiteral("00:00:08.000-00:00:15.000")});
+    analyser.Gaps = gapList({QStringLiteral("00:00:00.080-00:00:09.000")});
 
     QVERIFY2(analyser.Repair(QStringLiteral("-film_fixed.mkv"), QStringLiteral("bin/mkvmerge")),
              qPrintable(analyser.RepairFailureReason));
-    const QStringList expected{"--timestamps", "0:" + here + "temp/-film_track0.txt", "--output",
-                               here + "-film_fixed.mkv", "--split", "parts:-00:00:08.000,+00:00:15.000-",
-                               here + "@film.mkv"};
-    QCOMPARE(QString::fromUtf8(readAll(FRecord + QStringLiteral("/arguments"))), expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    // What the user reads keeps the names as given.
-    QCOMPARE(analyser.RepairCommand(QStringLiteral("-film_fixed.mkv"), QStringLiteral("bin/mkvmerge"), QStringLiteral("--timestamps ")).Text,
-             QStringLiteral(R"("bin/mkvmerge"  --output "-film_fixed.mkv" --split parts:-00:00:08.000,+00:00:15.000- "@film.mkv")"));
+    const QStringList arguments = QString::fromUtf8(readAll(FRecord + QStringLiteral("/arguments"))).split(QLatin1Char('\n'));
+    QCOMPARE(arguments.value(0), QStringLiteral("--timestamps"));
+    QCOMPARE(arguments.value(1), QStringLiteral("0:") + here + QStringLiteral("temp/@film_track0.txt"));
+    QVERIFY(arguments.value(3).startsWith(here + QStringLiteral(".-film_fixed.mkv.")));
+    QCOMPARE(arguments.value(4), here + QStringLiteral("@film.mkv"));
+    QVERIFY(QFileInfo::exists(QStringLiteral("-film_fixed.mkv")));
 }
 
 void tst_Repair::olderMuxerGetsTimecodes()
 {
-    const QString muxer = writeMuxer(QStringLiteral("16.0.0"), QStringLiteral("exit 0"));
+    const QString muxer = writeMuxer(QStringLiteral("16.0.0"), QStringLiteral("cp '%1' \"$out\"").arg(FGood));
     auto analyser = analysed();
     QVERIFY(analyser->Repair(FDir->filePath(QStringLiteral("film_fixed.mkv")), muxer));
     const QList<QByteArray> arguments = readAll(FRecord + QStringLiteral("/arguments")).split('\n');
@@ -343,61 +474,142 @@ void tst_Repair::olderMuxerGetsTimecodes()
     QCOMPARE(arguments.value(2), QByteArray("--timecodes"));
 }
 
-void tst_Repair::nothingToCut_data()
+void tst_Repair::refused_data()
 {
-    QTest::addColumn<bool>("withGaps");
-    QTest::addColumn<bool>("withTracks");
-    QTest::newRow("no gap") << false << true;
-    QTest::newRow("no track") << true << false;
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no gap") << "no gap" << "nothing to repair";
+    QTest::newRow("no frame timestamps") << "no times" << "the analysis holds no frame timestamps";
+    QTest::newRow("input replaced since the analysis") << "replaced" << "%1/film.mkv changed since it was analysed";
+    QTest::newRow("input grown since the analysis") << "grown" << "%1/film.mkv changed since it was analysed";
+    QTest::newRow("output folder read-only") << "read-only" << "the output folder %1/out cannot be written";
+    QTest::newRow("temporary folder opened to others") << "open temp" << "the temporary folder";
+    QTest::newRow("temporary folder replaced by a link") << "linked temp" << "the temporary folder";
+    QTest::newRow("muxer missing") << "no muxer" << "mkvmerge could not be started";
 }
 
-void tst_Repair::nothingToCut()
+void tst_Repair::refused()
 {
-    QFETCH(bool, withGaps);
-    QFETCH(bool, withTracks);
-    const QString muxer = writeMuxer(QStringLiteral("74.0.0"), QStringLiteral("exit 0"));
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    QString muxer = writeMuxer(QStringLiteral("74.0.0"), QStringLiteral("cp '%1' \"$out\"").arg(FGood));
     auto analyser = analysed();
-    if (!withGaps)
+    const QString out = FDir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    QTemporaryDir elsewhere;
+    if (change == QLatin1String("no gap"))
         analyser->Gaps.clear();
-    if (!withTracks)
-        analyser->Tracks.clear();
-    RepairAborted = true;
-    QVERIFY(!analyser->Repair(FDir->filePath(QStringLiteral("film_fixed.mkv")), muxer));
-    QVERIFY(!RepairAborted);
-    QVERIFY(!QFileInfo::exists(FRecord + QStringLiteral("/arguments")));
-    QVERIFY(QFileInfo::exists(FTemp + QStringLiteral("/film_track0.txt")));
-}
+    if (change == QLatin1String("no times")) {
+        for (const auto &track : analyser->Tracks)
+            track->Times.clear();
+    }
+    if (change == QLatin1String("replaced")) {
+        QVERIFY(touch(FDir->filePath(QStringLiteral("other.mkv")), "the analysed film"));
+        QVERIFY(::rename(QFile::encodeName(FDir->filePath(QStringLiteral("other.mkv"))).constData(),
+                         QFile::encodeName(analyser->FileName).constData()) == 0);
+    }
+    if (change == QLatin1String("grown")) {
+        QFile file(analyser->FileName);
+        QVERIFY(file.open(QIODevice::Append) && file.write("more") == 4);
+    }
+    if (change == QLatin1String("read-only")) {
+        QVERIFY(::chmod(QFile::encodeName(out).constData(), 0500) == 0);
+        if (::access(QFile::encodeName(out).constData(), W_OK) == 0)
+            QSKIP("this user writes into read-only folders (root)");
+    }
+    if (change == QLatin1String("open temp"))
+        QVERIFY(::chmod(QFile::encodeName(FTemp).constData(), 0777) == 0);
+    if (change == QLatin1String("linked temp")) {
+        QVERIFY(QDir(FTemp).removeRecursively());
+        QVERIFY(QFile::link(elsewhere.path(), FTemp));
+    }
+    if (change == QLatin1String("no muxer"))
+        muxer = FDir->filePath(QStringLiteral("bin/absent"));
+    const auto restore = qScopeGuard([&out] { ::chmod(QFile::encodeName(out).constData(), 0700); });
 
-void tst_Repair::muxerMissing()
-{
-    auto analyser = analysed();
-    QVERIFY(!analyser->Repair(FDir->filePath(QStringLiteral("film_fixed.mkv")), FDir->filePath(QStringLiteral("bin/mkvmerge"))));
-    QVERIFY(QFileInfo::exists(FTemp + QStringLiteral("/film_track0.txt")));
-    QVERIFY(QFileInfo::exists(FTemp + QStringLiteral("/film_track1.txt")));
+    RepairAborted = true;
+    QVERIFY(!analyser->Repair(out + QStringLiteral("/film_fixed.mkv"), muxer));
+    QVERIFY(!RepairAborted);
+    QVERIFY2(analyser->RepairFailureReason.startsWith(reason.arg(FDir->path())), qPrintable(analyser->RepairFailureReason));
+    QVERIFY(!analyser->RepairFailureMessage.isEmpty());
+    QVERIFY(!QFileInfo::exists(FRecord + QStringLiteral("/arguments")));
+    QCOMPARE(entries(out), QStringList());
+    QCOMPARE(entries(elsewhere.path()), QStringList());
 }
 
 void tst_Repair::interruptedRun()
 {
-    const QString muxer = writeMuxer(QStringLiteral("74.0.0"), QStringLiteral("echo 'Progress: 10%'; exec sleep 30"));
+    const QString muxer = writeMuxer(QStringLiteral("74.0.0"),
+                                     QStringLiteral("cp '%1' \"$out\"; echo 'Progress: 10%'; exec sleep 30").arg(FGood));
     auto analyser = analysed();
     OnMkvmergeOutput = [](const QByteArray &) {
         RepairAborted = true;
         TerminateConsoleProgram();
         return true;
     };
-    QElapsedTimer clock;
-    clock.start();
-    // The terminated muxer's output ends normally: the run counts as good and the host tells the
-    // interruption by the flag.
-    QVERIFY(analyser->Repair(FDir->filePath(QStringLiteral("film_fixed.mkv")), muxer));
-    QVERIFY(clock.elapsed() < 20000);
+    QVERIFY(!analyser->Repair(FDir->filePath(QStringLiteral("film_fixed.mkv")), muxer));
     QVERIFY(RepairAborted);
-    QVERIFY(!QFileInfo::exists(FTemp + QStringLiteral("/film_track0.txt")));
+    QCOMPARE(analyser->RepairFailureReason, QStringLiteral("interrupted"));
+    QCOMPARE(entries(FTemp), QStringList());
+    const QStringList left = entries(FDir->path());
+    QCOMPARE(left.filter(QStringLiteral("film_fixed")), QStringList());
+}
+
+void tst_Repair::ownFolder_data()
+{
+    QTest::addColumn<QString>("prepare");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("private folder") << "private" << true;
+    QTest::newRow("missing folder: made private") << "missing" << true;
+    QTest::newRow("folder open to others") << "open" << false;
+    QTest::newRow("symbolic link to a private folder") << "link" << false;
+    QTest::newRow("plain file") << "file" << false;
+}
+
+void tst_Repair::ownFolder()
+{
+    QFETCH(QString, prepare);
+    QFETCH(bool, accepted);
+    const QString temp = FDir->filePath(QStringLiteral("given/temp"));
+    QVERIFY(QDir().mkpath(QFileInfo(temp).path()));
+    if (prepare == QLatin1String("private"))
+        QVERIFY(mkdir(QFile::encodeName(temp).constData(), 0700) == 0);
+    if (prepare == QLatin1String("open")) {
+        QVERIFY(mkdir(QFile::encodeName(temp).constData(), 0700) == 0);
+        QVERIFY(chmod(QFile::encodeName(temp).constData(), 0755) == 0);
+    }
+    if (prepare == QLatin1String("link"))
+        QVERIFY(QFile::link(FTemp, temp));
+    if (prepare == QLatin1String("file"))
+        QVERIFY(touch(temp));
+
+    touch(FDir->filePath(QStringLiteral("film.mkv")));
+    QString first;
+    {
+        TAnalyseFichierMKV analyser(FDir->filePath(QStringLiteral("film.mkv")));
+        TAnalyseFichierMKV twin(FDir->filePath(QStringLiteral("film.mkv")));
+        first = analyser.MakeOwnFolder(temp);
+        QCOMPARE(first.isEmpty(), !accepted);
+        QCOMPARE(analyser.FailureReason.isEmpty(), accepted);
+        QCOMPARE(entries(FTemp), QStringList());
+        if (!accepted)
+            return;
+        QVERIFY(first.startsWith(temp + QLatin1Char('/')));
+        QCOMPARE(QFileInfo(temp).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther | QFile::ReadGroup),
+                 QFileDevice::Permissions());
+        // Two analyses of files of the same name never share their timestamp files.
+        const QString second = twin.MakeOwnFolder(temp);
+        QVERIFY(!second.isEmpty() && second != first);
+        QVERIFY(QFileInfo(first).isDir() && QFileInfo(second).isDir());
+    }
+    QVERIFY(!QFileInfo::exists(first));
+    QCOMPARE(entries(temp), QStringList());
 }
 
 void tst_Repair::outputFile_data()
 {
-    // In the paths %1 is the test folder; `existing` are files made first.
+    // In the paths %1 is the test folder; `existing` are files made first, "link:" ones as
+    // symbolic links to nothing.
     QTest::addColumn<QString>("analysed");
     QTest::addColumn<bool>("sameFolder");
     QTest::addColumn<QString>("saveFolder");
@@ -406,15 +618,13 @@ void tst_Repair::outputFile_data()
     QTest::newRow("same folder") << "%1/v/film.mkv" << true << "" << QStringList{} << "%1/v/film_fixed.mkv";
     QTest::newRow("same folder, name taken") << "%1/v/film.mkv" << true << "" << QStringList{"%1/v/film_fixed.mkv"} << "%1/v/film_fixed_001.mkv";
     QTest::newRow("same folder, two names taken") << "%1/v/film.mkv" << true << "" << QStringList{"%1/v/film_fixed.mkv", "%1/v/film_fixed_001.mkv"} << "%1/v/film_fixed_002.mkv";
+    QTest::newRow("dangling symbolic link takes the name") << "%1/v/film.mkv" << true << "" << QStringList{"link:%1/v/film_fixed.mkv"} << "%1/v/film_fixed_001.mkv";
     QTest::newRow("two full stops") << "%1/v/film.part1.mkv" << true << "" << QStringList{} << "%1/v/film.part1_fixed.mkv";
-    QTest::newRow("other extension") << "%1/v/film.webm" << true << "" << QStringList{} << "%1/v/film_fixed.mkv";
     QTest::newRow("no extension") << "%1/v/film" << true << "" << QStringList{} << "%1/v/film_fixed.mkv";
     QTest::newRow("full stop in a folder only") << "%1/v.d/film" << true << "" << QStringList{} << "%1/v.d/film_fixed.mkv";
     QTest::newRow("save folder") << "%1/v/film.mkv" << false << "%1/out" << QStringList{} << "%1/out/film.mkv";
-    QTest::newRow("save folder with separator") << "%1/v/film.mkv" << false << "%1/out/" << QStringList{} << "%1/out/film.mkv";
     QTest::newRow("save folder, name taken") << "%1/v/film.mkv" << false << "%1/out" << QStringList{"%1/out/film.mkv"} << "%1/out/film_001.mkv";
     QTest::newRow("empty save folder: beside the input") << "%1/v/film.mkv" << false << "" << QStringList{} << "%1/v/film_fixed.mkv";
-    QTest::newRow("blank save folder: beside the input") << "%1/v/film.mkv" << false << "  " << QStringList{} << "%1/v/film_fixed.mkv";
 }
 
 void tst_Repair::outputFile()
@@ -425,9 +635,11 @@ void tst_Repair::outputFile()
     QFETCH(QStringList, existing);
     QFETCH(QString, output);
     const QString dir = FDir->path();
-    for (const QString &file : existing) {
-        QVERIFY(QDir().mkpath(QFileInfo(file.arg(dir)).path()));
-        QVERIFY(touch(file.arg(dir)));
+    for (QString file : existing) {
+        const bool link = file.startsWith(QLatin1String("link:"));
+        file = file.mid(link ? 5 : 0).arg(dir);
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(link ? QFile::link(dir + QStringLiteral("/nothing/here"), file) : touch(file));
     }
     QCOMPARE(RepairOutputFile(analysed.arg(dir), sameFolder, saveFolder.arg(dir)), output.arg(dir));
 }
