@@ -152,6 +152,10 @@ TOptionsFrame::TOptionsFrame(QWidget *parent)
     SetFontStyle(TntMemo1, false, true);
     cbEnchainer = new QCheckBox(QStringLiteral("Enchainer la réparation"), TntTabSheet2);
     cbEnchainer->setGeometry(32, 232, 409, 17);
+    cbCouper = new QCheckBox(QStringLiteral("Couper aux gaps au lieu de recoller (des images sont perdues)"),
+                             TntTabSheet2);
+    cbCouper->setObjectName(QStringLiteral("cbCouper"));
+    cbCouper->setGeometry(32, 256, 457, 17);
 
     TntTabSheet3 = AddTab(QStringLiteral("Enregistrer"));
     TntMemo2 = AddMemo(TntTabSheet3, QRect(16, 24, 609, 113),
@@ -185,7 +189,7 @@ TOptionsFrame::TOptionsFrame(QWidget *parent)
     EdTolerance->setGeometry(32, 152, 145, 25);
     EdTolerance->installEventFilter(this);
 
-    for (QWidget *text : std::initializer_list<QWidget *>{rgPrefs, TntStaticText1, cbEnchainer, cbSameFolder,
+    for (QWidget *text : std::initializer_list<QWidget *>{rgPrefs, TntStaticText1, cbEnchainer, cbCouper, cbSameFolder,
                                                           TntStaticText2, TntStaticText3, labTolerance})
         FitWidth(text);
     TntPageControl1->setCurrentIndex(0);

@@ -36,7 +36,7 @@ private:
 
 // The settings page. The window that places it binds its controls to its actions: the click of
 // rgPrefs, the after-dialog events of feMkvMerge, deSaveFolder and deTempFolder, the clicks of
-// cbEnchainer and cbSameFolder and the exit of EdTolerance.
+// cbEnchainer, cbCouper and cbSameFolder and the exit of EdTolerance.
 class TOptionsFrame : public QFrame
 {
     Q_OBJECT
@@ -58,6 +58,7 @@ public:
     QPlainTextEdit *memoNoFile;
     QPlainTextEdit *TntMemo1;
     QCheckBox *cbEnchainer;
+    QCheckBox *cbCouper;
 
     QPlainTextEdit *TntMemo2;
     QCheckBox *cbSameFolder;

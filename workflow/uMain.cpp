@@ -354,6 +354,7 @@ void TForm1::BindHandlers()
     iaTolerance->OnPrepare = [this](int &value) { return iaTolerancePrepare(value); };
     iaTolerance->OnApply = [this](int value) { iaToleranceApply(value); };
     baEnchainer->OnApply = [this](bool value) { baEnchainerApply(value); };
+    baCouper->OnApply = [this](bool value) { baCouperApply(value); };
     naPrefsIni->OnApply = [this] { naPrefsIniApply(); };
     naPrefsNone->OnApply = [this] { naPrefsNoneApply(); };
     naPrefsReg->OnApply = [this] { naPrefsRegApply(); };
@@ -375,6 +376,7 @@ void TForm1::BindHandlers()
     // clicked comes from the user only, so a value shown from code never comes back as a change.
     connect(OptionsFrame->cbSameFolder, &QCheckBox::clicked, this, &TForm1::OptionsFramecbSameFolderClick);
     connect(OptionsFrame->cbEnchainer, &QCheckBox::clicked, this, &TForm1::OptionsFramecbEnchainerClick);
+    connect(OptionsFrame->cbCouper, &QCheckBox::clicked, this, &TForm1::OptionsFramecbCouperClick);
     connect(OptionsFrame, &TOptionsFrame::EdToleranceExit, this, &TForm1::OptionsFrameEdToleranceExit);
 
     leComment->OnCustomLinkHint = [this](const QString &link, QString &hint) { leCommentCustomLinkHint(link, hint); };
@@ -419,6 +421,8 @@ void TForm1::OpenFile(const QString &path)
     StaticText1->SetCaption(path);
     waOpenParentFolder->setEnabled(QFileInfo(path).isFile());
     FichierAnalyse.reset();
+    FAnalysedWithGaps = false;
+    UpdateFixEnabled();
     auto analyser = std::make_unique<TAnalyseFichierMKV>(path);
     if (OpenFailed) {
         ShowState(stOpenError, path);
@@ -438,8 +442,14 @@ void TForm1::RunAnalysis()
         SetRunning(true);
         const auto stopped = qScopeGuard([this] { SetRunning(false); });
         ShowState(stAnalysing, path);
-        succeeded = FichierAnalyse->Analyse(waTempFolder->Value, iaTolerance->Value);
+        const QString folder = FichierAnalyse->MakeOwnFolder(waTempFolder->Value);
+        if (folder.isEmpty())
+            FFailureDetail = QStringLiteral("Le dossier temporaire ") + waTempFolder->Value
+                + QStringLiteral(" n'est pas utilisable : il doit être un dossier privé de l'utilisateur.");
+        succeeded = !folder.isEmpty() && FichierAnalyse->Analyse(folder, iaTolerance->Value);
     }
+    FAnalysedWithGaps = succeeded && !AnalysisAborted && FichierAnalyse->GapCount > 0;
+    UpdateFixEnabled();
     if (AnalysisAborted)
         ShowState(stAnalysisInterrupted);
     else if (succeeded)
@@ -533,6 +543,8 @@ void TForm1::ShowState(TState state, const QString &path)
             + path
             + QStringLiteral("</b><br>Il est possible que ce fichier ne respecte pas les spécifications des vidéos "
                              ".mkv ou contienne des erreurs que Timeweld ne sait pas corriger.");
+        if (!FFailureDetail.isEmpty())
+            text += QStringLiteral("<br><br>") + FFailureDetail;
         break;
     case stAnalysisInterrupted:
         text = QStringLiteral("L'analyse a été interrompue par l'utilisateur.");
@@ -545,7 +557,8 @@ void TForm1::ShowState(TState state, const QString &path)
         break;
     case stRepaired:
         text = QStringLiteral("<br><br>Le fichier <link dest>") + FichierCorrige
-            + QStringLiteral("</link> a été créé.<br><br>Vous pouvez cliquer sur le lien pour l'atteindre.");
+            + QStringLiteral("</link> a été créé.<br><br>Vous pouvez cliquer sur le lien pour l'atteindre.")
+            + RepairReportText();
         break;
     case stRepairInterrupted:
         text = QStringLiteral("La réparation a été interrompue par l'utilisateur.");
@@ -553,10 +566,12 @@ void TForm1::ShowState(TState state, const QString &path)
     case stRepairError:
         text = QStringLiteral("<br><br>Une <color Maroon>erreur</color> inattendue s'est produite lors de la "
                               "création du fichier <b>")
-            + FichierCorrige
-            + QStringLiteral("</b>.<br><br>Vérifier si vous avez une version correcte et récente de mkvmerge.");
+            + FichierCorrige + QStringLiteral("</b>.<br><br>")
+            + (FFailureDetail.isEmpty() ? QStringLiteral("Vérifier si vous avez une version correcte et récente de mkvmerge.")
+                                        : FFailureDetail);
         break;
     }
+    FFailureDetail.clear();
     leComment->SetRichText(text);
     if (progress)
         gauge->SetProgress(0);
@@ -590,29 +605,59 @@ void TForm1::ShowMainAction()
 
 void TForm1::RequestRepair()
 {
-    if (!FichierAnalyse || Refused())
+    if (Refused())
         return;
+    // Asked for by a switch, a script or the help page while there is nothing to repair.
+    if (!Repairable()) {
+        FichierCorrige.clear();
+        FFailureDetail = !FAnalysedWithGaps
+            ? QStringLiteral("Il n'y a rien à réparer : aucune analyse réussie n'a trouvé de gap. "
+                             "Ouvrez d'abord un fichier .mkv qui en contient.")
+            : QStringLiteral("Le fichier mkvmerge n'a pas été trouvé : indiquez sa localisation dans les réglages (F10).");
+        ShowState(stRepairError);
+        return;
+    }
     FichierCorrige = RepairOutputFile(FichierAnalyse->FileName, baSameFolder->Value, waSaveFolder->Value);
     RunRepair();
 }
 
 void TForm1::RunRepair()
 {
-    if (!FichierAnalyse || Refused())
+    if (!FichierAnalyse || Refused() || !Repairable())
         return;
     bool succeeded = false;
     {
         SetRunning(true);
         const auto stopped = qScopeGuard([this] { SetRunning(false); });
         ShowState(stRepairing);
-        succeeded = FichierAnalyse->Repair(FichierCorrige, waFichiermkvmerge->Value);
+        succeeded = FichierAnalyse->Repair(FichierCorrige, waFichiermkvmerge->Value,
+                                           baCouper->Value ? TRepairMode::Cut : TRepairMode::Weld);
     }
-    if (RepairAborted)
+    if (RepairAborted) {
         ShowState(stRepairInterrupted);
-    else if (succeeded)
+    } else if (succeeded) {
         ShowState(stRepaired);
-    else
+    } else {
+        FFailureDetail = FichierAnalyse->RepairFailureMessage;
         ShowState(stRepairError);
+    }
+}
+
+QString TForm1::RepairReportText() const
+{
+    if (!FichierAnalyse)
+        return QString();
+    const TRepairResult &result = FichierAnalyse->LastRepair;
+    QString text = QStringLiteral("<br><br>Temps vide retiré : ")
+        + MillisecondsToText(int32_t(qRound64(result.RemovedTime))) + QStringLiteral(".<br>");
+    const int64_t lost = result.FramesBefore - result.FramesAfter;
+    if (lost <= 0)
+        text += QStringLiteral("Aucune image n'a été perdue (%1 images).").arg(result.FramesAfter);
+    else if (baCouper->Value)
+        text += QStringLiteral("%1 images ont été coupées (option Couper), %2 ont été gardées.").arg(lost).arg(result.FramesAfter);
+    else
+        text += QStringLiteral("%1 images manquent dans le fichier créé (%2 gardées).").arg(lost).arg(result.FramesAfter);
+    return text;
 }
 
 void TForm1::Interrupt()
@@ -627,20 +672,20 @@ void TForm1::Interrupt()
 
 bool TForm1::MkvmergeOutput(const QByteArray &chunk)
 {
-    const bool failed = chunk.contains("Error");
+    // The repair itself judges the muxer's lines; a chunk may hold any part of one.
     if (chunk.contains("Progress")) {
         gauge->setVisible(true);
         gauge->SetProgress(ProgressOfChunk(chunk));
         QCoreApplication::processEvents();
     }
-    return !failed;
+    return true;
 }
 
 void TForm1::SetRunning(bool running)
 {
     FRunning = running;
     waOpenFile->setEnabled(!running);
-    naFix->setEnabled(!running && MkvmergeFound);
+    UpdateFixEnabled();
     if (QPushButton *execute = am->ScriptFrame() ? am->ScriptFrame()->ExecuteBtn : nullptr) {
         if (running) {
             FScriptButtonWasEnabled = execute->isEnabled();
@@ -649,6 +694,16 @@ void TForm1::SetRunning(bool running)
             execute->setEnabled(FScriptButtonWasEnabled);
         }
     }
+}
+
+bool TForm1::Repairable() const
+{
+    return FichierAnalyse && FAnalysedWithGaps && MkvmergeFound;
+}
+
+void TForm1::UpdateFixEnabled()
+{
+    naFix->setEnabled(!FRunning && Repairable());
 }
 
 bool TForm1::Refused() const
@@ -817,7 +872,7 @@ void TForm1::waFichiermkvmergeApply(const QString &value)
         OptionsFrame->feMkvMerge->SetFileName(value);
     else
         OptionsFrame->feMkvMerge->TntEdit()->setText(NotFound);
-    naFix->setEnabled(MkvmergeFound && !FRunning);
+    UpdateFixEnabled();
 }
 
 bool TForm1::waSaveFolderDefault(QString &value)
@@ -852,6 +907,12 @@ void TForm1::baEnchainerApply(bool value)
 {
     OptionsFrame->cbEnchainer->setChecked(value);
     baEnchainer->setChecked(value);
+}
+
+void TForm1::baCouperApply(bool value)
+{
+    OptionsFrame->cbCouper->setChecked(value);
+    baCouper->setChecked(value);
 }
 
 bool TForm1::iaTolerancePrepare(int &value)
@@ -952,6 +1013,11 @@ void TForm1::OptionsFramecbSameFolderClick()
 void TForm1::OptionsFramecbEnchainerClick()
 {
     baEnchainer->SetValue(OptionsFrame->cbEnchainer->isChecked());
+}
+
+void TForm1::OptionsFramecbCouperClick()
+{
+    baCouper->SetValue(OptionsFrame->cbCouper->isChecked());
 }
 
 void TForm1::OptionsFrameEdToleranceExit()

@@ -109,6 +109,7 @@ public:
     TWidestringAction *waTempFolder;
     TIntegerAction *iaTolerance;
     TBooleanAction *baEnchainer;
+    TBooleanAction *baCouper;
 
     TCheckAction *caScript;
     TCheckAction *caHelp;
@@ -134,6 +135,8 @@ public:
     QString ReportText() const;
     void RequestRepair();
     void RunRepair();
+    // What the last good repair removed and kept, for the repaired state's message.
+    QString RepairReportText() const;
     // Stops whatever runs: the analysis, the repair's muxer and a script.
     void Interrupt();
     bool MkvmergeOutput(const QByteArray &chunk);
@@ -165,6 +168,7 @@ public:
     void waTempFolderApply(const QString &value);
     void baSameFolderApply(bool value);
     void baEnchainerApply(bool value);
+    void baCouperApply(bool value);
     bool iaTolerancePrepare(int &value);
     void iaToleranceApply(int value);
     void naFixApply();
@@ -182,6 +186,7 @@ public:
     void OptionsFramedeTempFolderAfterDialog(const QString &FileName);
     void OptionsFramecbSameFolderClick();
     void OptionsFramecbEnchainerClick();
+    void OptionsFramecbCouperClick();
     void OptionsFrameEdToleranceExit();
 
     // Message pane links.
@@ -208,6 +213,9 @@ private:
     void ShowMainAction();
     void SetRunning(bool running);
     bool Refused() const;
+    // The repair is offered only after a successful analysis that found gaps, with a muxer.
+    bool Repairable() const;
+    void UpdateFixEnabled();
 
     TState FState = stWelcome;
     QPointer<TCustomAbstractAction> FMainAction;
@@ -215,4 +223,8 @@ private:
     bool FRunning = false;
     bool FCloseRequested = false;
     bool FScriptButtonWasEnabled = true;
+    // The last analysis ended well and found gaps.
+    bool FAnalysedWithGaps = false;
+    // Why the failure shown next happened, in a sentence added to its message.
+    QString FFailureDetail;
 };

@@ -141,6 +141,18 @@ void TForm1::CreateActions()
                        "l'analyse sans intervention de l'utilisateur"),
         QString()});
     baEnchainer->SetAutoCheck(true);
+    baCouper = Declare<TBooleanAction>(al, {
+        "baCouper", QStringLiteral("Couper"), QKeySequence(),
+        QStringLiteral("Couper"), QStringLiteral("c"), Corvell, true, true,
+        QStringLiteral("aBoolean"), -1,
+        QStringLiteral("Si True, la réparation coupe le fichier aux gaps à partir du cluster qui les précède, "
+                       "ce qui perd des images ; sinon elle recolle les images de part et d'autre de chaque gap "
+                       "sans en perdre aucune"),
+        QStringLiteral("Par défaut (False) aucune image n'est perdue : seul le temps vide est retiré, le son "
+                       "restant synchronisé.")});
+    baCouper->DefaultValue = false;
+    baCouper->Value = false;
+    baCouper->setCheckable(true);
 
     caScript = Declare<TCheckAction>(am, {
         "caScript", QStringLiteral("Script"), QKeySequence(Qt::Key_F12),

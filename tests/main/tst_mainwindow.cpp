@@ -60,6 +60,10 @@ private slots:
     void muxerChunk_data();
     void muxerChunk();
     void muxerErrorFailsRepair();
+    void repairOffered_data();
+    void repairOffered();
+    void tempFolderRefused();
+    void cutOption();
     void droppedFiles_data();
     void droppedFiles();
     void toleranceTyped_data();
@@ -173,7 +177,8 @@ void tst_MainWindow::cleanup()
     FForm.reset();
     QDir work(FWork.path());
     work.removeRecursively();
-    QDir().mkpath(FWork.path());
+    // The temporary folder must stay private to be used.
+    QDir().mkdir(FWork.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TForm1 *tst_MainWindow::newForm()
@@ -243,6 +248,9 @@ void tst_MainWindow::catalogue_data()
         << "En standard c'est 500. Eviter de descendre en-dessous de 100 sinon beaucoup de petits artefacts seront considérés comme des gaps, ce qui fera un grand nombre de corrections dont l'accumulation peut être gênante.";
     QTest::newRow("baEnchainer") << "baEnchainer" << "TBooleanAction" << "Enchainer" << "" << "Enchainer" << "e" << "Corvell" << true << true << "false" << "aBoolean" << -1
         << "Si True alors la réparation du fichier mkv commence automatiquement après l'analyse sans intervention de l'utilisateur" << "";
+    QTest::newRow("baCouper") << "baCouper" << "TBooleanAction" << "Couper" << "" << "Couper" << "c" << "Corvell" << true << true << "false" << "aBoolean" << -1
+        << "Si True, la réparation coupe le fichier aux gaps à partir du cluster qui les précède, ce qui perd des images ; sinon elle recolle les images de part et d'autre de chaque gap sans en perdre aucune"
+        << "Par défaut (False) aucune image n'est perdue : seul le temps vide est retiré, le son restant synchronisé.";
     QTest::newRow("caScript") << "caScript" << "TCheckAction" << "Script" << "F12" << "Script" << "s" << "internal" << false << false << "false" << "fDoTrue" << 2
         << "Affiche ou masque la page des scripts" << "";
     QTest::newRow("caHelp") << "caHelp" << "TCheckAction" << "Aide" << "F1" << "Help" << "h" << "internal" << false << false << "false" << "fDoTrue" << 7
@@ -360,7 +368,8 @@ void tst_MainWindow::firstStartDefaults()
     QCOMPARE(FForm->waSaveFolder->Value, GetVideoFolder());
     QCOMPARE(FForm->waFichiermkvmerge->Value, FindMkvmerge());
     QVERIFY(MkvmergeFound);
-    QVERIFY(FForm->naFix->isEnabled());
+    // Nothing analysed yet: nothing to repair.
+    QVERIFY(!FForm->naFix->isEnabled());
     QCOMPARE(FForm->windowTitle(), QStringLiteral("Timeweld 2.4.4 Fr"));
     QCOMPARE(FForm->gp->version(), QStringLiteral("Timeweld 2.4.4 Fr de Corvell"));
 
@@ -580,9 +589,10 @@ void tst_MainWindow::repairNames()
     QCOMPARE(FForm->FichierCorrige, dir.filePath(expected));
     QCOMPARE(FForm->State(), TForm1::stRepaired);
     QVERIFY(QFileInfo(dir.filePath(expected)).size() > 0);
-    QCOMPARE(FForm->leComment->RichText(),
-             QStringLiteral("<br><br>Le fichier <link dest>%1</link> a été créé.<br><br>Vous pouvez cliquer sur le lien pour "
-                            "l'atteindre.").arg(dir.filePath(expected)));
+    QVERIFY(FForm->leComment->RichText().startsWith(
+        QStringLiteral("<br><br>Le fichier <link dest>%1</link> a été créé.<br><br>Vous pouvez cliquer sur le lien pour "
+                       "l'atteindre.").arg(dir.filePath(expected))));
+    QVERIFY2(FForm->leComment->RichText().contains(QStringLiteral("Aucune image n'a été perdue")), qPrintable(FForm->leComment->RichText()));
     QCOMPARE(FForm->MainAction(), FForm->naQuit);
     QCOMPARE(QDir(FWork.path()).entryList({"*_track*"}, QDir::Files), QStringList());
 }
@@ -670,8 +680,8 @@ void tst_MainWindow::muxerChunk_data()
         << QByteArray("Progress: 100%\r\nThe cue entries (the index) are being written...\nMultiplexing took 1 second.\n") << true << 100;
     QTest::newRow("header lines then the first progress")
         << QByteArray("mkvmerge v74.0.0 ('You Oughta Know') 64-bit\n'a.mkv': Using the demultiplexer for the format 'Matroska'.\nProgress: 0%\r") << true << 0;
-    QTest::newRow("error") << QByteArray("Error: the file could not be opened\n") << false << -1;
-    QTest::newRow("error spelt otherwise is no error") << QByteArray("error: lower case\n") << true << -1;
+    // Errors are judged by the repair on whole lines; a chunk may hold a piece of one.
+    QTest::newRow("error") << QByteArray("Error: the file could not be opened\n") << true << -1;
 }
 
 void tst_MainWindow::muxerChunk()
@@ -705,11 +715,87 @@ void tst_MainWindow::muxerErrorFailsRepair()
     FForm->waSaveFolder->SetValue(FWork.path());
     FForm->naFix->Execute();
     QCOMPARE(FForm->State(), TForm1::stRepairError);
+    // The real cause: the muxer's status and its last error line.
     QCOMPARE(FForm->leComment->RichText(),
              QStringLiteral("<br><br>Une <color Maroon>erreur</color> inattendue s'est produite lors de la création du "
-                            "fichier <b>%1</b>.<br><br>Vérifier si vous avez une version correcte et récente de mkvmerge.")
+                            "fichier <b>%1</b>.<br><br>mkvmerge s'est terminé avec le statut 0 : Error: no space left")
                  .arg(FWork.filePath("onegap.mkv")));
-    QVERIFY(!QDir(FWork.path()).entryList({"onegap_track*.txt"}, QDir::Files).isEmpty());
+    QCOMPARE(QDir(FWork.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void tst_MainWindow::repairOffered_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("interrupt");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("nothing opened") << "" << false << false;
+    QTest::newRow("report without gap") << "nogap.mkv" << false << false;
+    QTest::newRow("analysis failed") << "notes.txt" << false << false;
+    QTest::newRow("analysis interrupted") << "film.mkv" << true << false;
+    QTest::newRow("report with gaps") << "film.mkv" << false << true;
+}
+
+void tst_MainWindow::repairOffered()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, interrupt);
+    QFETCH(bool, offered);
+    QTemporaryDir dir;
+    if (!file.isEmpty()) {
+        QVERIFY(QFile::copy(media(file), dir.filePath(file)));
+        if (interrupt)
+            duringAnalysis([&] { FForm->naAbort->Execute(); });
+        FForm->OpenFile(dir.filePath(file));
+    }
+    QCOMPARE(FForm->naFix->isEnabled(), offered);
+    // A script asks for the repair all the same: a clear refusal, never a muxer run.
+    TCvScript *script = FForm->am->GetScript();
+    script->setScript({"begin", "  Fix;", "end."});
+    script->CompileScript();
+    QVERIFY2(script->Compiled(), qPrintable(script->Messages().join('\n')));
+    script->ExecuteScript();
+    if (offered) {
+        QCOMPARE(FForm->State(), TForm1::stRepaired);
+        return;
+    }
+    QCOMPARE(FForm->State(), TForm1::stRepairError);
+    QVERIFY2(FForm->leComment->RichText().contains(QStringLiteral("Il n'y a rien à réparer")), qPrintable(FForm->leComment->RichText()));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter("fixed"), QStringList());
+}
+
+void tst_MainWindow::tempFolderRefused()
+{
+    // A saved temporary folder passes the private checks at every use, like the default.
+    QVERIFY(QDir(FWork.path()).mkdir("shared"));
+    QVERIFY(QFile::setPermissions(FWork.filePath("shared"), QFileDevice::Permissions(0x7777)));
+    FForm->waTempFolder->SetValue(FWork.filePath("shared") + '/');
+    FForm->OpenFile(media("onegap.mkv"));
+    QCOMPARE(FForm->State(), TForm1::stAnalysisError);
+    QVERIFY2(FForm->leComment->RichText().endsWith(QStringLiteral("Le dossier temporaire %1/ n'est pas utilisable : il doit "
+                                                                  "être un dossier privé de l'utilisateur.").arg(FWork.filePath("shared"))),
+             qPrintable(FForm->leComment->RichText()));
+    QVERIFY(!FForm->naFix->isEnabled());
+    QCOMPARE(QDir(FWork.filePath("shared")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void tst_MainWindow::cutOption()
+{
+    QCOMPARE(FForm->baCouper->Value, false);
+    QVERIFY(!FForm->OptionsFrame->cbCouper->isChecked());
+    FForm->OptionsFrame->cbCouper->click();
+    QCOMPARE(FForm->baCouper->Value, true);
+    FForm->baCouper->SetValue(false);
+    QVERIFY(!FForm->OptionsFrame->cbCouper->isChecked());
+    FForm->baCouper->SetValue(true);
+
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(media("film.mkv"), dir.filePath("film.mkv")));
+    FForm->OpenFile(dir.filePath("film.mkv"));
+    FForm->naFix->Execute();
+    QCOMPARE(FForm->State(), TForm1::stRepaired);
+    TAnalyseFichierMKV repaired(dir.filePath("film_fixed.mkv"));
+    QVERIFY(repaired.Analyse(repaired.MakeOwnFolder(FWork.path()), 500));
+    QCOMPARE(repaired.GapCount, 0);
 }
 
 void tst_MainWindow::droppedFiles_data()
