@@ -1,6 +1,7 @@
 #include "matroska/RepairFiles.h"
 #include "matroska/uMatroska.h"
 #include "platform/PlatformPaths.h"
+#include "workflow/CvSnippets.h"
 #include "workflow/uDos.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 
@@ -73,10 +75,10 @@ QString absolute(const QString &path)
 int analyse(TAnalyseFichierMKV &analyser, const Options &options)
 {
     if (OpenFailed) {
-        printLine(stderr, QStringLiteral("cannot open %1").arg(options.fileName));
+        printLine(stderr, QStringLiteral("cannot open %1: %2").arg(options.fileName, analyser.OpenError));
         return OpenError;
     }
-    OnGapFound = [&analyser](int64_t timecode, int64_t reference) { analyser.AddGap(timecode, reference); };
+    OnGapFound = [&analyser](double timecode, double reference) { analyser.AddGap(timecode, reference); };
     const bool analysed = analyser.Analyse(options.tempFolder, options.tolerance);
     OnGapFound = nullptr;
     if (interrupted()) {
@@ -94,6 +96,10 @@ int analyse(TAnalyseFichierMKV &analyser, const Options &options)
         printLine(stdout, QStringLiteral("gap: %1-%2%3").arg(gap.StartText, gap.EndText,
                                                               gap.OverTolerance ? QStringLiteral(" *") : QString()));
     }
+    if (analyser.Incomplete)
+        printLine(stdout, QStringLiteral("incomplete: %1").arg(MillisecondsToText(int32_t(std::llround(analyser.EndTime)))));
+    if (analyser.SkippedBytes > 0)
+        printLine(stdout, QStringLiteral("skipped: %1").arg(analyser.SkippedBytes));
     for (size_t i = 0; i < analyser.Tracks.size(); ++i) {
         const QString &file = analyser.Tracks[i]->FileName;
         printLine(stdout, QStringLiteral("track %1: %2").arg(i).arg(file.isEmpty() ? QStringLiteral("-") : file));

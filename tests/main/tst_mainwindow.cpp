@@ -418,9 +418,9 @@ void tst_MainWindow::report_data()
     QTest::newRow("seven gaps on three lines")
         << "seven.mkv" << true
         << "8 clusters ont été analysés.<br><br><color red><B>=> Il y a 7 gaps ###</B></color>:"
-        << QStringList{"<color Maroon>00:00:00.000-00:00:01.000</color>    <color Maroon>00:00:01.000-00:00:02.000</color>    <color Maroon>00:00:02.000-00:00:03.000</color>",
-                       "<color Maroon>00:00:03.000-00:00:04.000</color>    <color Maroon>00:00:04.000-00:00:05.000</color>    <color Maroon>00:00:05.000-00:00:06.000</color>",
-                       "<color Maroon>00:00:06.000-00:00:07.000</color>"}
+        << QStringList{"<color Maroon>00:00:00.040-00:00:01.000</color>    <color Maroon>00:00:01.040-00:00:02.000</color>    <color Maroon>00:00:02.040-00:00:03.000</color>",
+                       "<color Maroon>00:00:03.040-00:00:04.000</color>    <color Maroon>00:00:04.040-00:00:05.000</color>    <color Maroon>00:00:05.040-00:00:06.000</color>",
+                       "<color Maroon>00:00:06.040-00:00:07.000</color>"}
         << "<br><br>Cliquez sur <link fix>Réparer</link> pour les corriger." << "naFix";
     QTest::newRow("12.345 clusters, no gap")
         << "clusters.mkv" << true
@@ -430,12 +430,12 @@ void tst_MainWindow::report_data()
     QTest::newRow("one gap")
         << "onegap.mkv" << true
         << "2 clusters ont été analysés.<br><br><color red><B>=> Il y a un gap</B></color>:"
-        << QStringList{"<color Maroon>00:00:00.000-00:00:02.000</color>"}
+        << QStringList{"<color Maroon>00:00:00.040-00:00:02.000</color>"}
         << "<br><br>Cliquez sur <link fix>Réparer</link> pour le corriger." << "naFix";
     QTest::newRow("muxer missing")
         << "onegap.mkv" << false
         << "2 clusters ont été analysés."
-        << QStringList{"<color Maroon>00:00:00.000-00:00:02.000</color>"}
+        << QStringList{"<color Maroon>00:00:00.040-00:00:02.000</color>"}
         << "<br><br>Le fichier <i>mkvmerge.exe</i> n'a pas été trouvé par <i>Timeweld</i>.<br>Il est donc impossible de "
            "lancer la réparation de la vidéo <i>onegap.mkv</i>.<br>Vérifiez s'il est présent et indiquez sa localisation "
            "dans les réglages (F10)"
