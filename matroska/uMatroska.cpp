@@ -13,12 +13,17 @@
 #include <new>
 #include <system_error>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 std::atomic<bool> AnalysisAborted{false};
 bool OpenFailed = false;
 int32_t CurrentTolerance = 0;
 std::function<void()> OnPumpMessages;
 std::function<void(float percent)> OnAnalyseProgress;
-std::function<void(int64_t timecode, int64_t reference)> OnGapFound;
+std::function<void(double timecode, double reference)> OnGapFound;
 
 const char *const ElementIDs[ElementCount] = {
     "1A45DFA3", "4286", "42F7", "42F2", "42F3", "4282", "4287", "4285", "EC", "BF",
@@ -30,16 +35,88 @@ const char *const ElementIDs[ElementCount] = {
 
 namespace {
 
-constexpr int BufferSize = 64 * 1024;
+// A read at a head after a jump over frame data; while the walk keeps using every byte read,
+// each read doubles, up to the buffer's size.
+constexpr int HeadRead = 4 * 1024;
+constexpr int BufferSize = 256 * 1024;
 // What Matroska assumes when a file does not say: one timecode unit is one millisecond.
 constexpr int64_t DefaultTimecodeScale = 1000000;
 constexpr int64_t TimecodeLimit = 3600000000;
 constexpr char HexDigits[] = "0123456789ABCDEF";
+constexpr int64_t Unbounded = std::numeric_limits<int64_t>::max();
+// Below this, a difference of times is rounding, not a hole.
+constexpr double TimeEpsilon = 1e-6;
 
-// Hostile sizes and durations must not make the arithmetic undefined: wrap like the hardware.
-int64_t wrappingSub(int64_t a, int64_t b)
+// Hostile timecodes, scales and durations must not make the arithmetic undefined: times stop at
+// the ends of the signed range.
+int64_t saturatingAdd(int64_t a, int64_t b)
 {
-    return int64_t(uint64_t(a) - uint64_t(b));
+    int64_t sum;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+int64_t saturatingMul(int64_t a, int64_t b)
+{
+    int64_t product;
+    if (!__builtin_mul_overflow(a, b, &product))
+        return product;
+    return (a < 0) == (b < 0) ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+// The low 32 bits of the nearest whole millisecond, as the time texts take them.
+int32_t wholeMilliseconds(double milliseconds)
+{
+    if (!std::isfinite(milliseconds))
+        return 0;
+    const double limit = 9.0e18;
+    const int64_t value = std::llround(std::clamp(milliseconds, -limit, limit));
+    return int32_t(uint32_t(uint64_t(value)));
+}
+
+// 0 for the top level (EBML header, Segment), 1 for the Segment's own children, 2 for the rest.
+int elementLevel(const TElementID &id)
+{
+    if (id == TElementMKV::EBML || id == TElementMKV::Segment)
+        return 0;
+    for (const TElementMKV element : {TElementMKV::SeekHead, TElementMKV::Info, TElementMKV::Tracks,
+                                      TElementMKV::Cluster, TElementMKV::Cues, TElementMKV::Attachments,
+                                      TElementMKV::Chapters, TElementMKV::Tags}) {
+        if (id == element)
+            return 1;
+    }
+    return 2;
+}
+
+// Elements whose children are read; the others are read whole or skipped.
+bool isEntered(const TElementID &id)
+{
+    return id == TElementMKV::Cluster || id == TElementMKV::BlockGroup;
+}
+
+bool isKnown(const TElementID &id)
+{
+    for (const char *known : ElementIDs) {
+        if (id == known)
+            return true;
+    }
+    return false;
+}
+
+double medianStep(const std::vector<double> &times)
+{
+    std::vector<double> steps;
+    steps.reserve(times.size());
+    for (size_t i = 1; i < times.size(); ++i) {
+        if (times[i] - times[i - 1] > TimeEpsilon)
+            steps.push_back(times[i] - times[i - 1]);
+    }
+    if (steps.empty())
+        return 0;
+    const auto middle = steps.begin() + std::ptrdiff_t(steps.size() / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    return *middle;
 }
 
 std::filesystem::path toPath(const QString &name)
@@ -77,19 +154,39 @@ TTimestampLines::TTimestampLines()
 {
 }
 
-void TTimestampLines::AppendInteger(int64_t value)
-{
-    char text[24];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    FText.append(text, result.ptr - text).append('\n');
-    ++FCount;
-}
-
-void TTimestampLines::AppendSixDecimals(double value)
+void TTimestampLines::AppendMilliseconds(double value)
 {
     char text[400];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-    FText.append(text, result.ptr - text).append('\n');
+    char *end = text;
+    const double nanoseconds = std::isfinite(value) ? value * 1e6 : 0.0;
+    if (std::fabs(nanoseconds) < 9.0e18) {
+        // Whole nanoseconds, as the file counts them: a time on its own tick prints exactly.
+        const int64_t whole = std::llround(nanoseconds);
+        uint64_t magnitude = whole < 0 ? 0 - uint64_t(whole) : uint64_t(whole);
+        if (whole < 0)
+            *end++ = '-';
+        end = std::to_chars(end, text + sizeof text, magnitude / 1000000).ptr;
+        uint64_t fraction = magnitude % 1000000;
+        if (fraction != 0) {
+            int digits = 6;
+            while (fraction % 10 == 0) {
+                fraction /= 10;
+                --digits;
+            }
+            *end++ = '.';
+            char *const digitsStart = end;
+            end = std::to_chars(end, text + sizeof text, fraction).ptr;
+            const int written = int(end - digitsStart);
+            if (written < digits) {
+                std::memmove(digitsStart + (digits - written), digitsStart, size_t(written));
+                std::memset(digitsStart, '0', size_t(digits - written));
+                end = digitsStart + digits;
+            }
+        }
+    } else {
+        end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6).ptr;
+    }
+    FText.append(text, end - text).append('\n');
     ++FCount;
 }
 
@@ -158,58 +255,72 @@ QString GapText(const TGap &gap)
     return QStringLiteral("<color Maroon>") + text + QStringLiteral("</color>");
 }
 
+
 TFichierMKV::TFichierMKV(const QString &fileName)
     : FileName(fileName),
-      FFile(fileName),
       FBuffer(new char[BufferSize])
 {
-    OpenFailed = !FFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    if (!OpenFailed)
-        FSize = FFile.size();
-}
-
-TFichierMKV::~TFichierMKV() = default;
-
-void TFichierMKV::SetPosition(int64_t position)
-{
-    if (position >= FBufferStart && position <= FBufferStart + FBufferLength) {
-        FBufferPos = int(position - FBufferStart);
+    OpenFailed = true;
+    const QByteArray name = QFile::encodeName(fileName);
+    const auto systemError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    // Opening a named pipe would wait for a writer and a device may act on being opened: only a
+    // regular file is opened at all, and the handle is checked again against a swap in between.
+    struct stat status;
+    if (::stat(name.constData(), &status) != 0) {
+        OpenError = systemError();
         return;
     }
-    FBufferStart = position;
-    FBufferPos = 0;
-    FBufferLength = 0;
+    const auto notRegular = [](const struct stat &found) {
+        return S_ISDIR(found.st_mode) ? QStringLiteral("is a folder, not a file")
+                                      : QStringLiteral("is not a regular file (a pipe, a device or a socket)");
+    };
+    if (!S_ISREG(status.st_mode)) {
+        OpenError = notRegular(status);
+        return;
+    }
+    FHandle = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (FHandle < 0) {
+        OpenError = systemError();
+        return;
+    }
+    if (::fstat(FHandle, &status) != 0 || !S_ISREG(status.st_mode)) {
+        OpenError = notRegular(status);
+        ::close(FHandle);
+        FHandle = -1;
+        return;
+    }
+    FSize = int64_t(status.st_size);
+    OpenFailed = false;
+}
+
+TFichierMKV::~TFichierMKV()
+{
+    if (FHandle >= 0)
+        ::close(FHandle);
 }
 
 bool TFichierMKV::Refill()
 {
-    const int64_t start = Position();
-    if (!FFile.isOpen() || start < 0)
+    // The file is read as it was when opened: a recording still being written ends there.
+    if (FHandle < 0 || FReadFailed || FPosition < 0 || FPosition >= FSize)
         return false;
-    if (start != FFilePos) {
-        // Past the end there is nothing to read; the size is asked again since others may be
-        // writing the file.
-        if (FFile.isSequential() || (start >= FSize && start >= (FSize = FFile.size())))
-            return false;
-        if (!FFile.seek(start))
-            return false;
-        FFilePos = start;
-    }
-    const qint64 count = FFile.read(FBuffer.get(), BufferSize);
+    // Reading on from where the last read ended means the walk used all of it: heads are dense
+    // here and a larger read saves calls. After a jump over frame data, a head needs little.
+    const bool dense = FPosition == FReadEnd;
+    FDenseRead = dense ? std::min(std::max(FDenseRead, HeadRead) * 2, BufferSize) : HeadRead;
+    const int length = int(std::min<int64_t>(FDenseRead, FSize - FPosition));
+    ssize_t count;
+    do {
+        count = ::pread(FHandle, FBuffer.get(), size_t(length), off_t(FPosition));
+    } while (count < 0 && errno == EINTR);
+    if (count < 0)
+        FReadFailed = true;
     if (count <= 0)
         return false;
-    FFilePos += count;
-    FBufferStart = start;
-    FBufferPos = 0;
+    FBufferStart = FPosition;
     FBufferLength = int(count);
-    return true;
-}
-
-bool TFichierMKV::ReadByte(uint8_t &value)
-{
-    if (FBufferPos >= FBufferLength && !Refill())
-        return false;
-    value = uint8_t(FBuffer[FBufferPos++]);
+    FReadEnd = FPosition + count;
+    FBytesRead += count;
     return true;
 }
 
@@ -232,7 +343,7 @@ bool TFichierMKV::ReadID(TElementID &id)
     return true;
 }
 
-bool TFichierMKV::ReadSize(uint64_t &size)
+bool TFichierMKV::ReadSize(uint64_t &size, bool *unknown)
 {
     uint8_t first;
     if (!ReadByte(first) || first == 0)
@@ -240,7 +351,6 @@ bool TFichierMKV::ReadSize(uint64_t &size)
     int extra = 0;
     while (!(first & (0x80 >> extra)))
         ++extra;
-    // The unknown-size marker (all value bits set) is taken as the number it encodes.
     size = first & (0xFF >> (extra + 1));
     for (int i = 0; i < extra; ++i) {
         uint8_t byte;
@@ -248,12 +358,14 @@ bool TFichierMKV::ReadSize(uint64_t &size)
             return false;
         size = (size << 8) | byte;
     }
+    if (unknown)
+        *unknown = size == (uint64_t(1) << (7 * (extra + 1))) - 1;
     return true;
 }
 
-bool TFichierMKV::ReadHeader(TElementID &id, uint64_t &size)
+bool TFichierMKV::ReadHeader(TElementID &id, uint64_t &size, bool *unknown)
 {
-    return ReadID(id) && ReadSize(size);
+    return ReadID(id) && ReadSize(size, unknown);
 }
 
 bool TFichierMKV::ReadUnsigned(uint64_t size, uint64_t &value)
@@ -328,6 +440,8 @@ bool TFichierMKV::MayContinue() const
 int64_t TFichierMKV::EndOf(uint64_t size) const
 {
     const int64_t position = Position();
+    if (position < 0)
+        return position;
     const uint64_t room = uint64_t(std::numeric_limits<int64_t>::max() - position);
     return size > room ? std::numeric_limits<int64_t>::max() : position + int64_t(size);
 }
@@ -339,10 +453,12 @@ bool TAnalyseFichierMKV::Analyse(const QString &tempFolder, int32_t tolerance)
     Tracks.clear();
     Gaps.clear();
     CurrentTrack = nullptr;
-    PreviousClusterTimecode = 0;
     ClusterCount = 0;
     GapCount = 0;
-    LateRun = 0;
+    EndTime = 0;
+    Incomplete = false;
+    SkippedBytes = 0;
+    FStop = TStop::None;
     FailureReason.clear();
 
     try {
@@ -351,21 +467,24 @@ bool TAnalyseFichierMKV::Analyse(const QString &tempFolder, int32_t tolerance)
             FailureReason = QStringLiteral("interrupted");
             return false;
         }
-        return walked && WriteTimestampFiles();
+        if (!walked)
+            return false;
+        FinishTracks();
+        return WriteTimestampFiles();
     } catch (const std::bad_alloc &) {
-        // A file of countless laced frames can outgrow memory; that fails the analysis only.
+        // A file of countless frames can outgrow memory; that fails the analysis only.
         return Fail(QStringLiteral("out of memory"));
     }
 }
 
-void TAnalyseFichierMKV::AddGap(int64_t timecode, int64_t reference)
+void TAnalyseFichierMKV::AddGap(double timecode, double reference)
 {
     TGap gap;
-    gap.StartText = MillisecondsToText(int32_t(uint32_t(reference)));
-    gap.EndText = MillisecondsToText(int32_t(uint32_t(timecode)));
-    gap.OverTolerance = wrappingSub(timecode, reference) > int64_t(CurrentTolerance);
-    gap.Start = double(reference);
-    gap.End = double(timecode);
+    gap.StartText = MillisecondsToText(wholeMilliseconds(reference));
+    gap.EndText = MillisecondsToText(wholeMilliseconds(timecode));
+    gap.OverTolerance = timecode - reference > double(CurrentTolerance) + TimeEpsilon;
+    gap.Start = reference;
+    gap.End = timecode;
     Gaps.push_back(gap);
 }
 
@@ -382,25 +501,102 @@ bool TAnalyseFichierMKV::FailHere(const QString &what)
     return Fail(QStringLiteral("%1 at byte %2").arg(what).arg(Position()));
 }
 
-template <typename Visit>
-bool TAnalyseFichierMKV::ReadChildren(uint64_t size, const char *parent, Visit &&visit)
+bool TAnalyseFichierMKV::Stop(TStop stop, int64_t at)
 {
-    const int64_t end = EndOf(size);
+    FStop = stop;
+    FStopAt = at;
+    return false;
+}
+
+// Reads the children of the element whose data starts here. An element of unknown size ends
+// at the first element of its own level or above, or with the file. A child that cannot be
+// read, or that claims to run past its parent, stops the reading as damaged; the end of the
+// file inside an element stops it as cut off. The Segment decides what follows.
+template <typename Visit>
+bool TAnalyseFichierMKV::ReadChildren(uint64_t size, bool unknownSize, int level, const char *parent, Visit &&visit)
+{
+    const int64_t end = unknownSize ? Unbounded : EndOf(size);
     bool done = false;
     while (!done && Position() < end) {
         if (!MayContinue())
             return false;
+        const int64_t headStart = Position();
+        if (headStart >= Size())
+            return unknownSize || Stop(TStop::EndOfData, headStart);
         TElementID id;
         uint64_t childSize;
-        if (!ReadHeader(id, childSize))
-            return FailHere(QStringLiteral("unreadable element head in %1").arg(QLatin1String(parent)));
-        const int64_t childEnd = EndOf(childSize);
-        if (!visit(id, childSize, done))
+        bool childUnknown = false;
+        if (!ReadHeader(id, childSize, &childUnknown)) {
+            if (ReadFailed())
+                return FailHere(QStringLiteral("read error in %1").arg(QLatin1String(parent)));
+            return Stop(Position() >= Size() ? TStop::EndOfData : TStop::Damaged, headStart);
+        }
+        if (unknownSize && elementLevel(id) <= level) {
+            SetPosition(headStart);
+            return true;
+        }
+        const int64_t childEnd = childUnknown ? Unbounded : EndOf(childSize);
+        if (childUnknown ? id != TElementMKV::Cluster || level != 0 : childEnd > end)
+            return Stop(TStop::Damaged, headStart);
+        // An element of a known kind that runs past the end of the file may be where the
+        // recording was cut; bytes that merely read as an element head are damage.
+        if (!childUnknown && childEnd > Size() && !isEntered(id))
+            return Stop(isKnown(id) ? TStop::PastEnd : TStop::Damaged, headStart);
+        if (!visit(id, childSize, childUnknown, done))
             return false;
-        SetPosition(childEnd);
+        if (!childUnknown)
+            SetPosition(childEnd);
     }
-    SetPosition(end);
+    if (!unknownSize)
+        SetPosition(end);
     return true;
+}
+
+bool TAnalyseFichierMKV::ClusterStartsAt(int64_t position)
+{
+    SetPosition(position);
+    TElementID id;
+    uint64_t size;
+    if (!ReadHeader(id, size) || id != TElementMKV::Cluster)
+        return false;
+    // A cluster opens with its timecode (or a checksum, or its position in the Segment): four
+    // bytes that merely look like the identifier inside frame data are not followed by these.
+    if (!ReadHeader(id, size))
+        return false;
+    if (id == TElementMKV::Timecode)
+        return size >= 1 && size <= 8;
+    if (id == TElementMKV::CRC32)
+        return size == 4;
+    return (id == TElementMKV::Position || id == TElementMKV::PrevSize) && size >= 1 && size <= 8;
+}
+
+// Looks from just after the damaged place for the next cluster, as mkvmerge does; false when
+// the file holds none after it (or the walk was stopped).
+bool TAnalyseFichierMKV::ResyncAtNextCluster()
+{
+    SetPosition(FStopAt + 1);
+    uint32_t window = 0;
+    int matched = 0;
+    uint8_t byte;
+    int64_t sincePump = 0;
+    while (ReadByte(byte)) {
+        if (++sincePump == 64 * 1024) {
+            sincePump = 0;
+            if (!MayContinue())
+                return false;
+        }
+        window = (window << 8) | byte;
+        matched = std::min(matched + 1, 4);
+        if (matched < 4 || window != 0x1F43B675u)
+            continue;
+        const int64_t found = Position() - 4;
+        if (ClusterStartsAt(found)) {
+            SetPosition(found);
+            return true;
+        }
+        SetPosition(found + 4);
+    }
+    return false;
 }
 
 bool TAnalyseFichierMKV::Walk()
@@ -418,39 +614,69 @@ bool TAnalyseFichierMKV::Walk()
     Skip(size);
     if (!MayContinue())
         return false;
-    if (!ReadHeader(id, size))
+    bool unknownSize = false;
+    if (!ReadHeader(id, size, &unknownSize))
         return FailHere(QStringLiteral("unreadable element after the EBML header"));
     if (id != TElementMKV::Segment)
         return Fail(QStringLiteral("no Segment after the EBML header"));
-    return ReadSegment(size);
+    return ReadSegment(size, unknownSize);
 }
 
-bool TAnalyseFichierMKV::ReadSegment(uint64_t size)
+bool TAnalyseFichierMKV::ReadSegment(uint64_t size, bool unknownSize)
 {
     const int64_t start = Position();
+    const int64_t end = unknownSize ? Unbounded : EndOf(size);
     uint64_t childSize = 0;
     if (!FindChild(ElementIDs[int(TElementMKV::Info)], size, &childSize))
         return FailHere(QStringLiteral("no Info element found in the Segment, search stopped"));
-    if (!ReadInfo(childSize))
-        return false;
+    if (!ReadInfo(childSize) || FStop != TStop::None)
+        return FailHere(QStringLiteral("unreadable Info"));
 
     SetPosition(start);
     if (!FindChild(ElementIDs[int(TElementMKV::Tracks)], size, &childSize))
         return FailHere(QStringLiteral("no Tracks element found in the Segment, search stopped"));
-    if (!ReadTracks(childSize))
-        return false;
+    if (!ReadTracks(childSize) || FStop != TStop::None)
+        return FailHere(QStringLiteral("unreadable Tracks"));
 
     SetPosition(start);
-    return ReadChildren(size, "the Segment", [this](const TElementID &id, uint64_t childSize, bool &) {
-        return id != TElementMKV::Cluster || ReadCluster(childSize);
-    });
+    const auto visit = [this](const TElementID &id, uint64_t clusterSize, bool clusterUnknown, bool &) {
+        return id != TElementMKV::Cluster || ReadCluster(clusterSize, clusterUnknown);
+    };
+    for (;;) {
+        const int64_t from = Position();
+        const bool walked = ReadChildren(uint64_t(end - from), unknownSize, 0, "the Segment", visit);
+        if (walked || FStop == TStop::None)
+            return walked;
+        const TStop stop = FStop;
+        FStop = TStop::None;
+        if (stop == TStop::EndOfData) {
+            Incomplete = true;
+            return true;
+        }
+        // What cannot be read is damage that ends where the next cluster starts; with no cluster
+        // after it, an element running past the end of the file is where the recording was cut.
+        const int64_t damagedAt = FStopAt;
+        if (ResyncAtNextCluster()) {
+            SkippedBytes += Position() - damagedAt;
+            continue;
+        }
+        if (AnalysisAborted)
+            return false;
+        if (ReadFailed())
+            return FailHere(QStringLiteral("read error"));
+        if (stop == TStop::PastEnd)
+            Incomplete = true;
+        else
+            SkippedBytes += Size() - damagedAt;
+        return true;
+    }
 }
 
 bool TAnalyseFichierMKV::ReadInfo(uint64_t size)
 {
     bool scaleRead = false;
     bool durationRead = false;
-    return ReadChildren(size, "Info", [&](const TElementID &id, uint64_t childSize, bool &done) {
+    return ReadChildren(size, false, 1, "Info", [&](const TElementID &id, uint64_t childSize, bool, bool &done) {
         if (id == TElementMKV::TimecodeScale) {
             uint64_t value;
             if (!ReadUnsigned(childSize, value))
@@ -469,7 +695,7 @@ bool TAnalyseFichierMKV::ReadInfo(uint64_t size)
 
 bool TAnalyseFichierMKV::ReadTracks(uint64_t size)
 {
-    return ReadChildren(size, "Tracks", [this](const TElementID &id, uint64_t childSize, bool &) {
+    return ReadChildren(size, false, 1, "Tracks", [this](const TElementID &id, uint64_t childSize, bool, bool &) {
         return id != TElementMKV::TrackEntry || ReadTrackEntry(childSize);
     });
 }
@@ -481,7 +707,7 @@ bool TAnalyseFichierMKV::ReadTrackEntry(uint64_t size)
     bool numberRead = false;
     bool typeRead = false;
     bool defaultDurationRead = false;
-    return ReadChildren(size, "a TrackEntry", [&](const TElementID &id, uint64_t childSize, bool &done) {
+    return ReadChildren(size, false, 2, "a TrackEntry", [&](const TElementID &id, uint64_t childSize, bool, bool &done) {
         const bool known = id == TElementMKV::TrackNumber || id == TElementMKV::TrackType
                            || id == TElementMKV::DefaultDuration;
         if (!known)
@@ -504,14 +730,14 @@ bool TAnalyseFichierMKV::ReadTrackEntry(uint64_t size)
     });
 }
 
-bool TAnalyseFichierMKV::ReadCluster(uint64_t size)
+bool TAnalyseFichierMKV::ReadCluster(uint64_t size, bool unknownSize)
 {
     ++ClusterCount;
-    return ReadChildren(size, "a Cluster", [this](const TElementID &id, uint64_t childSize, bool &) {
+    return ReadChildren(size, unknownSize, 1, "a Cluster", [this](const TElementID &id, uint64_t childSize, bool, bool &) {
         if (id == TElementMKV::Timecode)
             return ReadClusterTimecode(childSize);
         if (id == TElementMKV::SimpleBlock)
-            return ReadBlock();
+            return ReadBlock(EndOf(childSize));
         if (id == TElementMKV::BlockGroup)
             return ReadBlockGroup(childSize);
         return true;
@@ -520,8 +746,8 @@ bool TAnalyseFichierMKV::ReadCluster(uint64_t size)
 
 bool TAnalyseFichierMKV::ReadBlockGroup(uint64_t size)
 {
-    return ReadChildren(size, "a BlockGroup", [this](const TElementID &id, uint64_t, bool &) {
-        return id != TElementMKV::Block || ReadBlock();
+    return ReadChildren(size, false, 2, "a BlockGroup", [this](const TElementID &id, uint64_t childSize, bool, bool &) {
+        return id != TElementMKV::Block || ReadBlock(EndOf(childSize));
     });
 }
 
@@ -542,6 +768,11 @@ TTrack *TAnalyseFichierMKV::FindTrack(uint64_t number) const
     return nullptr;
 }
 
+int64_t TAnalyseFichierMKV::ToNanoseconds(int64_t timecode) const
+{
+    return saturatingMul(timecode, TimecodeScale > 0 ? TimecodeScale : DefaultTimecodeScale);
+}
+
 bool TAnalyseFichierMKV::ReadClusterTimecode(uint64_t size)
 {
     uint64_t value;
@@ -550,66 +781,143 @@ bool TAnalyseFichierMKV::ReadClusterTimecode(uint64_t size)
     ClusterTimecode = int64_t(value);
     if (ClusterTimecode > TimecodeLimit || ClusterTimecode < -TimecodeLimit)
         ClusterTimecode = 0;
-
     if (OnAnalyseProgress)
         OnAnalyseProgress(ProgressPercent());
-
-    TTrack *video = nullptr;
-    for (const auto &track : Tracks) {
-        if (track->TrackType == 1) {
-            video = track.get();
-            break;
-        }
-    }
-    if (!video)
-        return FailHere(QStringLiteral("cluster timecode met without a video track"));
-
-    const int64_t scale = TimecodeScale > 0 ? TimecodeScale : DefaultTimecodeScale;
-    const int64_t frameDuration = video->DefaultDuration / scale;
-    const int64_t diff = wrappingSub(wrappingSub(ClusterTimecode, video->LastTimestamp), frameDuration);
-    if (ClusterTimecode > video->LastTimestamp)
-        video->LastTimestamp = ClusterTimecode;
-
-    // A cluster that starts before the video's last frame ends (B-frames reaching across the
-    // boundary) is no gap and does not move the reference.
-    if (diff < 0 && LateRun > 0) {
-        ++LateRun;
-        return true;
-    }
-    if (diff >= int64_t(CurrentTolerance)) {
-        ++GapCount;
-        if (OnGapFound)
-            OnGapFound(ClusterTimecode, PreviousClusterTimecode);
-    }
-    LateRun = 1;
-    PreviousClusterTimecode = ClusterTimecode;
     return true;
 }
 
-bool TAnalyseFichierMKV::ReadBlock()
+bool TAnalyseFichierMKV::ReadBlock(int64_t end)
 {
+    const int64_t start = Position();
+    // A block whose own bytes contradict its size is damaged: its frames are not counted and
+    // the walk goes on after it.
+    const auto damaged = [this, start, end] {
+        SkippedBytes += end - start;
+        return true;
+    };
     uint64_t number;
-    if (!ReadSize(number))
-        return FailHere(QStringLiteral("unreadable track number in a block"));
     uint8_t high, low, flags;
-    if (!ReadByte(high) || !ReadByte(low) || !ReadByte(flags))
-        return FailHere(QStringLiteral("unreadable block head"));
-    uint8_t laceCount = 0;
-    if ((flags & 0x06) && !ReadByte(laceCount))
-        return FailHere(QStringLiteral("unreadable lace count"));
+    if (!ReadSize(number) || !ReadByte(high) || !ReadByte(low) || !ReadByte(flags) || Position() > end)
+        return damaged();
+    int frames = 1;
+    const uint8_t lacing = flags & 0x06;
+    if (lacing) {
+        uint8_t laceCount;
+        if (Position() >= end || !ReadByte(laceCount))
+            return damaged();
+        frames = int(laceCount) + 1;
+        bool valid = false;
+        if (!ReadLaceSizes(lacing, frames, end, valid))
+            return false;
+        if (!valid)
+            return damaged();
+    }
 
-    const int64_t timestamp = ClusterTimecode + int16_t(uint16_t((high << 8) | low));
     TTrack *track = FindTrack(number);
     if (!track)
         return FailHere(QStringLiteral("block of undeclared track %1").arg(number));
+    const int64_t timestamp = ClusterTimecode + int16_t(uint16_t((high << 8) | low));
     if (timestamp > track->LastTimestamp)
         track->LastTimestamp = timestamp;
-    track->Timestamps.AppendInteger(timestamp);
-    // Laced frames carry no timestamp of their own: they are spaced by the default duration,
-    // counted in milliseconds.
-    for (int i = 1; i <= laceCount; ++i)
-        track->Timestamps.AppendSixDecimals(double(timestamp) + double(i) * double(track->DefaultDuration) / 1000000.0);
+    // Laced frames carry no timestamp of their own: they follow each other by the track's
+    // default duration.
+    const int64_t first = ToNanoseconds(timestamp);
+    for (int i = 0; i < frames; ++i)
+        track->Times.push_back(double(saturatingAdd(first, saturatingMul(i, track->DefaultDuration))) / 1e6);
     return true;
+}
+
+// Reads the lace head that follows the lace count and tells whether the frame sizes it gives
+// fit in the block: laced frames cannot outnumber the bytes that hold them.
+bool TAnalyseFichierMKV::ReadLaceSizes(uint8_t lacing, int frames, int64_t end, bool &valid)
+{
+    valid = false;
+    int64_t listed = 0;
+    if (lacing == 0x04) {
+        const int64_t data = end - Position();
+        valid = data >= frames && data % frames == 0;
+        return true;
+    }
+    const auto readByte = [this, end](uint8_t &byte) { return Position() < end && ReadByte(byte); };
+    // Xiph lacing: each size but the last as a run of 255s and the byte that ends it.
+    if (lacing == 0x02) {
+        for (int i = 0; i + 1 < frames; ++i) {
+            uint8_t byte;
+            do {
+                if (!readByte(byte))
+                    return !ReadFailed();
+                listed += byte;
+            } while (byte == 0xFF);
+        }
+        valid = listed <= end - Position();
+        return true;
+    }
+    // EBML lacing: the first size, then each next one as a signed difference from the one
+    // before, all as variable-length numbers.
+    int64_t previous = 0;
+    for (int i = 0; i + 1 < frames; ++i) {
+        uint8_t first;
+        if (!readByte(first) || first == 0)
+            return !ReadFailed();
+        int extra = 0;
+        while (!(first & (0x80 >> extra)))
+            ++extra;
+        int64_t raw = first & (0xFF >> (extra + 1));
+        for (int k = 0; k < extra; ++k) {
+            uint8_t byte;
+            if (!readByte(byte))
+                return !ReadFailed();
+            raw = (raw << 8) | byte;
+        }
+        const int64_t bias = (int64_t(1) << (7 * (extra + 1) - 1)) - 1;
+        const int64_t frameSize = i == 0 ? raw : previous + (raw - bias);
+        listed += frameSize;
+        if (frameSize < 0 || listed > end - Position())
+            return true;
+        previous = frameSize;
+    }
+    valid = listed <= end - Position();
+    return true;
+}
+
+void TAnalyseFichierMKV::FinishTracks()
+{
+    bool any = false;
+    for (const auto &track : Tracks) {
+        std::vector<double> &times = track->Times;
+        std::sort(times.begin(), times.end());
+        track->FrameDuration = track->DefaultDuration > 0 ? double(track->DefaultDuration) / 1e6 : medianStep(times);
+        if (times.empty())
+            continue;
+        const double end = times.back() + track->FrameDuration;
+        EndTime = any ? std::max(EndTime, end) : end;
+        any = true;
+    }
+    FindGaps();
+}
+
+// The holes of the first video track, or of the first audio track when there is no video: a
+// frame that starts more than the tolerance after the end of the frame before it.
+void TAnalyseFichierMKV::FindGaps()
+{
+    const TTrack *reference = nullptr;
+    for (const uint8_t type : {uint8_t(1), uint8_t(2)}) {
+        for (const auto &track : Tracks) {
+            if (!reference && track->TrackType == type && !track->Times.empty())
+                reference = track.get();
+        }
+    }
+    if (!reference)
+        return;
+    const std::vector<double> &times = reference->Times;
+    for (size_t i = 1; i < times.size(); ++i) {
+        const double previousEnd = times[i - 1] + reference->FrameDuration;
+        if (times[i] - previousEnd > double(CurrentTolerance) + TimeEpsilon) {
+            ++GapCount;
+            if (OnGapFound)
+                OnGapFound(times[i], previousEnd);
+        }
+    }
 }
 
 bool TAnalyseFichierMKV::WriteTimestampFiles()
@@ -617,14 +925,17 @@ bool TAnalyseFichierMKV::WriteTimestampFiles()
     const QString baseName = FileBaseName(FileName);
     for (size_t i = 0; i < Tracks.size(); ++i) {
         TTrack &track = *Tracks[i];
-        if (track.Timestamps.Count() <= 1) {
+        if (track.Times.empty()) {
             track.FileName.clear();
             continue;
         }
         if (TempFolder.isEmpty())
             return Fail(QStringLiteral("no temporary folder for the timestamp files"));
+        TTimestampLines lines;
+        for (const double time : track.Times)
+            lines.AppendMilliseconds(time);
         track.FileName = TempFolder + baseName + QStringLiteral("_track") + QString::number(i) + QStringLiteral(".txt");
-        if (!writeFileReplacing(track.FileName, track.Timestamps))
+        if (!writeFileReplacing(track.FileName, lines))
             return Fail(QStringLiteral("cannot write the timestamp file %1").arg(track.FileName));
     }
     return true;

@@ -12,9 +12,10 @@
 #include <memory>
 #include <vector>
 
-// Reads the EBML structure of a Matroska file and finds the timestamp gaps of its clusters.
-// Nothing here raises or touches widgets: every operation reports failure as false, and the
-// host (window, command line, tests) reaches the walk through the unit-wide values below.
+// Reads the EBML structure of a Matroska file, collects every frame's timestamp and finds the
+// holes between the frames of its first video track. Nothing here raises or touches widgets:
+// every operation reports failure as false, and the host (window, command line, tests) reaches
+// the walk through the unit-wide values below.
 
 // Unit-wide state. Plain values: one analysis or repair runs at a time, on one thread. The abort
 // flags are atomic so that a signal handler may set them.
@@ -28,7 +29,9 @@ extern int32_t CurrentTolerance;
 // AnalysisAborted. It is called very often: a window host throttles its own event processing.
 extern std::function<void()> OnPumpMessages;
 extern std::function<void(float percent)> OnAnalyseProgress;
-extern std::function<void(int64_t timecode, int64_t reference)> OnGapFound;
+// Once per gap, in milliseconds: timecode is the first frame after the hole, reference the end
+// of the last frame before it. The host appends the gap with AddGap.
+extern std::function<void(double timecode, double reference)> OnGapFound;
 // Once per chunk of the muxer's output during a repair; false marks the repair as failed.
 extern std::function<bool(const QByteArray &chunk)> OnMkvmergeOutput;
 
@@ -63,8 +66,9 @@ public:
     TTimestampLines();
 
     int Count() const { return FCount; }
-    void AppendInteger(int64_t value);
-    void AppendSixDecimals(double value);
+    // A time in milliseconds as mkvextract writes it: the whole milliseconds, then up to six
+    // decimals without trailing zeros ("40", "23.219954", "116.09977").
+    void AppendMilliseconds(double value);
     // The file: the header, then the other lines in ascending numeric order; CR LF after each.
     bool WriteTo(QIODevice &device) const;
 
@@ -77,9 +81,10 @@ struct TTrack
 {
     int32_t TrackNumber = 0;
     uint8_t TrackType = 0;
+    // Nanoseconds, as the file gives it; 0 when absent.
     int64_t DefaultDuration = 0;
-    TTimestampLines Timestamps;
     QString FileName;
+    // The highest block timestamp met, in the file's timecode units.
     int64_t LastTimestamp = 0;
     // Every frame's timestamp in milliseconds of the file's timeline, in presentation order
     // (ascending) once the walk has ended; the repair derives its timestamp files from these.
@@ -91,6 +96,7 @@ struct TTrack
 
 struct TGap
 {
+    // Start and End as MillisecondsToText, rounded to the millisecond.
     QString StartText;
     QString EndText;
     bool OverTolerance = false;
@@ -112,8 +118,8 @@ QString TimestampOption(const QByteArray &versionText);
 QString RepairPartsText(const std::vector<TGap> &gaps);
 
 // How a repair closes the holes. The weld keeps every frame and moves the frames after each hole
-// back by its length, in every track alike; the cut drops the parts of the file between the
-// start and the end of each gap, as the gap times say.
+// back by its length, in every track alike; the cut has the muxer drop the parts of the file
+// between the start and the end of each gap and join the rest, frames lost with them.
 enum class TRepairMode { Weld, Cut };
 
 // The frame times (milliseconds, ascending) of a track once the holes are closed: a frame after
@@ -156,24 +162,40 @@ struct TFileIdentity
 
 // A read-only stream over one Matroska file and the primitives that read its EBML structure.
 // Bytes come from a buffer under the file; Position() and SetPosition() are the logical
-// positions, and moving past the end is not a failure (the next read is).
+// positions, and moving past the end is not a failure (the next read is). The buffer is filled
+// by what the walk needs: a few kilobytes at a head when the walk has just jumped over frame
+// data, larger reads while it moves through small elements; nothing buffered is read twice.
 class TFichierMKV
 {
 public:
+    // Opens only a regular file: a folder, a named pipe or a device is refused at once, with
+    // OpenError telling why.
     explicit TFichierMKV(const QString &fileName);
     virtual ~TFichierMKV();
 
     TFichierMKV(const TFichierMKV &) = delete;
     TFichierMKV &operator=(const TFichierMKV &) = delete;
 
-    int64_t Position() const { return FBufferStart + FBufferPos; }
-    void SetPosition(int64_t position);
+    int64_t Position() const { return FPosition; }
+    void SetPosition(int64_t position) { FPosition = position; }
     int64_t Size() const { return FSize; }
+    // Bytes read from the file so far, buffered or not.
+    int64_t BytesRead() const { return FBytesRead; }
 
-    bool ReadByte(uint8_t &value);
+    bool ReadByte(uint8_t &value)
+    {
+        const uint64_t offset = uint64_t(FPosition - FBufferStart);
+        if (offset >= uint64_t(FBufferLength) && !Refill())
+            return false;
+        value = uint8_t(FBuffer[FPosition - FBufferStart]);
+        ++FPosition;
+        return true;
+    }
     bool ReadID(TElementID &id);
-    bool ReadSize(uint64_t &size);
-    bool ReadHeader(TElementID &id, uint64_t &size);
+    // The size as the number it encodes; unknown, when given, tells whether every value bit was
+    // set (the size of an element written before its end was known).
+    bool ReadSize(uint64_t &size, bool *unknown = nullptr);
+    bool ReadHeader(TElementID &id, uint64_t &size, bool *unknown = nullptr);
     bool ReadUnsigned(uint64_t size, uint64_t &value);
     bool ReadDuration(uint64_t size);
     bool Skip(uint64_t size);
@@ -181,6 +203,8 @@ public:
     bool FindChild(const char *id, uint64_t size, uint64_t *foundSize = nullptr);
 
     QString FileName;
+    // Why the file could not be opened; empty when it was.
+    QString OpenError;
     float Duration = 0;
     int64_t TimecodeScale = 0;
     std::vector<std::unique_ptr<TTrack>> Tracks;
@@ -191,24 +215,32 @@ public:
     double EndTime = 0;
     // The file ends inside an element: a recording cut off while it was written.
     bool Incomplete = false;
+    // Damaged bytes passed over to reach the next readable cluster, 0 when there were none.
+    int64_t SkippedBytes = 0;
 
 protected:
     // The open file's descriptor, -1 when it could not be opened.
-    int FileHandle() const { return FFile.handle(); }
+    int FileHandle() const { return FHandle; }
     // Pumps the host, then tells whether the walk may go on.
     bool MayContinue() const;
     // The end of an element whose data starts here, kept within the signed range.
     int64_t EndOf(uint64_t size) const;
+    // The stream failed (not the end of the file): nothing read after it can be trusted.
+    bool ReadFailed() const { return FReadFailed; }
 
 private:
     bool Refill();
 
-    QFile FFile;
+    int FHandle = -1;
     int64_t FSize = 0;
-    int64_t FFilePos = 0;
+    int64_t FPosition = 0;
     int64_t FBufferStart = 0;
-    int FBufferPos = 0;
     int FBufferLength = 0;
+    // Where the last read from the file ended, and how much the next dense read fetches.
+    int64_t FReadEnd = -1;
+    int FDenseRead = 0;
+    int64_t FBytesRead = 0;
+    bool FReadFailed = false;
     std::unique_ptr<char[]> FBuffer;
 };
 
@@ -228,7 +260,7 @@ public:
 
     bool Analyse(const QString &tempFolder, int32_t tolerance);
     // Builds the record of a gap reported through OnGapFound and appends it to Gaps.
-    void AddGap(int64_t timecode, int64_t reference);
+    void AddGap(double timecode, double reference);
 
     // Writes OutputFile, the analysed file with its holes closed, with the muxer. The muxer
     // writes under a temporary name beside OutputFile; the file gets its name only once it was
@@ -243,9 +275,7 @@ public:
 
     QString TempFolder;
     TTrack *CurrentTrack = nullptr;
-    int64_t PreviousClusterTimecode = 0;
     int64_t ClusterTimecode = 0;
-    int32_t LateRun = 0;
     // Why the last Analyse failed, with the byte position where it did; empty after a success.
     QString FailureReason;
     // Why the last Repair failed, in English and in the window's French; empty after a success.
@@ -254,22 +284,35 @@ public:
     TRepairResult LastRepair;
 
 private:
+    // How a level's reading stopped short of its end, besides a plain failure: at bytes that
+    // are no element, at an element running past the end of the file, or at the end of the file
+    // inside an element.
+    enum class TStop { None, Damaged, PastEnd, EndOfData };
+
     bool Fail(const QString &reason);
     bool FailHere(const QString &what);
+    bool Stop(TStop stop, int64_t at);
     template <typename Visit>
-    bool ReadChildren(uint64_t size, const char *parent, Visit &&visit);
+    bool ReadChildren(uint64_t size, bool unknownSize, int level, const char *parent, Visit &&visit);
+    bool ResyncAtNextCluster();
+    bool ClusterStartsAt(int64_t position);
     bool Walk();
-    bool ReadSegment(uint64_t size);
+    bool ReadSegment(uint64_t size, bool unknownSize);
     bool ReadInfo(uint64_t size);
     bool ReadTracks(uint64_t size);
     bool ReadTrackEntry(uint64_t size);
-    bool ReadCluster(uint64_t size);
+    bool ReadCluster(uint64_t size, bool unknownSize);
     bool ReadBlockGroup(uint64_t size);
     bool ReadClusterTimecode(uint64_t size);
-    // Reads the head of a SimpleBlock or Block; the caller moves to the block's end.
-    bool ReadBlock();
+    // Reads the head and the lace sizes of a SimpleBlock or Block ending at end; the caller
+    // moves to the block's end.
+    bool ReadBlock(int64_t end);
+    bool ReadLaceSizes(uint8_t lacing, int frames, int64_t end, bool &valid);
     float ProgressPercent() const;
     TTrack *FindTrack(uint64_t number) const;
+    int64_t ToNanoseconds(int64_t timecode) const;
+    void FinishTracks();
+    void FindGaps();
     bool WriteTimestampFiles();
 
     bool RunRepair(const QString &OutputFile, const QString &MkvmergeFile, TRepairMode Mode);
@@ -279,4 +322,6 @@ private:
 
     TFileIdentity FIdentity;
     QString FOwnFolder;
+    TStop FStop = TStop::None;
+    int64_t FStopAt = 0;
 };

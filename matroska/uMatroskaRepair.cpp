@@ -407,7 +407,9 @@ bool TAnalyseFichierMKV::WriteRepairTimestampFiles(TRepairMode Mode)
     const QString baseName = FileBaseName(FileName);
     for (size_t i = 0; i < Tracks.size(); ++i) {
         TTrack &track = *Tracks[i];
-        if (track.Times.empty()) {
+        // The cut lets the muxer join the parts it keeps: timestamps of ours would hold the
+        // holes open again.
+        if (track.Times.empty() || Mode == TRepairMode::Cut) {
             track.FileName.clear();
             continue;
         }
@@ -415,8 +417,7 @@ bool TAnalyseFichierMKV::WriteRepairTimestampFiles(TRepairMode Mode)
             + QStringLiteral(".txt");
         std::vector<double> times = track.Times;
         std::sort(times.begin(), times.end());
-        if (Mode == TRepairMode::Weld)
-            times = WeldedTimes(times, Gaps);
+        times = WeldedTimes(times, Gaps);
         if (!writeTimestampFile(track.FileName, times))
             return RepairFailed(QStringLiteral("cannot write the timestamp file %1").arg(track.FileName),
                                 QStringLiteral("Le fichier de codes temporels %1 n'a pas pu être écrit.")
@@ -435,7 +436,7 @@ bool TAnalyseFichierMKV::Verify(const QString &written, TRepairMode Mode)
     const int32_t tolerance = CurrentTolerance;
     const auto gapFound = OnGapFound;
     TAnalyseFichierMKV check(written);
-    OnGapFound = [&check](int64_t timecode, int64_t reference) { check.AddGap(timecode, reference); };
+    OnGapFound = [&check](double timecode, double reference) { check.AddGap(timecode, reference); };
     const bool opened = !OpenFailed;
     const bool analysed = opened && check.Analyse(TempFolder, tolerance);
     OnGapFound = gapFound;

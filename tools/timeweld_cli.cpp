@@ -111,7 +111,7 @@ QString absolute(const QString &path)
 int analyse(TAnalyseFichierMKV &analyser, const Options &options)
 {
     if (OpenFailed) {
-        printLine(stderr, QStringLiteral("cannot open %1").arg(printable(options.fileName)));
+        printLine(stderr, QStringLiteral("cannot open %1: %2").arg(printable(options.fileName), analyser.OpenError));
         return OpenError;
     }
     const QString folder = analyser.MakeOwnFolder(options.tempFolder);
@@ -121,7 +121,7 @@ int analyse(TAnalyseFichierMKV &analyser, const Options &options)
     }
     // The timestamp files are what the analyse command gives; a repair needs them no longer.
     analyser.KeepOwnFolder = options.command == QLatin1String("analyse");
-    OnGapFound = [&analyser](int64_t timecode, int64_t reference) { analyser.AddGap(timecode, reference); };
+    OnGapFound = [&analyser](double timecode, double reference) { analyser.AddGap(timecode, reference); };
     const bool analysed = analyser.Analyse(folder, options.tolerance);
     OnGapFound = nullptr;
     if (interrupted()) {
@@ -139,6 +139,10 @@ int analyse(TAnalyseFichierMKV &analyser, const Options &options)
         printLine(stdout, QStringLiteral("gap: %1-%2%3").arg(gap.StartText, gap.EndText,
                                                               gap.OverTolerance ? QStringLiteral(" *") : QString()));
     }
+    if (analyser.Incomplete)
+        printLine(stdout, QStringLiteral("incomplete: %1").arg(MillisecondsToText(int32_t(std::llround(analyser.EndTime)))));
+    if (analyser.SkippedBytes > 0)
+        printLine(stdout, QStringLiteral("skipped: %1").arg(analyser.SkippedBytes));
     for (size_t i = 0; i < analyser.Tracks.size(); ++i) {
         const QString &file = analyser.Tracks[i]->FileName;
         printLine(stdout, QStringLiteral("track %1: %2").arg(i).arg(file.isEmpty() ? QStringLiteral("-") : printable(file)));

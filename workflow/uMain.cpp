@@ -35,6 +35,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cmath>
+
 bool MkvmergeFound = false;
 
 namespace {
@@ -395,7 +397,7 @@ void TForm1::FormCreate()
     setWindowTitle(FullTitle);
 
     OnAnalyseProgress = [this](float percent) { AnalyseProgress(percent); };
-    OnGapFound = [this](int64_t timecode, int64_t reference) { GapFound(timecode, reference); };
+    OnGapFound = [this](double timecode, double reference) { GapFound(timecode, reference); };
     OnMkvmergeOutput = [this](const QByteArray &chunk) { return MkvmergeOutput(chunk); };
     // The walk calls this before every element: pumping each time would cost more than reading.
     OnPumpMessages = platform::ThrottledEventPump();
@@ -467,7 +469,7 @@ void TForm1::AnalyseProgress(float percent)
     gauge->SetProgress(qRound(percent));
 }
 
-void TForm1::GapFound(int64_t timecode, int64_t reference)
+void TForm1::GapFound(double timecode, double reference)
 {
     if (FichierAnalyse)
         FichierAnalyse->AddGap(timecode, reference);
@@ -491,6 +493,14 @@ QString TForm1::ReportText() const
     for (size_t i = 0; i < FichierAnalyse->Gaps.size(); ++i)
         text += (i % 3 == 0 ? QStringLiteral("<br>") : QStringLiteral("    ")) + GapText(FichierAnalyse->Gaps[i]);
     text += QStringLiteral("<br></size>");
+    if (FichierAnalyse->Incomplete) {
+        const int32_t end = int32_t(std::llround(FichierAnalyse->EndTime));
+        text += QStringLiteral("<br>Le fichier est incomplet : il s'arrête à %1.").arg(MillisecondsToText(end));
+    }
+    if (FichierAnalyse->SkippedBytes > 0) {
+        text += QStringLiteral("<br>Des données endommagées ont été sautées (%1 octets).")
+                    .arg(QString::fromLatin1(FormatThousands(FichierAnalyse->SkippedBytes)));
+    }
 
     const QString missing =
         QStringLiteral("<br><br>Le fichier <i>mkvmerge.exe</i> n'a pas été trouvé par <i>Timeweld</i>.<br>"

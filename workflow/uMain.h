@@ -131,7 +131,7 @@ public:
     void RunAnalysis();
     void ShowState(TState state, const QString &path = QString());
     void AnalyseProgress(float percent);
-    void GapFound(int64_t timecode, int64_t reference);
+    void GapFound(double timecode, double reference);
     QString ReportText() const;
     void RequestRepair();
     void RunRepair();

@@ -53,6 +53,13 @@ private slots:
     void failures_data();
     void failures();
     void truncatedAtEveryLength();
+    void liveRecordings_data();
+    void liveRecordings();
+    void gapTrackAndTimes();
+    void damagedBytes_data();
+    void damagedBytes();
+    void lacesCheckedAgainstTheBlock_data();
+    void lacesCheckedAgainstTheBlock();
     void damagedBytesNeverHang();
     void progressFromDuration();
     void progressWithoutDuration();
@@ -102,7 +109,7 @@ std::unique_ptr<TAnalyseFichierMKV> tst_GapAnalysis::analyse(const QByteArray &c
 {
     auto analyser = std::make_unique<TAnalyseFichierMKV>(writeFile(content));
     TAnalyseFichierMKV *raw = analyser.get();
-    OnGapFound = [raw](int64_t timecode, int64_t reference) { raw->AddGap(timecode, reference); };
+    OnGapFound = [raw](double timecode, double reference) { raw->AddGap(timecode, reference); };
     ok = !OpenFailed && analyser->Analyse(FTemp, tolerance);
     OnGapFound = nullptr;
     return analyser;
@@ -118,24 +125,33 @@ void tst_GapAnalysis::gapTest_data()
     QTest::addColumn<QString>("layout");
     QTest::addColumn<qint64>("defaultDuration");
     QTest::addColumn<QStringList>("gaps");
-    QTest::newRow("cluster where the last frame ends: no gap")
-        << "0:0,960|1000:0,960|2000:0" << qint64(FrameOf25) << QStringList();
-    QTest::newRow("jump equal to the tolerance is a gap")
-        << "0:0|9000:0,1000|10540:0" << qint64(FrameOf25)
-        << QStringList{"00:00:00.000-00:00:09.000 *", "00:00:09.000-00:00:10.540 *"};
-    QTest::newRow("jump one below the tolerance")
-        << "0:0,10000|10539:0" << qint64(FrameOf25) << QStringList();
-    QTest::newRow("first cluster late: gap from zero")
-        << "2000:0" << qint64(FrameOf25) << QStringList{"00:00:00.000-00:00:02.000 *"};
-    QTest::newRow("early cluster keeps the reference")
-        << "0:0,1040|1000:0,500|3000:0" << qint64(FrameOf25) << QStringList{"00:00:00.000-00:00:03.000 *"};
-    QTest::newRow("gap not longer than the tolerance is not marked")
-        << "0:0|500:0|1000:0" << qint64(0)
-        << QStringList{"00:00:00.000-00:00:00.500", "00:00:00.500-00:00:01.000"};
+    QTest::newRow("steady frames across clusters: no gap")
+        << "0:0,40,80|120:0,40|200:0" << qint64(FrameOf25) << QStringList();
+    QTest::newRow("hole inside a cluster")
+        << "0:0,40,80,1000,1040" << qint64(FrameOf25) << QStringList{"00:00:00.120-00:00:01.000 *"};
+    QTest::newRow("hole at a cluster start")
+        << "0:0,40|2000:0,40" << qint64(FrameOf25) << QStringList{"00:00:00.080-00:00:02.000 *"};
+    QTest::newRow("two holes in one cluster")
+        << "0:0,1000,3000" << qint64(FrameOf25)
+        << QStringList{"00:00:00.040-00:00:01.000 *", "00:00:01.040-00:00:03.000 *"};
+    QTest::newRow("hole equal to the tolerance is no gap")
+        << "0:0,540" << qint64(FrameOf25) << QStringList();
+    QTest::newRow("hole one above the tolerance")
+        << "0:0,541" << qint64(FrameOf25) << QStringList{"00:00:00.040-00:00:00.541 *"};
+    QTest::newRow("B-frames going down inside a cluster: no gap")
+        << "0:0,120,40,80,240,160,200|280:0,120,40,80" << qint64(FrameOf25) << QStringList();
+    QTest::newRow("B-frames reaching across a hole")
+        << "0:0,120,40,80|3000:-40,80,0,40" << qint64(FrameOf25) << QStringList{"00:00:00.160-00:00:02.960 *"};
+    QTest::newRow("frames before a cluster's timecode")
+        << "0:0,40|2000:-1920,-1880" << qint64(FrameOf25) << QStringList();
+    QTest::newRow("first frame late: nothing before it to leave a hole")
+        << "2000:0,40" << qint64(FrameOf25) << QStringList();
+    QTest::newRow("no default duration: the usual distance between frames")
+        << "0:0,40,80,120,1000,1040" << qint64(0) << QStringList{"00:00:00.160-00:00:01.000 *"};
     QTest::newRow("timecode above the limit taken as 0")
         << "0:0|3600000001:0" << qint64(FrameOf25) << QStringList();
     QTest::newRow("timecode at the limit kept, shown from its low 32 bits")
-        << "0:0|3600000000:0" << qint64(FrameOf25) << QStringList{"00:00:00.000--193:-02:-47.-296 *"};
+        << "0:0|3600000000:0" << qint64(FrameOf25) << QStringList{"00:00:00.040--193:-02:-47.-296 *"};
 }
 
 void tst_GapAnalysis::gapTest()
@@ -156,7 +172,9 @@ void tst_GapAnalysis::gapTest()
 
 void tst_GapAnalysis::gapText()
 {
-    TGap gap{QStringLiteral("00:00:09.000"), QStringLiteral("00:00:10.540"), false};
+    TGap gap;
+    gap.StartText = QStringLiteral("00:00:09.000");
+    gap.EndText = QStringLiteral("00:00:10.540");
     QCOMPARE(GapText(gap), QStringLiteral("00:00:09.000-00:00:10.540"));
     gap.OverTolerance = true;
     QCOMPARE(GapText(gap), QStringLiteral("<color Maroon>00:00:09.000-00:00:10.540</color>"));
@@ -166,37 +184,57 @@ void tst_GapAnalysis::timestampFile_data()
 {
     QTest::addColumn<QByteArray>("blocks");
     QTest::addColumn<quint64>("clusterTimecode");
+    QTest::addColumn<quint64>("timecodeScale");
     QTest::addColumn<QByteArray>("lines");
     QTest::newRow("negative relative timestamp")
-        << simpleBlock(Video, qint16(0xFFF6)) << quint64(5000) << QByteArray("4990");
+        << simpleBlock(Video, qint16(0xFFF6)) << quint64(5000) << quint64(1000000) << QByteArray("4990");
     QTest::newRow("B-frames written sorted")
         << simpleBlock(Video, 0) + simpleBlock(Video, 120) + simpleBlock(Video, 40) + simpleBlock(Video, 80)
-        << quint64(0) << QByteArray("0|40|80|120");
+        << quint64(0) << quint64(1000000) << QByteArray("0|40|80|120");
     QTest::newRow("Block inside a BlockGroup")
-        << blockGroup(Video, 40) + blockGroup(Video, 0) << quint64(1000) << QByteArray("1000|1040");
+        << blockGroup(Video, 40) + blockGroup(Video, 0) << quint64(1000) << quint64(1000000) << QByteArray("1000|1040");
     QTest::newRow("laced block spread by the default duration")
         << simpleBlock(Video, 0) + simpleBlock(Video, 40) + simpleBlock(Video, 80) + simpleBlock(Video, 120, FixedLacing, 2)
-        << quint64(0) << QByteArray("0|40|80|120|160.000000|200.000000");
+        << quint64(0) << quint64(1000000) << QByteArray("0|40|80|120|160|200");
     QTest::newRow("Xiph lacing in a BlockGroup")
-        << blockGroup(Video, 0, XiphLacing, 1) << quint64(0) << QByteArray("0|40.000000");
+        << blockGroup(Video, 0, XiphLacing, 1) << quint64(0) << quint64(1000000) << QByteArray("0|40");
     QTest::newRow("EBML lacing, lace byte 0")
-        << simpleBlock(Video, 0, EbmlLacing, 0) << quint64(0) << QByteArray("0");
+        << simpleBlock(Video, 0, EbmlLacing, 0) << quint64(0) << quint64(1000000) << QByteArray("0");
+    QTest::newRow("EBML lacing, three frames")
+        << simpleBlock(Video, 0, EbmlLacing, 2) << quint64(0) << quint64(1000000) << QByteArray("0|40|80");
+    // A tenth of a millisecond per timecode unit: 2003 units are 200.3 ms.
+    QTest::newRow("timecode scale 100000")
+        << simpleBlock(Video, 0) + simpleBlock(Video, 403) + simpleBlock(Video, 803) << quint64(1600) << quint64(100000)
+        << QByteArray("160|200.3|240.3");
+    QTest::newRow("timecode scale 100000, laced")
+        << simpleBlock(Video, 3, XiphLacing, 2) << quint64(0) << quint64(100000) << QByteArray("0.3|40.3|80.3");
+    QTest::newRow("timecode scale of one microsecond")
+        << simpleBlock(Video, 2) + simpleBlock(Video, 1) << quint64(40000) << quint64(1000) << QByteArray("40.001|40.002");
 }
 
 void tst_GapAnalysis::timestampFile()
 {
     QFETCH(QByteArray, blocks);
     QFETCH(quint64, clusterTimecode);
+    QFETCH(quint64, timecodeScale);
     QFETCH(QByteArray, lines);
     bool ok = false;
-    const auto analyser = analyse(videoFile(cluster(clusterTimecode, blocks)), ok, 100000);
+    const QByteArray content = header() + segment(info(timecodeScale, 60000.0) + tracks({trackEntry(Video, 1, FrameOf25)})
+                                                  + cluster(clusterTimecode, blocks));
+    const auto analyser = analyse(content, ok, 100000);
     QVERIFY2(ok, qPrintable(analyser->FailureReason));
     const QString expectedName = QDir(FTemp).filePath(QStringLiteral("film_track0.txt"));
     QCOMPARE(QDir::cleanPath(analyser->Tracks.at(0)->FileName), expectedName);
     QFile file(expectedName);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), "# timecode format v2\r\n" + lines.replace('|', "\r\n") + "\r\n");
+    QCOMPARE(file.readAll(), "# timecode format v2\r\n" + QByteArray(lines).replace('|', "\r\n") + "\r\n");
     QCOMPARE(tempEntries(), QStringList{"film_track0.txt"});
+    // The frame times the repair works from are the same numbers, in ascending order.
+    QList<double> expected;
+    for (const QByteArray &line : lines.split('|'))
+        expected << line.toDouble();
+    const std::vector<double> &times = analyser->Tracks.at(0)->Times;
+    QCOMPARE(QList<double>(times.begin(), times.end()), expected);
 }
 
 void tst_GapAnalysis::infoAndTracksAfterClusters()
@@ -212,7 +250,7 @@ void tst_GapAnalysis::infoAndTracksAfterClusters()
     QCOMPARE(analyser->TimecodeScale, 1000000);
     QCOMPARE(analyser->Duration, 2000.0f);
     QCOMPARE(analyser->ClusterCount, 2);
-    QCOMPARE(analyser->Tracks.at(0)->Timestamps.Count(), 3);
+    QCOMPARE(int(analyser->Tracks.at(0)->Times.size()), 2);
     QCOMPARE(progress, (QList<float>{0.0f, 48.0f}));
 }
 
@@ -246,17 +284,12 @@ void tst_GapAnalysis::failures_data()
     QTest::newRow("no Segment after the header") << header() + info(1000000, 1.0) + segment(trackList);
     QTest::newRow("no Info") << header() + segment(trackList + goodCluster);
     QTest::newRow("no Tracks") << header() + segment(info(1000000, 1.0) + goodCluster);
-    QTest::newRow("Segment of unknown size")
-        << header() + unknownSizeElement("18538067", info(1000000, 1.0) + trackList + goodCluster);
-    QTest::newRow("Cluster of unknown size")
-        << header() + segment(info(1000000, 1.0) + trackList + unknownSizeElement("1F43B675", uinteger("E7", 0)));
-    QTest::newRow("size byte 0")
-        << header() + segment(info(1000000, 1.0) + trackList + element("1F43B675", bytes("E7 00 00")));
     QTest::newRow("block of an undeclared track")
         << header() + segment(info(1000000, 1.0) + trackList + cluster(0, simpleBlock(5, 0)));
-    QTest::newRow("audio only")
-        << header() + segment(info(1000000, 1.0) + tracks({trackEntry(Audio, 2)}) + cluster(0, simpleBlock(Audio, 0)));
     QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("cut inside the Tracks") << (header() + segment(info(1000000, 1.0) + trackList + goodCluster)).left(70);
+    QTest::newRow("size byte 0 inside the Tracks")
+        << header() + segment(info(1000000, 1.0) + element("1654AE6B", bytes("AE 00 00")) + goodCluster);
 }
 
 void tst_GapAnalysis::failures()
@@ -271,16 +304,205 @@ void tst_GapAnalysis::failures()
 
 void tst_GapAnalysis::truncatedAtEveryLength()
 {
+    // A recording cut off anywhere after its Tracks keeps every frame whose block is whole; the
+    // frame bytes of every block end with the same four bytes.
     const QByteArray content = videoFile(videoClusters("0:0,40,80|120:0,40|1000:0|1040:0,40"));
-    bool ok = false;
-    analyse(content, ok);
-    QVERIFY(ok);
-    // The frame bytes of the last block are never read, so only a cut before them fails.
-    const int unreadTail = 4;
-    for (int length = 0; length < content.size(); ++length) {
-        analyse(content.left(length), ok);
-        QVERIFY2(ok == (length >= content.size() - unreadTail), qPrintable(QString::number(length)));
+    const QByteArray frameEnd("\x11\x22\x33\x44", 4);
+    QList<int> blockEnds;
+    for (int at = content.indexOf(frameEnd); at >= 0; at = content.indexOf(frameEnd, at + 1))
+        blockEnds << at + 4;
+    QCOMPARE(blockEnds.size(), 8);
+    const int clustersStart = content.indexOf(bytes("1F43B675"));
+    const QList<double> allTimes{0, 40, 80, 120, 160, 1000, 1040, 1080};
+    for (int length = 0; length <= content.size(); ++length) {
+        bool ok = false;
+        const auto analyser = analyse(content.left(length), ok);
+        const QString where = QString::number(length);
+        QCOMPARE_GE(clustersStart, 0);
+        QVERIFY2(ok == (length >= clustersStart), qPrintable(where));
+        if (!ok)
+            continue;
+        QVERIFY2(analyser->Incomplete == (length < content.size()), qPrintable(where));
+        QCOMPARE(analyser->SkippedBytes, 0);
+        const int whole = int(std::count_if(blockEnds.begin(), blockEnds.end(), [length](int end) { return end <= length; }));
+        const std::vector<double> &times = analyser->Tracks.at(0)->Times;
+        QCOMPARE(QList<double>(times.begin(), times.end()), allTimes.mid(0, whole));
+        QCOMPARE(analyser->EndTime, whole ? allTimes.at(whole - 1) + 40 : 0.0);
+        QCOMPARE(analyser->GapCount, whole >= 6 ? 1 : 0);
     }
+}
+
+void tst_GapAnalysis::liveRecordings_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("clusters");
+    QTest::addColumn<bool>("incomplete");
+    const QByteArray head = info(1000000, std::nullopt) + tracks({trackEntry(Video, 1, FrameOf25)});
+    const QByteArray first = uinteger("E7", 0) + simpleBlock(Video, 0) + simpleBlock(Video, 40);
+    const QByteArray second = uinteger("E7", 80) + simpleBlock(Video, 0) + simpleBlock(Video, 920);
+    QTest::newRow("Segment and clusters of unknown size, ended by the file")
+        << header() + unknownSizeElement("18538067", head + unknownSizeElement("1F43B675", first)
+                                                         + unknownSizeElement("1F43B675", second))
+        << 2 << false;
+    QTest::newRow("unknown-size clusters ended by Cues and Tags")
+        << header() + unknownSizeElement("18538067", head + unknownSizeElement("1F43B675", first)
+                                                         + unknownSizeElement("1F43B675", second)
+                                                         + element("1C53BB6B", bytes("BB 80")) + element("1254C367", "t"))
+        << 2 << false;
+    QTest::newRow("unknown-size cluster then a sized one")
+        << header() + segment(head + unknownSizeElement("1F43B675", first) + element("1F43B675", second)) << 2 << false;
+    QTest::newRow("second Segment after an unknown-size one is not read")
+        << header() + unknownSizeElement("18538067", head + unknownSizeElement("1F43B675", first + simpleBlock(Video, 80)))
+               + segment(head + cluster(5000, simpleBlock(Video, 0)))
+        << 1 << false;
+    QTest::newRow("unknown-size Segment cut inside a block")
+        << (header() + unknownSizeElement("18538067", head + unknownSizeElement("1F43B675", first)
+                                                          + unknownSizeElement("1F43B675", second))).chopped(2)
+        << 2 << true;
+    QTest::newRow("sized Segment cut at a cluster's end")
+        << (header() + segment(head + cluster(0, first.mid(3)) + cluster(80, second.mid(3)) + cluster(2000, simpleBlock(Video, 0))))
+               .chopped(cluster(2000, simpleBlock(Video, 0)).size())
+        << 2 << true;
+}
+
+void tst_GapAnalysis::liveRecordings()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, clusters);
+    QFETCH(bool, incomplete);
+    bool ok = false;
+    const auto analyser = analyse(content, ok);
+    QVERIFY2(ok, qPrintable(analyser->FailureReason));
+    QCOMPARE(analyser->ClusterCount, clusters);
+    QCOMPARE(analyser->Incomplete, incomplete);
+    QCOMPARE(analyser->SkippedBytes, 0);
+    const std::vector<double> &times = analyser->Tracks.at(0)->Times;
+    QCOMPARE_GE(times.size(), size_t(3));
+    QCOMPARE(QList<double>(times.begin(), times.begin() + 3), (QList<double>{0, 40, 80}));
+    const bool holeRead = times.size() == 4;
+    QCOMPARE(analyser->GapCount, holeRead ? 1 : 0);
+    if (holeRead) {
+        QCOMPARE(analyser->Gaps.at(0).Start, 120.0);
+        QCOMPARE(analyser->Gaps.at(0).End, 1000.0);
+        QCOMPARE(analyser->EndTime, 1040.0);
+    }
+}
+
+void tst_GapAnalysis::gapTrackAndTimes()
+{
+    // The holes are those of the first video track; audio and a second video track have their
+    // own. Without video the first audio track is the reference.
+    const QByteArray videoAndAudio = header() + segment(
+        info(1000000, 5000.0)
+        + tracks({trackEntry(Audio, 2, 20000000), trackEntry(Video, 1, FrameOf25), trackEntry(3, 1, FrameOf25)})
+        + cluster(0, simpleBlock(Video, 0) + simpleBlock(Audio, 0) + simpleBlock(3, 0) + simpleBlock(Audio, 20)
+                     + simpleBlock(Audio, 1000) + simpleBlock(3, 1000) + simpleBlock(Video, 3000)));
+    bool ok = false;
+    auto analyser = analyse(videoAndAudio, ok);
+    QVERIFY2(ok, qPrintable(analyser->FailureReason));
+    QCOMPARE(analyser->GapCount, 1);
+    QCOMPARE(analyser->Gaps.at(0).Start, 40.0);
+    QCOMPARE(analyser->Gaps.at(0).End, 3000.0);
+    QCOMPARE(GapText(analyser->Gaps.at(0)), QStringLiteral("<color Maroon>00:00:00.040-00:00:03.000</color>"));
+    QCOMPARE(analyser->Tracks.at(0)->FrameDuration, 20.0);
+    QCOMPARE(analyser->EndTime, 3040.0);
+
+    const QByteArray audioOnly = header() + segment(
+        info(1000000, 5000.0) + tracks({trackEntry(Audio, 2)})
+        + cluster(0, simpleBlock(Audio, 0) + simpleBlock(Audio, 24) + simpleBlock(Audio, 48) + simpleBlock(Audio, 2000)));
+    analyser = analyse(audioOnly, ok);
+    QVERIFY2(ok, qPrintable(analyser->FailureReason));
+    QCOMPARE(analyser->Tracks.at(0)->FrameDuration, 24.0);
+    QCOMPARE(analyser->GapCount, 1);
+    QCOMPARE(analyser->Gaps.at(0).Start, 72.0);
+    QCOMPARE(analyser->Gaps.at(0).End, 2000.0);
+    QCOMPARE(analyser->EndTime, 2024.0);
+}
+
+void tst_GapAnalysis::damagedBytes_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QList<double>>("times");
+    QTest::addColumn<int>("clusters");
+    const QByteArray head = header() + segment(info(1000000, 5000.0) + tracks({trackEntry(Video, 1, FrameOf25)})
+                                               + cluster(0, simpleBlock(Video, 0)));
+    const QByteArray secondBlocks = simpleBlock(Video, 0) + simpleBlock(Video, 40) + simpleBlock(Video, 80);
+    const QByteArray second = cluster(40, secondBlocks);
+    const QByteArray third = cluster(160, simpleBlock(Video, 0) + simpleBlock(Video, 40));
+    // The Segment's size covers only the first cluster; what follows is appended, as a
+    // recorder's later clusters would be, so that the damage stays inside the Segment.
+    const auto file = [&](const QByteArray &rest) {
+        QByteArray out = header() + bytes("18538067 01FFFFFFFFFFFFFF") + head.mid(header().size() + 5);
+        return out + rest;
+    };
+    QByteArray duplicated = second;
+    duplicated.insert(12, second.mid(12, 7));
+    QTest::newRow("seven duplicated bytes inside a cluster")
+        << file(duplicated + third) << QList<double>{0, 40, 160, 200} << 3;
+    QTest::newRow("garbage between clusters")
+        << file(second + bytes("DEADBEEF 0102") + third) << QList<double>{0, 40, 80, 120, 160, 200} << 3;
+    QTest::newRow("size byte 0 inside a cluster")
+        << file(element("1F43B675", uinteger("E7", 40) + bytes("A3 00 00")) + third) << QList<double>{0, 160, 200} << 3;
+    QTest::newRow("child longer than its cluster")
+        << file(element("1F43B675", uinteger("E7", 40) + bytes("A3 90 81 00 00 80")) + third) << QList<double>{0, 160, 200} << 3;
+    QTest::newRow("damage with no cluster after it")
+        << file(second + bytes("DEADBEEF 0102 FFFF")) << QList<double>{0, 40, 80, 120} << 2;
+    QTest::newRow("cluster identifier inside frame data is no cluster")
+        << file(element("1F43B675", uinteger("E7", 40) + bytes("A3 00") + bytes("1F43B675 84 11223344")) + third)
+        << QList<double>{0, 160, 200} << 3;
+}
+
+void tst_GapAnalysis::damagedBytes()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QList<double>, times);
+    QFETCH(int, clusters);
+    bool ok = false;
+    const auto analyser = analyse(content, ok);
+    QVERIFY2(ok, qPrintable(analyser->FailureReason));
+    QVERIFY(analyser->SkippedBytes > 0);
+    QVERIFY(analyser->SkippedBytes < content.size());
+    QVERIFY(!analyser->Incomplete);
+    QCOMPARE(analyser->ClusterCount, clusters);
+    const std::vector<double> &found = analyser->Tracks.at(0)->Times;
+    QCOMPARE(QList<double>(found.begin(), found.end()), times);
+}
+
+void tst_GapAnalysis::lacesCheckedAgainstTheBlock_data()
+{
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<bool>("skipped");
+    // Track 1, relative 0, then the flags and the lace count; each frame of a valid lace is 4
+    // bytes here.
+    QTest::newRow("Xiph sizes within the block") << bytes("81 0000 82 02 04 04") + QByteArray(12, 'x') << 3 << false;
+    QTest::newRow("Xiph sizes beyond the block") << bytes("81 0000 82 02 FF 04") + QByteArray(12, 'x') << 0 << true;
+    QTest::newRow("Xiph lace head beyond the block") << bytes("81 0000 82 FF 04 04") << 0 << true;
+    QTest::newRow("fixed lacing, sizes divide the data") << bytes("81 0000 84 02") + QByteArray(12, 'x') << 3 << false;
+    QTest::newRow("fixed lacing, they do not") << bytes("81 0000 84 02") + QByteArray(11, 'x') << 0 << true;
+    QTest::newRow("255 laced frames in a few bytes") << bytes("81 0000 84 FF 1122") << 0 << true;
+    QTest::newRow("EBML sizes within the block") << bytes("81 0000 86 02 84 BF") + QByteArray(12, 'x') << 3 << false;
+    QTest::newRow("EBML size going negative") << bytes("81 0000 86 02 84 80") + QByteArray(12, 'x') << 0 << true;
+    QTest::newRow("EBML sizes beyond the block") << bytes("81 0000 86 02 84 C0") + QByteArray(8, 'x') << 0 << true;
+    QTest::newRow("lace count missing") << bytes("81 0000 82") << 0 << true;
+    QTest::newRow("block head longer than the block") << bytes("81 00") << 0 << true;
+}
+
+void tst_GapAnalysis::lacesCheckedAgainstTheBlock()
+{
+    QFETCH(QByteArray, block);
+    QFETCH(int, frames);
+    QFETCH(bool, skipped);
+    const QByteArray content = videoFile(cluster(0, simpleBlock(Video, 0) + element("A3", block) + simpleBlock(Video, 1000)));
+    bool ok = false;
+    const auto analyser = analyse(content, ok);
+    QVERIFY2(ok, qPrintable(analyser->FailureReason));
+    QCOMPARE(int(analyser->Tracks.at(0)->Times.size()), 2 + frames);
+    QCOMPARE(analyser->SkippedBytes, skipped ? block.size() : 0);
+    // The timestamp file holds one line per frame and never more than the block could carry.
+    QFile file(analyser->Tracks.at(0)->FileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().count('\n'), 3 + frames);
 }
 
 void tst_GapAnalysis::damagedBytesNeverHang()
@@ -327,16 +549,18 @@ void tst_GapAnalysis::progressWithoutDuration()
 
 void tst_GapAnalysis::missingTimecodeScaleUsesDefault()
 {
-    // One 40 ms frame between the last block and the next cluster: with the default scale the
-    // frame is counted and a tolerance of 1 finds nothing.
+    // Without a TimecodeScale one unit is one millisecond.
     const QByteArray content = header() + segment(info(std::nullopt, 4000.0) + tracks({trackEntry(Video, 1, FrameOf25)})
-                                                  + videoClusters("0:0,960|1000:0"));
+                                                  + videoClusters("0:0,40,80|120:0,1000"));
     OnAnalyseProgress = [](float) {};
     bool ok = false;
     const auto analyser = analyse(content, ok, 1);
     QVERIFY2(ok, qPrintable(analyser->FailureReason));
     QCOMPARE(analyser->TimecodeScale, 0);
-    QCOMPARE(analyser->GapCount, 0);
+    const std::vector<double> &times = analyser->Tracks.at(0)->Times;
+    QCOMPARE(QList<double>(times.begin(), times.end()), (QList<double>{0, 40, 80, 120, 1120}));
+    QCOMPARE(analyser->GapCount, 1);
+    QCOMPARE(analyser->Gaps.at(0).Start, 160.0);
 }
 
 void tst_GapAnalysis::abortStopsAtNextElement()

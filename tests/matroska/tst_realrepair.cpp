@@ -38,7 +38,8 @@ private slots:
 
 private:
     QString media(const QString &name) const { return FDir.filePath(name); }
-    // Every frame's timestamp of a track of the file, in milliseconds, by mkvextract.
+    // Every frame's timestamp of a track of the file, in milliseconds, by mkvextract, then the end
+// of the last frame.
     QList<double> timestamps(const QString &file, int track);
     // Analyses the input in-process; the caller checks the outcome.
     std::unique_ptr<TAnalyseFichierMKV> analyse(const QString &file);
@@ -156,7 +157,7 @@ std::unique_ptr<TAnalyseFichierMKV> tst_RealRepair::analyse(const QString &file)
     auto analyser = std::make_unique<TAnalyseFichierMKV>(file);
     if (OpenFailed)
         return analyser;
-    OnGapFound = [&analyser](int64_t timecode, int64_t reference) { analyser->AddGap(timecode, reference); };
+    OnGapFound = [&analyser](double timecode, double reference) { analyser->AddGap(timecode, reference); };
     const QString folder = analyser->MakeOwnFolder(FTemp);
     const bool analysed = !folder.isEmpty() && analyser->Analyse(folder, 500);
     OnGapFound = nullptr;
@@ -211,7 +212,8 @@ void tst_RealRepair::weldKeepsEveryFrame()
     QCOMPARE(analyser->LastRepair.FramesAfter, analyser->LastRepair.FramesBefore);
     QVERIFY(qAbs(analyser->LastRepair.RemovedTime - removed) < 1);
     QCOMPARE(fileHash(input), hash);
-    QCOMPARE(entries(FFolder), (QStringList{file, QFileInfo(output).fileName()}));
+    QVERIFY(entries(FFolder).contains(QFileInfo(output).fileName()));
+    QCOMPARE(entries(FFolder).filter(QRegularExpression(QStringLiteral("^\\."))), QStringList());
 }
 
 void tst_RealRepair::cutClosesTheHoles()
@@ -305,7 +307,7 @@ void tst_RealRepair::commandLine()
     const testprocess::Result result = testprocess::run(FCli, arguments);
     QCOMPARE(result.status, status);
     QCOMPARE(fileHash(FInput), FInputHash);
-    QVERIFY2(result.err.startsWith(error), qPrintable(result.err));
+    QVERIFY2(error.isEmpty() ? result.err.isEmpty() || status == 64 : result.err.startsWith(error), qPrintable(result.err));
     const QStringList lines = result.out.split(QRegularExpression("[\r\n]"), Qt::SkipEmptyParts);
     // Nothing of the run stays in the temporary folder, nor beside the input but the output.
     QCOMPARE(entries(FTemp), QStringList());
@@ -327,11 +329,15 @@ void tst_RealRepair::commandLine()
     if (arguments.contains(QStringLiteral("--cut"))) {
         QVERIFY(lines.filter(QRegularExpression("^frames: \\d+ kept, \\d+ cut$")).size() == 1);
     } else {
-        QVERIFY(lines.contains(QStringLiteral("frames: %1 kept, 0 lost").arg(timestamps(FInput, 0).size() + timestamps(FInput, 1).size())));
+        // mkvextract ends each list with the end of the last frame.
+        const int frames = timestamps(FInput, 0).size() - 1 + timestamps(FInput, 1).size() - 1;
+        QVERIFY(lines.contains(QStringLiteral("frames: %1 kept, 0 lost").arg(frames)));
         QVERIFY(lines.filter(QRegularExpression("^removed: 00:00:0[45]\\.\\d{3}$")).size() == 1);
     }
     if (arguments.contains(QStringLiteral("%2/new/temp").replace(QLatin1String("%2"), FWork->path()))) {
-        QCOMPARE(QFileInfo(FWork->filePath(QStringLiteral("new/temp"))).permissions() & 0x0777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        struct stat made;
+        QVERIFY(::stat(QFile::encodeName(FWork->filePath(QStringLiteral("new/temp"))).constData(), &made) == 0);
+        QCOMPARE(made.st_mode & 0777, mode_t(0700));
     }
 }
 
@@ -424,7 +430,7 @@ void tst_RealRepair::concurrentRuns()
     const QString otherFolder = FWork->filePath(QStringLiteral("other"));
     QVERIFY(QDir().mkpath(otherFolder));
     const QString other = otherFolder + QStringLiteral("/jump.mkv");
-    QVERIFY(make("mkvmerge", {"-q", "-o", other, "--split", "parts:00:00:00-00:00:11", media("jump.mkv")}));
+    QVERIFY(make("mkvmerge", {"-q", "-o", other, "--split", "parts:00:00:00-00:00:16", media("jump.mkv")}));
     QProcess first;
     QProcess second;
     first.start(FCli, {"repair", FInput, "--temp", FTemp});

@@ -93,6 +93,7 @@ private slots:
     void muxerEnd_data();
     void muxerEnd();
     void weldTimestampFiles();
+    void cutLeavesTheJoinToTheMuxer();
     void twoRepairsInARow();
     void argumentsReachTheMuxerUnchanged();
     void relativeNamesResolvedFromTheCurrentFolder();
@@ -395,6 +396,19 @@ void tst_Repair::weldTimestampFiles()
 
     const QStringList arguments = QString::fromUtf8(readAll(FRecord + QStringLiteral("/arguments"))).split(QLatin1Char('\n'));
     QVERIFY(!arguments.contains(QStringLiteral("--split")));
+}
+
+void tst_Repair::cutLeavesTheJoinToTheMuxer()
+{
+    const QString muxer = writeMuxer(QStringLiteral("74.0.0"), QStringLiteral("cp '%1' \"$out\"").arg(FGood));
+    auto analyser = analysed();
+    QVERIFY2(analyser->Repair(FDir->filePath(QStringLiteral("film_fixed.mkv")), muxer, TRepairMode::Cut),
+             qPrintable(analyser->RepairFailureReason));
+    const QStringList arguments = QString::fromUtf8(readAll(FRecord + QStringLiteral("/arguments"))).split(QLatin1Char('\n'));
+    QCOMPARE(arguments.value(0), QStringLiteral("--output"));
+    QCOMPARE(arguments.mid(2, 2), (QStringList{"--split", "parts:-00:00:08.000,+00:00:15.000-"}));
+    QCOMPARE(arguments.value(4), analyser->FileName);
+    QCOMPARE(entries(FTemp), QStringList());
 }
 
 void tst_Repair::twoRepairsInARow()

@@ -20,9 +20,19 @@ QByteArray blockHead(quint64 track, qint16 relative, Lacing lacing, quint8 laceC
 {
     QByteArray out = vint(track) + bigEndian(quint16(relative), 2);
     out += char(0x80 | lacing);
-    if (lacing != NoLacing)
-        out += char(laceCount);
-    return out + QByteArray("\x11\x22\x33\x44", 4);
+    if (lacing == NoLacing)
+        return out + QByteArray("\x11\x22\x33\x44", 4);
+    // Every frame of the lace is 4 bytes; Xiph and EBML lacing list each size but the last.
+    out += char(laceCount);
+    for (int i = 0; i < laceCount; ++i) {
+        if (lacing == XiphLacing)
+            out += char(4);
+        else if (lacing == EbmlLacing)
+            out += i == 0 ? vint(4) : bytes("BF");
+    }
+    for (int i = 0; i <= laceCount; ++i)
+        out += QByteArray("\x11\x22\x33\x44", 4);
+    return out;
 }
 
 }

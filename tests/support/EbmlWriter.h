@@ -31,7 +31,8 @@ QByteArray tracks(std::initializer_list<QByteArray> entries);
 QByteArray cluster(quint64 timecode, const QByteArray &blocks);
 
 enum Lacing : quint8 { NoLacing = 0x00, XiphLacing = 0x02, FixedLacing = 0x04, EbmlLacing = 0x06 };
-// A block head and a few frame bytes; laceCount is the lace byte (frames minus one).
+// A block head and its frames of 4 bytes each; laceCount is the lace byte (frames minus one),
+// followed by the lace sizes that the lacing writes.
 QByteArray simpleBlock(quint64 track, qint16 relative, Lacing lacing = NoLacing, quint8 laceCount = 0);
 QByteArray blockGroup(quint64 track, qint16 relative, Lacing lacing = NoLacing, quint8 laceCount = 0);
 
