@@ -32,7 +32,7 @@ struct VarLocation
     int level = 0;      // a local: the nesting level of the routine it belongs to
 };
 
-enum class ExprKind { Literal, Variable, Field, Index, StringIndex, Call, Intrinsic, Unary, Binary, SetCtor, Range, Cast };
+enum class ExprKind { Literal, Variable, Field, Index, StringIndex, Call, Intrinsic, Unary, Binary, SetCtor, Range, Cast, ArrayCtor };
 
 struct Routine;
 
@@ -103,6 +103,9 @@ struct Param
     const Type *type = nullptr;
     ParamMode mode = ParamMode::Value;
     int slot = 0;
+    bool openArray = false;   // "array of T" written in the parameter list: takes any array of T
+    bool hasDefault = false;
+    Value defaultValue;
 };
 
 struct Routine

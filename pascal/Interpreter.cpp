@@ -434,6 +434,13 @@ Value Interpreter::eval(const Expr &e)
         return evalSet(e);
     case ExprKind::Cast:
         return cast(eval(*e.kids[0]), e.operand, e.type);
+    case ExprKind::ArrayCtor: {
+        std::vector<Value> items;
+        items.reserve(e.kids.size());
+        for (const auto &k : e.kids)
+            items.push_back(convert(eval(*k), k->type, e.type->element));
+        return Value::array(std::move(items));
+    }
     case ExprKind::Range:
     case ExprKind::Literal:
         break;
@@ -498,6 +505,9 @@ Value Interpreter::call(const Expr &e)
         const Expr &arg = *e.kids[i];
         if (p.mode == ParamMode::Var)
             frame.refs[size_t(p.slot)] = makeRef(arg);
+        else if (p.openArray)
+            frame.places[size_t(p.slot)] = p.mode == ParamMode::Const && arg.type->kind == TypeKind::DynArray
+                ? eval(arg) : eval(arg).copyList(0, size_t(-1));
         else
             frame.places[size_t(p.slot)] = convert(eval(arg), arg.type, p.type);
     }
@@ -551,7 +561,7 @@ Value Interpreter::callHost(const Routine &r, const Expr &e)
         return Value();
     if (callInfo.m_result.kind() == Value::Kind::Empty)
         return defaultValue(r.result);
-    return callInfo.m_result;
+    return convert(callInfo.m_result, r.result, r.result);
 }
 
 // ---------------------------------------------------------------- standard routines
@@ -667,14 +677,14 @@ Value Interpreter::evalIntrinsic(const Expr &e)
         const QString s = text(0);
         int64_t v = 0;
         m_at = e.pos;
-        if (!parseInteger(s, &v))
+        if (!parseInteger(s, &v) || v != wrapInteger(v, e.type))
             throw ScriptError(QStringLiteral("'%1' is not a valid integer value").arg(s));
         return Value::ordinal(v);
     }
     case Intrinsic::StrToIntDef: {
         const QString s = text(0);
         int64_t v = 0;
-        return Value::ordinal(parseInteger(s, &v) ? v : integer(1));
+        return Value::ordinal(parseInteger(s, &v) && v == wrapInteger(v, e.type) ? v : integer(1));
     }
     case Intrinsic::FloatToStr:
         return Value::string(QString::number(eval(*k[0]).toFloat(), 'g', 15).toUpper());

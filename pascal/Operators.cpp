@@ -24,7 +24,7 @@ Value defaultValue(const Type *type)
     case TypeKind::Array:
         return Value::list(std::vector<Value>(size_t(type->high - type->low + 1), defaultValue(type->element)));
     case TypeKind::DynArray:
-        return Value::list({});
+        return Value::emptyArray();
     default:
         return Value::ordinal(0);
     }
@@ -155,8 +155,9 @@ Value floatOp(Op op, double a, double b)
     }
 }
 
-// Integer arithmetic wraps around like the machine's, never undefined.
-Value intOp(Op op, int64_t a, int64_t b)
+// Integer arithmetic wraps around like the machine's, never undefined. Shifts work in the width
+// of the result: 32 bits for Integer operands, whose shift counts are taken modulo 32.
+Value intOp(Op op, int64_t a, int64_t b, int bits)
 {
     const uint64_t ua = uint64_t(a), ub = uint64_t(b);
     switch (op) {
@@ -173,8 +174,14 @@ Value intOp(Op op, int64_t a, int64_t b)
     case Op::And: return Value::ordinal(a & b);
     case Op::Or: return Value::ordinal(a | b);
     case Op::Xor: return Value::ordinal(a ^ b);
-    case Op::Shl: return Value::ordinal(int64_t(ua << (b & 63)));
-    default: return Value::ordinal(int64_t(ua >> (b & 63)));
+    case Op::Shl:
+        if (bits <= 32)
+            return Value::ordinal(int64_t(int32_t(uint32_t(ua) << (b & 31))));
+        return Value::ordinal(int64_t(ua << (b & 63)));
+    default:
+        if (bits <= 32)
+            return Value::ordinal(int64_t(int32_t(uint32_t(ua) >> (b & 31))));
+        return Value::ordinal(int64_t(ua >> (b & 63)));
     }
 }
 
@@ -215,7 +222,7 @@ Value applyBinary(Op op, const Value &l, const Type *lt, const Value &r, const T
     case TypeKind::Float:
         return floatOp(op, l.toFloat(), r.toFloat());
     default:
-        return intOp(op, l.toInt(), r.toInt());
+        return intOp(op, l.toInt(), r.toInt(), resultType->bits);
     }
 }
 

@@ -421,9 +421,23 @@ Routine *Parser::parseRoutineHeader(bool isFunction, bool forHost)
                 }
                 const auto names = parseNames();
                 expect(":");
+                const bool open = at("array");
                 const Type *t = typeIdentifier();
-                for (const auto &[n, pos] : names)
-                    r->params.push_back(Param{n, t, mode, 0});
+                Param param{QString(), t, mode, 0};
+                param.openArray = open;
+                if (at("=")) {
+                    advance();
+                    if (mode == ParamMode::Var || names.size() != 1)
+                        fail(QStringLiteral("Default value allowed only for one value parameter"));
+                    param.hasDefault = true;
+                    param.defaultValue = constantFor(t);
+                } else if (!r->params.empty() && r->params.back().hasDefault) {
+                    fail(QStringLiteral("Default value required for '%1'").arg(names.front().first));
+                }
+                for (const auto &[n, pos] : names) {
+                    param.name = n;
+                    r->params.push_back(param);
+                }
             });
         }
         expect(")");
@@ -973,6 +987,9 @@ void Parser::checkArgument(const Param &param, const Expr &arg) const
                               .arg(param.type->displayName(), param.name, arg.type->displayName()));
         return;
     }
+    if (param.openArray && arg.type->kind == TypeKind::Array && isAssignable(param.type->element, arg.type->element)
+        && isAssignable(arg.type->element, param.type->element))
+        return;
     checkAssignable(param.type, arg);
 }
 
@@ -1300,16 +1317,41 @@ Parser::ExprPtr Parser::parseSelectors(ExprPtr base)
     }
 }
 
-std::vector<Parser::ExprPtr> Parser::parseArguments()
+std::vector<Parser::ExprPtr> Parser::parseArguments(const Routine *routine)
 {
     std::vector<ExprPtr> args;
     if (!at("("))
         return args;
     advance();
     if (!at(")"))
-        separated(",", [&] { args.push_back(parseExpression()); });
+        separated(",", [&] {
+            const size_t i = args.size();
+            if (routine && i < routine->params.size() && routine->params[i].openArray && at("["))
+                args.push_back(parseArrayConstructor(routine->params[i].type));
+            else
+                args.push_back(parseExpression());
+        });
     expect(")");
     return args;
+}
+
+// [a, b, c] given where an array is expected: a new dynamic array of those items.
+Parser::ExprPtr Parser::parseArrayConstructor(const Type *arrayType)
+{
+    auto e = std::make_unique<Expr>();
+    e->kind = ExprKind::ArrayCtor;
+    e->pos = m_tok.pos;
+    e->type = arrayType;
+    expect("[");
+    if (!at("]"))
+        separated(",", [&] {
+            ExprPtr item = parseExpression();
+            checkAssignable(arrayType->element, *item);
+            e->kids.push_back(std::move(item));
+        });
+    expect("]");
+    measure(*e);
+    return e;
 }
 
 Parser::ExprPtr Parser::parseCall(const Routine *routine, const Position &pos)
@@ -1319,9 +1361,15 @@ Parser::ExprPtr Parser::parseCall(const Routine *routine, const Position &pos)
     e->pos = pos;
     e->routine = routine;
     e->type = routine->result;
-    e->kids = parseArguments();
-    if (e->kids.size() != routine->params.size())
+    e->kids = parseArguments(routine);
+    if (e->kids.size() > routine->params.size())
         fail(pos, QStringLiteral("Invalid number of parameters for '%1'").arg(routine->name));
+    while (e->kids.size() < routine->params.size()) {
+        const Param &p = routine->params[e->kids.size()];
+        if (!p.hasDefault)
+            fail(pos, QStringLiteral("Invalid number of parameters for '%1'").arg(routine->name));
+        e->kids.push_back(literal(p.defaultValue, p.type, pos));
+    }
     for (size_t i = 0; i < e->kids.size(); ++i)
         checkArgument(routine->params[i], *e->kids[i]);
     return e;
@@ -1432,13 +1480,13 @@ Parser::ExprPtr Parser::parseIntrinsic(Intrinsic which, const Position &pos)
     case Intrinsic::StrToInt:
         count(1, 1);
         text(0);
-        e->type = types.int64();
+        e->type = types.integer();
         break;
     case Intrinsic::StrToIntDef:
         count(2, 2);
         text(0);
         integer(1);
-        e->type = types.int64();
+        e->type = types.integer();
         break;
     case Intrinsic::FloatToStr:
         count(1, 1);

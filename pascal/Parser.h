@@ -119,7 +119,8 @@ private:
     ExprPtr parseIntrinsic(Intrinsic which, const Position &pos);
     ExprPtr parseLowHigh(Intrinsic which, const Position &pos);
     ExprPtr parseFormat(const Position &pos);
-    std::vector<ExprPtr> parseArguments();
+    std::vector<ExprPtr> parseArguments(const Routine *routine = nullptr);
+    ExprPtr parseArrayConstructor(const Type *arrayType);
     ExprPtr makeBinary(Op op, ExprPtr l, ExprPtr r, const Position &pos);
     ExprPtr makeUnary(Op op, ExprPtr operand, const Position &pos);
     ExprPtr literal(const Value &v, const Type *type, const Position &pos) const;
