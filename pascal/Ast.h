@@ -21,7 +21,7 @@ enum class Op {
 enum class Intrinsic {
     Inc, Dec, Ord, Chr, Succ, Pred, Low, High, Length, SetLength, Copy, Pos, Delete, Insert,
     UpperCase, LowerCase, Trim, IntToStr, StrToInt, StrToIntDef, FloatToStr, StrToFloat, Format,
-    Round, Trunc, Abs, FileExists, DirectoryExists, GetExceptionMessage
+    Round, Trunc, Abs, FileExists, DirectoryExists, GetExceptionMessage, Write, WriteLn, Halt
 };
 
 struct VarLocation
@@ -93,6 +93,8 @@ struct Stmt
     std::vector<std::unique_ptr<Stmt>> handler;   // except or finally part
     std::vector<CaseBranch> branches;
     bool hasElse = false;
+    // Assign: s := s + x + y on a text variable; x and y are appended to s in place.
+    std::vector<const Expr *> appended;
 };
 
 enum class ParamMode { Value, Const, Var };

@@ -58,6 +58,23 @@ QString pad(const QString &s, int width, bool left)
     return left ? s.leftJustified(width) : s.rightJustified(width);
 }
 
+// A float written without decimals: " d.dddddddddddddddE+ddd", as many digits as the width allows.
+QString scientificText(double d, int64_t width)
+{
+    if (std::isnan(d))
+        return QStringLiteral("Nan");
+    if (std::isinf(d))
+        return d > 0 ? QStringLiteral("+Inf") : QStringLiteral("-Inf");
+    const int digits = width < 0 ? 15 : int(std::clamp<int64_t>(width - 8, 2, 15));
+    QString s = QString::number(d, 'E', digits - 1);
+    const int ePos = int(s.indexOf(QLatin1Char('E')));
+    QString exponent = s.mid(ePos + 2);
+    while (exponent.size() < 3)
+        exponent.prepend(QLatin1Char('0'));
+    s = s.left(ePos + 2) + exponent;
+    return d < 0 ? s : QLatin1Char(' ') + s;
+}
+
 QString withThousands(const QString &fixed)
 {
     const int dot = fixed.indexOf(QLatin1Char('.'));
@@ -228,6 +245,16 @@ void Interpreter::assign(const Stmt &s)
         if (index < 1 || index > text->toString().size())
             throw ScriptError(QStringLiteral("Index %1 out of range 1..%2").arg(index).arg(text->toString().size()));
         text->editString([&](QString &s) { s[int(index - 1)] = QChar(char16_t(ch)); });
+        return;
+    }
+    if (!s.appended.empty()) {
+        QString tail;
+        for (const Expr *part : s.appended)
+            tail += textOf(eval(*part), part->type);
+        m_at = s.pos;
+        Value *text = locate(target);
+        checkStringLength(int64_t(text->toString().size()) + tail.size());
+        text->append(tail);
         return;
     }
     Value v = convert(eval(*s.b), s.b->type, target.type);
@@ -718,6 +745,40 @@ Value Interpreter::evalIntrinsic(const Expr &e)
         return Value::boolean(QFileInfo(text(0)).isDir());
     case Intrinsic::GetExceptionMessage:
         return Value::string(m_handling.empty() ? QString() : m_handling.back().text);
+    case Intrinsic::Halt:
+        throw HaltRequest{k.empty() ? 0 : int(integer(0))};
+    case Intrinsic::Write:
+    case Intrinsic::WriteLn: {
+        QString out;
+        for (size_t i = 0; i + 2 < k.size(); i += 3) {
+            const Type *t = k[i]->type;
+            const Value v = eval(*k[i]);
+            const int64_t width = integer(i + 1);
+            const int64_t decimals = integer(i + 2);
+            QString piece;
+            if (t->kind == TypeKind::Float || (decimals >= 0 && t->kind == TypeKind::Integer)) {
+                const double d = v.toFloat();
+                if (decimals >= 0)
+                    piece = QString::number(d, 'f', int(std::min<int64_t>(decimals, 100)));
+                else
+                    piece = scientificText(d, width);
+            } else if (t->kind == TypeKind::Boolean) {
+                piece = v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            } else if (t->kind == TypeKind::Enum) {
+                const int64_t n = v.toInt();
+                piece = n >= 0 && n < int64_t(t->members.size()) ? t->members[size_t(n)] : QString::number(n);
+            } else if (t->kind == TypeKind::Integer) {
+                piece = QString::number(v.toInt());
+            } else {
+                piece = textOf(v, t);
+            }
+            out += pad(piece, int(std::min<int64_t>(width, 10000)), false);
+        }
+        if (e.intrinsic == Intrinsic::WriteLn)
+            out += QLatin1Char('\n');
+        m_engine.write(out);
+        return Value();
+    }
     }
     return Value();
 }

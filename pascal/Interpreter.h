@@ -18,6 +18,12 @@ struct StopRequest
 {
 };
 
+// Raised by Halt: the program ends at once, normally, with an exit code.
+struct HaltRequest
+{
+    int code = 0;
+};
+
 // Walks the program's tree. One interpreter serves one run.
 class Interpreter
 {

@@ -35,6 +35,7 @@ const IntrinsicName intrinsicNames[] = {
     {"Abs", Intrinsic::Abs}, {"FileExists", Intrinsic::FileExists},
     {"DirectoryExists", Intrinsic::DirectoryExists},
     {"GetExceptionMessage", Intrinsic::GetExceptionMessage},
+    {"Write", Intrinsic::Write}, {"WriteLn", Intrinsic::WriteLn}, {"Halt", Intrinsic::Halt},
 };
 
 QString incompatible(const Type *a, const Type *b)
@@ -946,12 +947,50 @@ Parser::StmtPtr Parser::parseSimpleStatement()
         s->b = parseExpression();
         checkAssignable(target->type, *s->b);
         s->a = std::move(target);
+        findAppend(*s);
         return s;
     }
     if (target->kind != ExprKind::Call && target->kind != ExprKind::Intrinsic)
         fail(s->pos, QStringLiteral("Statement expected but expression found"));
     s->a = std::move(target);
     return s;
+}
+
+namespace {
+
+bool callsRoutines(const Expr &e)
+{
+    if (e.kind == ExprKind::Call)
+        return true;
+    return std::any_of(e.kids.cbegin(), e.kids.cend(), [](const auto &k) { return callsRoutines(*k); });
+}
+
+bool sameVariable(const Expr &a, const Expr &b)
+{
+    return a.kind == ExprKind::Variable && b.kind == ExprKind::Variable && a.var.global == b.var.global
+        && a.var.index == b.var.index && a.var.byRef == b.var.byRef && a.var.level == b.var.level;
+}
+
+}
+
+// s := s + a + b, where a and b cannot change s, can grow s in place instead of building a new
+// text each time.
+void Parser::findAppend(Stmt &s) const
+{
+    const Expr &target = *s.a;
+    if (target.kind != ExprKind::Variable || target.type->kind != TypeKind::String)
+        return;
+    std::vector<const Expr *> parts;
+    const Expr *e = s.b.get();
+    while (e->kind == ExprKind::Binary && e->op == Op::Add && e->type->kind == TypeKind::String && !e->isConst) {
+        if (callsRoutines(*e->kids[1]))
+            return;
+        parts.push_back(e->kids[1].get());
+        e = e->kids[0].get();
+    }
+    if (parts.empty() || !sameVariable(*e, target))
+        return;
+    s.appended.assign(parts.rbegin(), parts.rend());
 }
 
 // ---------------------------------------------------------------- expressions
@@ -1381,6 +1420,8 @@ Parser::ExprPtr Parser::parseIntrinsic(Intrinsic which, const Position &pos)
         return parseLowHigh(which, pos);
     if (which == Intrinsic::Format)
         return parseFormat(pos);
+    if (which == Intrinsic::Write || which == Intrinsic::WriteLn)
+        return parseWrite(which, pos);
 
     auto e = std::make_unique<Expr>();
     e->kind = ExprKind::Intrinsic;
@@ -1519,6 +1560,11 @@ Parser::ExprPtr Parser::parseIntrinsic(Intrinsic which, const Position &pos)
         count(0, 0);
         e->type = types.string();
         break;
+    case Intrinsic::Halt:
+        count(0, 1);
+        if (!e->kids.empty())
+            integer(0);
+        break;
     default:
         break;
     }
@@ -1563,6 +1609,42 @@ Parser::ExprPtr Parser::parseLowHigh(Intrinsic which, const Position &pos)
         e->type = m_program.types.integer();
     } else {
         fail(pos, QStringLiteral("Ordinal type, array or text expected for %1").arg(low ? "Low" : "High"));
+    }
+    measure(*e);
+    return e;
+}
+
+// Write and WriteLn take any number of numbers, texts, characters, Booleans and enumeration
+// members, each with an optional width and, for numbers, a count of decimals: x:8:2. The items
+// are kept three by three: the value, the width and the decimals (-1 when not given).
+Parser::ExprPtr Parser::parseWrite(Intrinsic which, const Position &pos)
+{
+    auto e = std::make_unique<Expr>();
+    e->kind = ExprKind::Intrinsic;
+    e->intrinsic = which;
+    e->pos = pos;
+    const Type *integer = m_program.types.integer();
+    if (at("(")) {
+        advance();
+        if (!at(")"))
+            separated(",", [&] {
+                ExprPtr item = parseExpression();
+                const Type *t = item->type;
+                if (!t->isOrdinal() && !t->isNumeric() && !t->isText())
+                    fail(item->pos, QStringLiteral("Write cannot show a '%1'").arg(t->displayName()));
+                e->kids.push_back(std::move(item));
+                for (int part = 0; part < 2; ++part) {
+                    if (at(":")) {
+                        advance();
+                        ExprPtr n = parseExpression();
+                        requireKind(*n, isIntegerType(n->type), "Integer");
+                        e->kids.push_back(std::move(n));
+                    } else {
+                        e->kids.push_back(literal(Value::ordinal(-1), integer, pos));
+                    }
+                }
+            });
+        expect(")");
     }
     measure(*e);
     return e;

@@ -107,6 +107,7 @@ private:
     StmtPtr parseExit();
     StmtPtr parseSimpleStatement();
     ExprPtr parseCondition();
+    void findAppend(Stmt &s) const;
 
     // expressions
     ExprPtr parseExpression();
@@ -119,6 +120,7 @@ private:
     ExprPtr parseIntrinsic(Intrinsic which, const Position &pos);
     ExprPtr parseLowHigh(Intrinsic which, const Position &pos);
     ExprPtr parseFormat(const Position &pos);
+    ExprPtr parseWrite(Intrinsic which, const Position &pos);
     std::vector<ExprPtr> parseArguments(const Routine *routine = nullptr);
     ExprPtr parseArrayConstructor(const Type *arrayType);
     ExprPtr makeBinary(Op op, ExprPtr l, ExprPtr r, const Position &pos);

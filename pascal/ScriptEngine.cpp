@@ -1,6 +1,8 @@
 #include "pascal/ScriptEngine.h"
 
 #include "pascal/Interpreter.h"
+
+#include <cstdio>
 #include "pascal/Operators.h"
 #include "pascal/Parser.h"
 #include "pascal/Preprocessor.h"
@@ -152,6 +154,16 @@ void ScriptEngine::pump()
     m_pump();
 }
 
+void ScriptEngine::write(const QString &text)
+{
+    if (m_output) {
+        m_output(text);
+        return;
+    }
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
 void ScriptEngine::addMessage(CompilerMessage::Kind kind, const QString &text)
 {
     CompilerMessage m;
@@ -270,6 +282,7 @@ bool ScriptEngine::execute()
     m_running = true;
     m_stopRequested = false;
     m_stopped = false;
+    m_exitCode = 0;
     m_lastPump = nowMs();
     bool ok = true;
     try {
@@ -279,6 +292,8 @@ bool ScriptEngine::execute()
         m_runtimeError = QStringLiteral("[Runtime Error] %1: %2").arg(place(program->files, e.pos), e.text);
     } catch (const StopRequest &) {
         m_stopped = true;
+    } catch (const HaltRequest &h) {
+        m_exitCode = h.code;
     } catch (const std::bad_alloc &) {
         ok = false;
         m_runtimeError = QStringLiteral("[Runtime Error] Out of memory");

@@ -130,6 +130,11 @@ public:
     void setPump(std::function<void()> pump, int intervalMs = 15);
     void pump();
 
+    // Where the built-in Write and WriteLn send their text; without one it goes to the
+    // standard output.
+    void setOutput(std::function<void(const QString &)> output) { m_output = std::move(output); }
+    void write(const QString &text);
+
     bool compile();
     bool isCompiling() const { return m_compiling; }
     const std::vector<CompilerMessage> &messages() const { return m_messages; }
@@ -146,6 +151,8 @@ public:
     bool execute();
     bool isRunning() const { return m_running; }
     bool wasStopped() const { return m_stopped; }
+    // The code given to Halt by the last run, 0 when it did not call it.
+    int exitCode() const { return m_exitCode; }
     QString runtimeErrorText() const { return m_runtimeError; }
     // Ends a running program at its next statement; without a running program it does nothing.
     void stop();
@@ -160,6 +167,7 @@ private:
     bool m_usePreprocessor = true;
     CompileHandler m_compileHandler;
     std::function<void()> m_pump;
+    std::function<void(const QString &)> m_output;
     int m_pumpInterval = 15;
     int64_t m_lastPump = 0;
 
@@ -170,6 +178,7 @@ private:
     bool m_running = false;
     bool m_stopRequested = false;
     bool m_stopped = false;
+    int m_exitCode = 0;
     QString m_runtimeError;
 };
 
