@@ -125,6 +125,9 @@ void Interpreter::tick()
 {
     if (m_engine.stopRequested())
         throw StopRequest{};
+    // The pump reads the clock; once every few hundred statements is often enough.
+    if ((++m_ticks & 255) != 0)
+        return;
     m_engine.pump();
     if (m_engine.stopRequested())
         throw StopRequest{};
@@ -541,8 +544,10 @@ Value Interpreter::call(const Expr &e)
     m_at = e.pos;
     DepthGuard depth(m_depth);
     const char here = 0;
-    if (m_depth > ScriptEngine::MaxCallDepth || std::abs(m_stackBase - &here) > MaxStackBytes)
+    if (m_depth > ScriptEngine::MaxCallDepth)
         throw ScriptError(QStringLiteral("Call depth limit of %1 nested calls exceeded").arg(ScriptEngine::MaxCallDepth));
+    if (std::abs(m_stackBase - &here) > MaxStackBytes)
+        throw ScriptError(QStringLiteral("Stack overflow after %1 nested calls").arg(m_depth));
     checkMemory();
 
     Frame *caller = m_frame;

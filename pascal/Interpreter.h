@@ -28,7 +28,13 @@ struct HaltRequest
 class Interpreter
 {
 public:
+    // The stack a run gets where the platform allows it, and how much of it calls may take.
+    static constexpr int64_t RunStackBytes = int64_t(1) << 30;
+#if defined(__linux__)
+    static constexpr int64_t MaxStackBytes = RunStackBytes - (int64_t(64) << 20);
+#else
     static constexpr int64_t MaxStackBytes = 4 * 1024 * 1024;
+#endif
 
     Interpreter(ScriptEngine &engine, const Program &program);
     // Throws RuntimeError or StopRequest.
@@ -82,6 +88,7 @@ private:
     std::vector<Value> m_globals;
     Frame *m_frame = nullptr;
     int m_depth = 0;
+    unsigned m_ticks = 0;
     const char *m_stackBase = nullptr;
     Position m_at;
     std::vector<RuntimeError> m_handling;

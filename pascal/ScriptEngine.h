@@ -98,7 +98,7 @@ class ScriptEngine
 public:
     using CompileHandler = std::function<void(ScriptEngine &)>;
 
-    static constexpr int MaxCallDepth = 1000;
+    static constexpr int MaxCallDepth = 100000;
     static constexpr int64_t MaxArrayLength = 4 * 1024 * 1024;
     static constexpr int64_t MaxLiveItems = 8 * 1024 * 1024;
     static constexpr int64_t MaxStringLength = 64 * 1024 * 1024;
