@@ -21,7 +21,7 @@ enum class Op {
 enum class Intrinsic {
     Inc, Dec, Ord, Chr, Succ, Pred, Low, High, Length, SetLength, Copy, Pos, Delete, Insert,
     UpperCase, LowerCase, Trim, IntToStr, StrToInt, StrToIntDef, FloatToStr, StrToFloat, Format,
-    Round, Trunc, Abs, FileExists, DirectoryExists, GetExceptionMessage, Write, WriteLn, Halt
+    Round, Trunc, Abs, FileExists, DirectoryExists, GetExceptionMessage, Write, WriteLn, Halt, Include, Exclude, SizeOf, Concat, Assert
 };
 
 struct VarLocation
@@ -123,6 +123,7 @@ struct Routine
     int refCount = 0;                    // reference slots: var parameters
     int resultSlot = -1;
     int level = 0;                       // routines it is declared inside
+    bool overload = false;               // declared with the overload directive
 };
 
 struct Program

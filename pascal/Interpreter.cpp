@@ -58,23 +58,6 @@ QString pad(const QString &s, int width, bool left)
     return left ? s.leftJustified(width) : s.rightJustified(width);
 }
 
-// A float written without decimals: " d.dddddddddddddddE+ddd", as many digits as the width allows.
-QString scientificText(double d, int64_t width)
-{
-    if (std::isnan(d))
-        return QStringLiteral("Nan");
-    if (std::isinf(d))
-        return d > 0 ? QStringLiteral("+Inf") : QStringLiteral("-Inf");
-    const int digits = width < 0 ? 15 : int(std::clamp<int64_t>(width - 8, 2, 15));
-    QString s = QString::number(d, 'E', digits - 1);
-    const int ePos = int(s.indexOf(QLatin1Char('E')));
-    QString exponent = s.mid(ePos + 2);
-    while (exponent.size() < 3)
-        exponent.prepend(QLatin1Char('0'));
-    s = s.left(ePos + 2) + exponent;
-    return d < 0 ? s : QLatin1Char(' ') + s;
-}
-
 QString withThousands(const QString &fixed)
 {
     const int dot = fixed.indexOf(QLatin1Char('.'));
@@ -719,7 +702,7 @@ Value Interpreter::evalIntrinsic(const Expr &e)
         return Value::ordinal(parseInteger(s, &v) && v == wrapInteger(v, e.type) ? v : integer(1));
     }
     case Intrinsic::FloatToStr:
-        return Value::string(QString::number(eval(*k[0]).toFloat(), 'g', 15).toUpper());
+        return Value::string(floatText(eval(*k[0]).toFloat(), 15));
     case Intrinsic::StrToFloat: {
         const QString s = text(0);
         bool ok = false;
@@ -750,6 +733,32 @@ Value Interpreter::evalIntrinsic(const Expr &e)
         return Value::boolean(QFileInfo(text(0)).isDir());
     case Intrinsic::GetExceptionMessage:
         return Value::string(m_handling.empty() ? QString() : m_handling.back().text);
+    case Intrinsic::Include:
+    case Intrinsic::Exclude: {
+        const int64_t member = integer(1);
+        m_at = e.pos;
+        if (member < 0 || member > 255)
+            throw ScriptError(QStringLiteral("Set member out of the range 0..255"));
+        Value *v = locate(*k[0]);
+        Value::SetBits bits = v->bits();
+        bits.set(size_t(member), e.intrinsic == Intrinsic::Include);
+        *v = Value::set(bits);
+        return Value();
+    }
+    case Intrinsic::Concat: {
+        QString out;
+        for (size_t i = 0; i < k.size(); ++i) {
+            out += text(i);
+            checkStringLength(out.size());
+        }
+        return Value::string(std::move(out));
+    }
+    case Intrinsic::Assert:
+        if (!eval(*k[0]).toBool()) {
+            m_at = e.pos;
+            throw ScriptError(k.size() == 2 ? text(1) : QStringLiteral("Assertion failed"), QStringLiteral("EAssertionFailed"));
+        }
+        return Value();
     case Intrinsic::Halt:
         throw HaltRequest{k.empty() ? 0 : int(integer(0))};
     case Intrinsic::Write:

@@ -1,5 +1,6 @@
 #include "pascal/Operators.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pascal {
@@ -79,6 +80,54 @@ Value cast(const Value &v, const Type *from, const Type *to)
     if (to->kind == TypeKind::Char)
         return Value::ordinal(int64_t(uint16_t(ordinal)));
     return Value::ordinal(ordinal);
+}
+
+QString scientificText(double d, int64_t width)
+{
+    if (std::isnan(d))
+        return QStringLiteral("Nan");
+    if (std::isinf(d))
+        return d > 0 ? QStringLiteral("+Inf") : QStringLiteral("-Inf");
+    const int digits = width < 0 ? 17 : int(std::clamp<int64_t>(width - 7, 2, 17));
+    QString s = QString::number(d, 'E', digits - 1);
+    const int ePos = int(s.indexOf(QLatin1Char('E')));
+    QString exponent = s.mid(ePos + 2);
+    while (exponent.size() < 3)
+        exponent.prepend(QLatin1Char('0'));
+    s = s.left(ePos + 2) + exponent;
+    return d < 0 ? s : QLatin1Char(' ') + s;
+}
+
+QString floatText(double v, int precision)
+{
+    if (std::isnan(v))
+        return QStringLiteral("NAN");
+    if (std::isinf(v))
+        return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (v == 0.0)
+        return QStringLiteral("0");
+    // d.ddddE+xx with the requested significant digits, then trailing zeros dropped.
+    const QString e = QString::number(std::fabs(v), 'e', precision - 1);
+    const int ePos = int(e.indexOf(QLatin1Char('e')));
+    QString digits = e.left(ePos);
+    digits.remove(QLatin1Char('.'));
+    const int exponent = e.mid(ePos + 1).toInt();
+    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    QString out;
+    if (exponent < -4 || exponent >= precision) {
+        out = digits.left(1);
+        if (digits.size() > 1)
+            out += QLatin1Char('.') + digits.mid(1);
+        out += QLatin1Char('E') + QString::number(exponent);
+    } else if (exponent < 0) {
+        out = QStringLiteral("0.") + QString(-exponent - 1, QLatin1Char('0')) + digits;
+    } else if (digits.size() <= exponent + 1) {
+        out = digits + QString(exponent + 1 - int(digits.size()), QLatin1Char('0'));
+    } else {
+        out = digits.left(exponent + 1) + QLatin1Char('.') + digits.mid(exponent + 1);
+    }
+    return v < 0 ? QLatin1Char('-') + out : out;
 }
 
 void checkStringLength(int64_t length)

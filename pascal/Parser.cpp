@@ -36,6 +36,8 @@ const IntrinsicName intrinsicNames[] = {
     {"DirectoryExists", Intrinsic::DirectoryExists},
     {"GetExceptionMessage", Intrinsic::GetExceptionMessage},
     {"Write", Intrinsic::Write}, {"WriteLn", Intrinsic::WriteLn}, {"Halt", Intrinsic::Halt},
+    {"Include", Intrinsic::Include}, {"Exclude", Intrinsic::Exclude}, {"SizeOf", Intrinsic::SizeOf},
+    {"Concat", Intrinsic::Concat}, {"Assert", Intrinsic::Assert},
 };
 
 QString incompatible(const Type *a, const Type *b)
@@ -81,6 +83,13 @@ Parser::Parser(Program &program)
     : m_program(program)
 {
     addBuiltins();
+    m_declaringBuiltin = true;
+    try {
+        addLibrary();
+    } catch (const CompileError &e) {
+        qFatal("standard routine declaration: %s", qPrintable(e.text));
+    }
+    m_declaringBuiltin = false;
 }
 
 void Parser::addBuiltins()
@@ -107,6 +116,27 @@ void Parser::addBuiltins()
     constant("True", Value::boolean(true), m_program.types.boolean());
     constant("False", Value::boolean(false), m_program.types.boolean());
     constant("MaxInt", Value::ordinal(std::numeric_limits<int32_t>::max()), m_program.types.integer());
+}
+
+// Bytes a value of the type takes in Delphi (texts and dynamic arrays are pointers).
+static int64_t byteSize(const Type *t)
+{
+    switch (t->kind) {
+    case TypeKind::Integer: return t->bits / 8;
+    case TypeKind::Float: return 8;
+    case TypeKind::Boolean: return 1;
+    case TypeKind::Char: return 2;
+    case TypeKind::Enum: return t->members.size() <= 256 ? 1 : 2;
+    case TypeKind::Set: return 32;
+    case TypeKind::Array: return (t->high - t->low + 1) * byteSize(t->element);
+    case TypeKind::Record: {
+        int64_t sum = 0;
+        for (const Field &f : t->fields)
+            sum += byteSize(f.type);
+        return sum;
+    }
+    default: return 8;
+    }
 }
 
 // ---------------------------------------------------------------- tokens
@@ -177,6 +207,8 @@ std::vector<std::pair<QString, Position>> Parser::parseNames()
 
 Parser::Scope &Parser::declaringScope()
 {
+    if (m_declaringBuiltin)
+        return m_builtins;
     if (m_declaringHost)
         return m_host;
     return m_routine ? m_locals.back().names : m_globals;
@@ -447,28 +479,62 @@ Routine *Parser::parseRoutineHeader(bool isFunction, bool forHost)
         expect(":");
         r->result = typeIdentifier();
     }
+    auto isDirective = [this] {
+        static const char *const words[] = {"overload", "inline", "register", "stdcall", "cdecl", "pascal", "safecall"};
+        if (m_tok.kind != TokenKind::Identifier)
+            return false;
+        return std::any_of(std::begin(words), std::end(words), [this](const char *w) {
+            return m_tok.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+        });
+    };
     if (forHost) {
         if (at(";"))
             advance();
-        expectEnd();
     } else {
         expect(";");
     }
+    while (isDirective()) {
+        if (m_tok.text.compare(QLatin1String("overload"), Qt::CaseInsensitive) == 0)
+            r->overload = true;
+        advance();
+        if (forHost && at(";"))
+            advance();
+        else if (!forHost)
+            expect(";");
+    }
+    if (forHost)
+        expectEnd();
 
     Symbol s;
     s.kind = Symbol::Kind::Routine;
     s.routine = r.get();
-    const Scope &scope = declaringScope();
-    auto existing = scope.constFind(key(r->name));
-    if (!forHost && existing != scope.constEnd() && existing->kind == Symbol::Kind::Routine
-        && !existing->routine->defined) {
-        Routine *earlier = existing->routine;
-        bool same = earlier->params.size() == r->params.size() && earlier->result == r->result;
-        for (size_t i = 0; same && i < r->params.size(); ++i)
-            same = earlier->params[i].type == r->params[i].type && earlier->params[i].mode == r->params[i].mode;
-        if (!same)
-            fail(r->pos, QStringLiteral("Declaration of '%1' differs from its forward declaration").arg(r->name));
-        return earlier;
+    s.overloads.push_back(r.get());
+    Scope &scope = declaringScope();
+    auto existing = scope.find(key(r->name));
+    if (existing != scope.end() && existing->kind == Symbol::Kind::Routine) {
+        auto sameSignature = [&r](const Routine *earlier) {
+            bool same = earlier->params.size() == r->params.size() && earlier->result == r->result;
+            for (size_t i = 0; same && i < r->params.size(); ++i)
+                same = earlier->params[i].type == r->params[i].type && earlier->params[i].mode == r->params[i].mode;
+            return same;
+        };
+        if (!forHost) {
+            for (Routine *earlier : existing->overloads)
+                if (!earlier->defined
+                    && (sameSignature(earlier) || (existing->overloads.size() == 1 && !r->overload && !earlier->overload))) {
+                    if (!sameSignature(earlier))
+                        fail(r->pos, QStringLiteral("Declaration of '%1' differs from its forward declaration").arg(r->name));
+                    return earlier;
+                }
+        }
+        if (r->overload || existing->routine->overload) {
+            for (const Routine *earlier : existing->overloads)
+                if (sameSignature(earlier))
+                    fail(r->pos, QStringLiteral("Duplicate identifier '%1'").arg(r->name));
+            existing->overloads.push_back(r.get());
+            m_program.routines.push_back(std::move(r));
+            return m_program.routines.back().get();
+        }
     }
     declare(r->name, s, r->pos);
     m_program.routines.push_back(std::move(r));
@@ -1268,7 +1334,7 @@ Parser::ExprPtr Parser::parseDesignator()
         e->readOnly = s.readOnly;
         break;
     case Symbol::Kind::Routine:
-        e = parseCall(s.routine, pos);
+        e = parseCall(s.routine, pos, &s.overloads);
         break;
     case Symbol::Kind::Intrinsic:
         return parseIntrinsic(s.intrinsic, pos);
@@ -1393,14 +1459,60 @@ Parser::ExprPtr Parser::parseArrayConstructor(const Type *arrayType)
     return e;
 }
 
-Parser::ExprPtr Parser::parseCall(const Routine *routine, const Position &pos)
+// The overload that takes the arguments best: the same types count more than types that only
+// convert; the first of equals wins.
+const Routine *Parser::pickOverload(const std::vector<Routine *> &candidates, const std::vector<ExprPtr> &args,
+                                    const Position &pos) const
+{
+    const Routine *best = nullptr;
+    int bestScore = -1;
+    for (const Routine *r : candidates) {
+        if (args.size() > r->params.size())
+            continue;
+        int score = 0;
+        for (size_t i = 0; score >= 0 && i < r->params.size(); ++i) {
+            const Param &p = r->params[i];
+            if (i >= args.size()) {
+                score = p.hasDefault ? score : -1;
+                continue;
+            }
+            const Type *t = args[i]->type;
+            const bool sameArray = t && t->kind == TypeKind::DynArray && p.type->kind == TypeKind::DynArray
+                && t->element == p.type->element;
+            if (t == p.type || sameArray || args[i]->kind == ExprKind::ArrayCtor)
+                score += 4;
+            else if (p.mode == ParamMode::Var || !t)
+                score = -1;
+            else if (t->kind == p.type->kind && (t->kind != TypeKind::Integer || t->bits <= p.type->bits))
+                score += 3;
+            else if (isAssignable(p.type, t))
+                score += t->kind == TypeKind::Integer && p.type->kind == TypeKind::Float ? 1 : 2;
+            else if (p.openArray && t->kind == TypeKind::Array && t->element == p.type->element)
+                score += 3;
+            else
+                score = -1;
+        }
+        if (score > bestScore) {
+            best = r;
+            bestScore = score;
+        }
+    }
+    if (!best)
+        fail(pos, QStringLiteral("There is no overloaded version of '%1' that can be called with these arguments")
+                      .arg(candidates.front()->name));
+    return best;
+}
+
+Parser::ExprPtr Parser::parseCall(const Routine *routine, const Position &pos, const std::vector<Routine *> *overloads)
 {
     auto e = std::make_unique<Expr>();
     e->kind = ExprKind::Call;
     e->pos = pos;
+    e->kids = parseArguments(routine);
+    if (overloads && overloads->size() > 1)
+        routine = pickOverload(*overloads, e->kids, pos);
     e->routine = routine;
     e->type = routine->result;
-    e->kids = parseArguments(routine);
     if (e->kids.size() > routine->params.size())
         fail(pos, QStringLiteral("Invalid number of parameters for '%1'").arg(routine->name));
     while (e->kids.size() < routine->params.size()) {
@@ -1422,6 +1534,18 @@ Parser::ExprPtr Parser::parseIntrinsic(Intrinsic which, const Position &pos)
         return parseFormat(pos);
     if (which == Intrinsic::Write || which == Intrinsic::WriteLn)
         return parseWrite(which, pos);
+    if (which == Intrinsic::SizeOf) {
+        expect("(");
+        const Type *t = typeAtToken();
+        if (t) {
+            advance();
+        } else {
+            ExprPtr arg = parseExpression();
+            t = arg->type;
+        }
+        expect(")");
+        return literal(Value::ordinal(byteSize(t)), m_program.types.integer(), pos);
+    }
 
     auto e = std::make_unique<Expr>();
     e->kind = ExprKind::Intrinsic;
@@ -1559,6 +1683,28 @@ Parser::ExprPtr Parser::parseIntrinsic(Intrinsic which, const Position &pos)
     case Intrinsic::GetExceptionMessage:
         count(0, 0);
         e->type = types.string();
+        break;
+    case Intrinsic::Include:
+    case Intrinsic::Exclude: {
+        count(2, 2);
+        requireVariable(*e->kids[0]);
+        const Type *set = e->kids[0]->type;
+        requireKind(*e->kids[0], set->kind == TypeKind::Set, "set");
+        checkAssignable(set->element, *e->kids[1]);
+        break;
+    }
+    case Intrinsic::Concat:
+        if (e->kids.empty())
+            fail(pos, QStringLiteral("Invalid number of parameters"));
+        for (size_t i = 0; i < e->kids.size(); ++i)
+            text(i);
+        e->type = types.string();
+        break;
+    case Intrinsic::Assert:
+        count(1, 2);
+        requireKind(*e->kids[0], e->kids[0]->type->kind == TypeKind::Boolean, "Boolean");
+        if (e->kids.size() == 2)
+            text(1);
         break;
     case Intrinsic::Halt:
         count(0, 1);

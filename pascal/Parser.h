@@ -44,6 +44,7 @@ private:
         VarLocation var;
         bool readOnly = false;
         Routine *routine = nullptr;
+        std::vector<Routine *> overloads; // every routine of the name, routine first
         Intrinsic intrinsic = Intrinsic::Inc;
     };
     using Scope = QHash<QString, Symbol>;
@@ -71,6 +72,10 @@ private:
 
     // names
     void addBuiltins();
+    // The standard routines written as host routines (Library.cpp).
+    void addLibrary();
+    const Routine *pickOverload(const std::vector<Routine *> &candidates, const std::vector<ExprPtr> &args,
+                                const Position &pos) const;
     Scope &declaringScope();
     void declare(const QString &name, const Symbol &symbol, const Position &pos);
     const Symbol *lookup(const QString &name) const;
@@ -116,7 +121,7 @@ private:
     ExprPtr parseSetConstructor();
     ExprPtr parseDesignator();
     ExprPtr parseSelectors(ExprPtr base);
-    ExprPtr parseCall(const Routine *routine, const Position &pos);
+    ExprPtr parseCall(const Routine *routine, const Position &pos, const std::vector<Routine *> *overloads = nullptr);
     ExprPtr parseIntrinsic(Intrinsic which, const Position &pos);
     ExprPtr parseLowHigh(Intrinsic which, const Position &pos);
     ExprPtr parseFormat(const Position &pos);
@@ -138,6 +143,7 @@ private:
     void measure(Expr &e) const;
 
     Program &m_program;
+    bool m_declaringBuiltin = false;
     Token m_tok;
     TokenSource m_source;
     Scope m_builtins;

@@ -127,9 +127,9 @@ void ScriptCall::setStringResult(const QString &v)
                                               : Value::string(v);
 }
 
-void ScriptCall::raiseError(const QString &message) const
+void ScriptCall::raiseError(const QString &message, const QString &className) const
 {
-    throw ScriptError(message);
+    throw ScriptError(message, className);
 }
 
 // ---------------------------------------------------------------- ScriptEngine

@@ -63,7 +63,7 @@ public:
     void setStringResult(const QString &v);
 
     // Ends the call; the script sees a runtime error it can catch with try/except.
-    [[noreturn]] void raiseError(const QString &message) const;
+    [[noreturn]] void raiseError(const QString &message, const QString &className = QString()) const;
 
 private:
     friend class Interpreter;
@@ -82,12 +82,15 @@ using HostRoutine = std::function<void(ScriptCall &)>;
 class ScriptError : public std::runtime_error
 {
 public:
-    explicit ScriptError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    // className names the script's exception class (EConvertError...); empty means Exception.
+    explicit ScriptError(const QString &message, const QString &className = QString())
+        : std::runtime_error(message.toStdString()), m_message(message), m_className(className) {}
     const QString &message() const { return m_message; }
+    const QString &className() const { return m_className; }
 
 private:
     QString m_message;
+    QString m_className;
 };
 
 // The script engine: compile the lines of script(), then execute(). Host routines, types and
