@@ -5,6 +5,8 @@
 #include "pascal/Types.h"
 #include "pascal/Value.h"
 
+#include <QHash>
+
 #include <memory>
 #include <vector>
 
@@ -79,6 +81,14 @@ struct CaseBranch
     std::unique_ptr<struct Stmt> body;
 };
 
+// on E: EClass do body, in an except part.
+struct ExceptHandler
+{
+    const Type *type = nullptr;
+    std::unique_ptr<Expr> var; // E, or null
+    std::unique_ptr<struct Stmt> body;
+};
+
 struct Stmt
 {
     StmtKind kind = StmtKind::Empty;
@@ -92,7 +102,9 @@ struct Stmt
     std::vector<std::unique_ptr<Stmt>> body;      // Compound, Repeat, try part, case else part
     std::vector<std::unique_ptr<Stmt>> handler;   // except or finally part
     std::vector<CaseBranch> branches;
+    std::vector<ExceptHandler> handlers; // TryExcept with on ... do; handler then holds the else part
     bool hasElse = false;
+    const Type *raiseClass = nullptr;   // Raise: the exception class created
     // Assign: s := s + x + y on a text variable; x and y are appended to s in place.
     std::vector<const Expr *> appended;
 };
@@ -134,6 +146,7 @@ struct Program
     std::vector<std::pair<int, Value>> globalInits;
     std::unique_ptr<Stmt> main;
     std::vector<QString> files;
+    QHash<QString, const Type *> classes; // exception classes by lower-case name
 };
 
 }

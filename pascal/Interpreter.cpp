@@ -47,7 +47,7 @@ int64_t toWholeNumber(double v, bool round)
 {
     const double r = round ? std::nearbyint(v) : std::trunc(v);
     if (!(r >= -9.2e18 && r <= 9.2e18))
-        throw ScriptError(QStringLiteral("Floating point value out of range"));
+        throw ScriptError(QStringLiteral("Floating point value out of range"), QStringLiteral("EInvalidOp"));
     return int64_t(r);
 }
 
@@ -137,7 +137,7 @@ Interpreter::Flow Interpreter::exec(const Stmt &s)
         checkMemory();
         return flow;
     } catch (const ScriptError &e) {
-        throw RuntimeError{m_at, e.message()};
+        throw RuntimeError{m_at, e.message(), e.className()};
     } catch (const std::bad_alloc &) {
         throw RuntimeError{m_at, QStringLiteral("Out of memory")};
     }
@@ -215,7 +215,7 @@ Interpreter::Flow Interpreter::execStatement(const Stmt &s)
     case StmtKind::Raise:
         if (!s.a)
             throw m_handling.back();
-        throw RuntimeError{s.pos, textOf(eval(*s.a), s.a->type)};
+        throw RuntimeError{s.pos, textOf(eval(*s.a), s.a->type), s.raiseClass ? s.raiseClass->name : QString()};
     }
     return Flow::Normal;
 }
@@ -229,7 +229,7 @@ void Interpreter::assign(const Stmt &s)
         m_at = target.pos;
         Value *text = locate(*target.kids[0]);
         if (index < 1 || index > text->toString().size())
-            throw ScriptError(QStringLiteral("Index %1 out of range 1..%2").arg(index).arg(text->toString().size()));
+            throw ScriptError(QStringLiteral("Index %1 out of range 1..%2").arg(index).arg(text->toString().size()), QStringLiteral("ERangeError"));
         text->editString([&](QString &s) { s[int(index - 1)] = QChar(char16_t(ch)); });
         return;
     }
@@ -302,7 +302,25 @@ Interpreter::Flow Interpreter::execTryExcept(const Stmt &s)
         std::vector<RuntimeError> &v;
         ~Pop() { v.pop_back(); }
     } pop{m_handling};
-    return execList(s.handler);
+    if (s.handlers.empty())
+        return execList(s.handler);
+    const QString className = caught->className.isEmpty() ? QStringLiteral("Exception") : caught->className;
+    const Type *raised = m_program.classes.value(className.toLower());
+    for (const ExceptHandler &h : s.handlers) {
+        bool matches = false;
+        for (const Type *t = raised; t && !matches; t = t->element)
+            matches = t == h.type;
+        if (!raised)
+            matches = h.type->element == nullptr; // an unknown class still is an Exception
+        if (!matches)
+            continue;
+        if (h.var)
+            *locate(*h.var) = Value::list({Value::string(caught->text), Value::string(raised ? raised->name : className)});
+        return exec(*h.body);
+    }
+    if (s.hasElse)
+        return execList(s.handler);
+    throw *caught;
 }
 
 Interpreter::Flow Interpreter::execTryFinally(const Stmt &s)
@@ -338,7 +356,7 @@ int Interpreter::listOffset(const Type *arrayType, const Value &list, int64_t in
     const int64_t low = arrayType->kind == TypeKind::Array ? arrayType->low : 0;
     const int64_t offset = index - low;
     if (offset < 0 || offset >= list.itemCount())
-        throw ScriptError(QStringLiteral("Index %1 out of range %2..%3").arg(index).arg(low).arg(low + list.itemCount() - 1));
+        throw ScriptError(QStringLiteral("Index %1 out of range %2..%3").arg(index).arg(low).arg(low + list.itemCount() - 1), QStringLiteral("ERangeError"));
     return int(offset);
 }
 
@@ -432,7 +450,7 @@ Value Interpreter::eval(const Expr &e)
         m_at = e.pos;
         const QString &s = p->toString();
         if (index < 1 || index > s.size())
-            throw ScriptError(QStringLiteral("Index %1 out of range 1..%2").arg(index).arg(s.size()));
+            throw ScriptError(QStringLiteral("Index %1 out of range 1..%2").arg(index).arg(s.size()), QStringLiteral("ERangeError"));
         return Value::ordinal(s.at(int(index - 1)).unicode());
     }
     case ExprKind::Call:
@@ -693,7 +711,7 @@ Value Interpreter::evalIntrinsic(const Expr &e)
         int64_t v = 0;
         m_at = e.pos;
         if (!parseInteger(s, &v) || v != wrapInteger(v, e.type))
-            throw ScriptError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+            throw ScriptError(QStringLiteral("'%1' is not a valid integer value").arg(s), QStringLiteral("EConvertError"));
         return Value::ordinal(v);
     }
     case Intrinsic::StrToIntDef: {
@@ -709,7 +727,7 @@ Value Interpreter::evalIntrinsic(const Expr &e)
         const double v = trimmed(s).toDouble(&ok);
         m_at = e.pos;
         if (!ok)
-            throw ScriptError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
+            throw ScriptError(QStringLiteral("'%1' is not a valid floating point value").arg(s), QStringLiteral("EConvertError"));
         return Value::floating(v);
     }
     case Intrinsic::Format:
@@ -807,7 +825,7 @@ Value Interpreter::evalFormat(const Expr &e)
         args.push_back(eval(*e.kids[i]));
     m_at = e.pos;
     auto invalid = [&format]() {
-        return ScriptError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
+        return ScriptError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format), QStringLiteral("EConvertError"));
     };
 
     QString out;

@@ -11,6 +11,7 @@ struct RuntimeError
 {
     Position pos;
     QString text;
+    QString className; // the script's exception class; empty means Exception
 };
 
 // Raised when the host asked the engine to stop; scripts cannot catch it.

@@ -15,6 +15,7 @@ Value defaultValue(const Type *type)
     case TypeKind::Set:
     case TypeKind::EmptySet:
         return Value::set({});
+    case TypeKind::Class:
     case TypeKind::Record: {
         std::vector<Value> items;
         items.reserve(type->fields.size());
@@ -199,7 +200,7 @@ Value floatOp(Op op, double a, double b)
     case Op::Mul: return Value::floating(a * b);
     default:
         if (b == 0.0)
-            throw ScriptError(QStringLiteral("Division by zero"));
+            throw ScriptError(QStringLiteral("Floating point division by zero"), QStringLiteral("EZeroDivide"));
         return Value::floating(a / b);
     }
 }
@@ -216,7 +217,7 @@ Value intOp(Op op, int64_t a, int64_t b, int bits)
     case Op::IntDiv:
     case Op::Mod:
         if (b == 0)
-            throw ScriptError(QStringLiteral("Division by zero"));
+            throw ScriptError(QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
         if (b == -1)
             return Value::ordinal(op == Op::Mod ? 0 : int64_t(0 - ua));
         return Value::ordinal(op == Op::Mod ? a % b : a / b);

@@ -116,6 +116,25 @@ void Parser::addBuiltins()
     constant("True", Value::boolean(true), m_program.types.boolean());
     constant("False", Value::boolean(false), m_program.types.boolean());
     constant("MaxInt", Value::ordinal(std::numeric_limits<int32_t>::max()), m_program.types.integer());
+
+    // The usual exception classes, each under its parent.
+    const char *const classes[][2] = {
+        {"Exception", nullptr}, {"EAbort", "Exception"}, {"EConvertError", "Exception"},
+        {"EIntError", "Exception"}, {"EDivByZero", "EIntError"}, {"ERangeError", "EIntError"},
+        {"EIntOverflow", "EIntError"}, {"EMathError", "Exception"}, {"EInvalidOp", "EMathError"},
+        {"EZeroDivide", "EMathError"}, {"EOverflow", "EMathError"}, {"EUnderflow", "EMathError"},
+        {"EAssertionFailed", "Exception"}, {"EArgumentException", "Exception"},
+        {"EArgumentOutOfRangeException", "EArgumentException"}, {"EInOutError", "Exception"},
+        {"EOutOfMemory", "Exception"}, {"EListError", "Exception"}, {"ENotImplemented", "Exception"},
+        {"EInvalidOperation", "Exception"},
+    };
+    for (const auto &c : classes) {
+        const Type *parent = c[1] ? m_program.classes.value(QString::fromLatin1(c[1]).toLower()) : nullptr;
+        Symbol s;
+        s.kind = Symbol::Kind::Type;
+        s.type = makeClass(QString::fromLatin1(c[0]), parent);
+        m_builtins.insert(key(QString::fromLatin1(c[0])), s);
+    }
 }
 
 // Bytes a value of the type takes in Delphi (texts and dynamic arrays are pointers).
@@ -137,6 +156,16 @@ static int64_t byteSize(const Type *t)
     }
     default: return 8;
     }
+}
+
+const Type *Parser::makeClass(const QString &name, const Type *parent)
+{
+    Type *t = m_program.types.make(TypeKind::Class, name);
+    t->element = parent;
+    t->fields.push_back(Field{QStringLiteral("Message"), m_program.types.string()});
+    t->fields.push_back(Field{QStringLiteral("ClassName"), m_program.types.string()});
+    m_program.classes.insert(name.toLower(), t);
+    return t;
 }
 
 // ---------------------------------------------------------------- tokens
@@ -629,6 +658,23 @@ const Type *Parser::parseType(const QString &name)
         return parseRecord(name);
     if (at("array"))
         return parseArray(name);
+    if (at("class")) {
+        // Exception classes only: class(Parent); or class(Parent) end;
+        const Position pos = m_tok.pos;
+        advance();
+        if (!at("("))
+            fail(QStringLiteral("Only exception classes, written class(Exception), are supported"));
+        advance();
+        const Type *parent = typeIdentifier();
+        if (parent->kind != TypeKind::Class)
+            fail(pos, QStringLiteral("Exception class expected but '%1' found").arg(parent->displayName()));
+        expect(")");
+        if (at("end"))
+            advance();
+        if (name.isEmpty())
+            fail(pos, QStringLiteral("A class must be declared as a named type"));
+        return makeClass(name, parent);
+    }
     if (at("set")) {
         advance();
         expect("of");
@@ -924,7 +970,10 @@ Parser::StmtPtr Parser::parseTry()
         s->kind = StmtKind::TryExcept;
         advance();
         ++m_exceptDepth;
-        parseStatementList(s->handler, {"end"});
+        if (atOn())
+            parseHandlers(*s);
+        else
+            parseStatementList(s->handler, {"end"});
         --m_exceptDepth;
     } else {
         advance();
@@ -932,6 +981,67 @@ Parser::StmtPtr Parser::parseTry()
     }
     expect("end");
     return s;
+}
+
+bool Parser::atOn() const
+{
+    return m_tok.kind == TokenKind::Identifier && m_tok.text.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0;
+}
+
+// on [E:] EClass do statement; ... [else statements]
+void Parser::parseHandlers(Stmt &s)
+{
+    while (atOn()) {
+        advance();
+        ExceptHandler h;
+        const Position pos = m_tok.pos;
+        QString varName;
+        if (m_tok.kind == TokenKind::Identifier && !typeAtToken()) {
+            varName = expectIdentifier();
+            expect(":");
+        }
+        const Position typePos = m_tok.pos;
+        h.type = typeIdentifier();
+        if (h.type->kind != TypeKind::Class)
+            fail(typePos, QStringLiteral("Exception class expected but '%1' found").arg(h.type->displayName()));
+        expect("do");
+        if (varName.isEmpty()) {
+            h.body = parseStatement();
+        } else {
+            Symbol v;
+            v.kind = Symbol::Kind::Variable;
+            v.type = h.type;
+            v.var.global = m_routine == nullptr;
+            v.var.index = addSlot(h.type);
+            v.var.level = m_routine ? m_routine->level : 0;
+            Scope &scope = declaringScope();
+            const QString k = key(varName);
+            const bool shadowed = scope.contains(k);
+            const Symbol saved = shadowed ? scope.value(k) : Symbol();
+            scope.insert(k, v);
+            h.var = variable(v.var, h.type, pos);
+            try {
+                h.body = parseStatement();
+            } catch (...) {
+                scope.remove(k);
+                throw;
+            }
+            if (shadowed)
+                scope.insert(k, saved);
+            else
+                scope.remove(k);
+        }
+        s.handlers.push_back(std::move(h));
+        if (!at(";"))
+            break;
+        advance();
+    }
+    if (at("else")) {
+        advance();
+        s.hasElse = true;
+        if (!at("end"))
+            parseStatementList(s.handler, {"end"});
+    }
 }
 
 Parser::StmtPtr Parser::parseRaise()
@@ -943,16 +1053,22 @@ Parser::StmtPtr Parser::parseRaise()
             fail(s->pos, QStringLiteral("Re-raise outside of an except block"));
         return s;
     }
-    if (m_tok.kind == TokenKind::Identifier && m_tok.text.compare(QLatin1String("Exception"), Qt::CaseInsensitive) == 0
-        && !lookup(m_tok.text)) {
+    const Type *cls = typeAtToken();
+    if (cls && cls->kind == TypeKind::Class) {
         advance();
         expect(".");
+        const Position createPos = m_tok.pos;
         const QString create = expectIdentifier();
-        if (create.compare(QLatin1String("Create"), Qt::CaseInsensitive) != 0)
-            fail(QStringLiteral("'Create' expected but '%1' found").arg(create));
-        expect("(");
-        s->a = parseExpression();
-        expect(")");
+        if (create.compare(QLatin1String("CreateFmt"), Qt::CaseInsensitive) == 0) {
+            s->a = parseFormat(createPos);
+        } else if (create.compare(QLatin1String("Create"), Qt::CaseInsensitive) == 0) {
+            expect("(");
+            s->a = parseExpression();
+            expect(")");
+        } else {
+            fail(createPos, QStringLiteral("'Create' expected but '%1' found").arg(create));
+        }
+        s->raiseClass = cls;
     } else {
         s->a = parseExpression();
     }
@@ -1370,7 +1486,7 @@ Parser::ExprPtr Parser::parseSelectors(ExprPtr base)
     for (;;) {
         const Position pos = m_tok.pos;
         if (at(".")) {
-            if (base->type->kind != TypeKind::Record)
+            if (base->type->kind != TypeKind::Record && base->type->kind != TypeKind::Class)
                 fail(QStringLiteral("Record expected before '.'"));
             advance();
             const Position fieldPos = m_tok.pos;

@@ -109,6 +109,9 @@ private:
     StmtPtr parseFor();
     StmtPtr parseTry();
     StmtPtr parseRaise();
+    bool atOn() const;
+    void parseHandlers(Stmt &s);
+    const Type *makeClass(const QString &name, const Type *parent);
     StmtPtr parseExit();
     StmtPtr parseSimpleStatement();
     ExprPtr parseCondition();

@@ -8,7 +8,8 @@
 
 namespace pascal {
 
-enum class TypeKind { Integer, Float, Boolean, Char, String, Enum, Set, Record, Array, DynArray, EmptySet };
+// Class: an exception class, seen as a record of its message and class name; element is its parent.
+enum class TypeKind { Integer, Float, Boolean, Char, String, Enum, Set, Record, Array, DynArray, EmptySet, Class };
 
 struct Type;
 
