@@ -65,7 +65,7 @@ struct Expr
 };
 
 enum class StmtKind {
-    Empty, Compound, Assign, Call, If, Case, While, Repeat, For, Break, Continue, Exit,
+    Empty, Compound, Assign, Call, If, Case, While, Repeat, For, ForIn, Break, Continue, Exit,
     TryExcept, TryFinally, Raise
 };
 

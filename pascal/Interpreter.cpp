@@ -198,6 +198,8 @@ Interpreter::Flow Interpreter::execStatement(const Stmt &s)
         }
     case StmtKind::For:
         return execFor(s);
+    case StmtKind::ForIn:
+        return execForIn(s);
     case StmtKind::Break:
         return Flow::Break;
     case StmtKind::Continue:
@@ -269,6 +271,37 @@ Interpreter::Flow Interpreter::execFor(const Stmt &s)
         tick();
     }
     return Flow::Normal;
+}
+
+Interpreter::Flow Interpreter::execForIn(const Stmt &s)
+{
+    const Value collection = eval(*s.b);
+    const Type *ct = s.b->type;
+    auto step = [&](const Value &item) {
+        *locate(*s.a) = convert(item, ct->kind == TypeKind::String ? m_program.types.character() : ct->element, s.a->type);
+        const Flow f = exec(*s.then);
+        m_at = s.pos;
+        tick();
+        return f;
+    };
+    auto done = [](Flow f) { return f == Flow::Break || f == Flow::Exit; };
+    Flow f = Flow::Normal;
+    if (ct->kind == TypeKind::String) {
+        const QString text = collection.toString();
+        for (QChar ch : text)
+            if (done(f = step(Value::ordinal(ch.unicode()))))
+                break;
+    } else if (ct->kind == TypeKind::Set) {
+        const Value::SetBits bits = collection.bits();
+        for (size_t i = 0; i < bits.size(); ++i)
+            if (bits.test(i) && done(f = step(Value::ordinal(int64_t(i)))))
+                break;
+    } else {
+        for (int i = 0; i < collection.itemCount(); ++i)
+            if (done(f = step(collection.item(i))))
+                break;
+    }
+    return f == Flow::Exit ? f : Flow::Normal;
 }
 
 Interpreter::Flow Interpreter::execCase(const Stmt &s)
@@ -653,19 +686,42 @@ Value Interpreter::evalIntrinsic(const Expr &e)
         const int64_t limit = isText ? ScriptEngine::MaxStringLength : ScriptEngine::MaxArrayLength;
         if (length < 0 || length > limit)
             throw ScriptError(QStringLiteral("SetLength: length %1 outside the limit of 0..%2").arg(length).arg(limit));
+        int64_t inner = -1;
+        if (k.size() == 3) {
+            inner = integer(2);
+            m_at = e.pos;
+            if (inner < 0 || inner > limit)
+                throw ScriptError(QStringLiteral("SetLength: length %1 outside the limit of 0..%2").arg(inner).arg(limit));
+        }
         Value *v = locate(*k[0]);
         m_at = e.pos;
-        if (isText)
+        if (isText) {
             v->editString([length](QString &s) { s.resize(int(length), QLatin1Char(' ')); });
-        else
+        } else {
             v->resizeList(size_t(length), defaultValue(k[0]->type->element));
+            if (inner >= 0) {
+                const Value filler = defaultValue(k[0]->type->element->element);
+                for (int i = 0; i < v->itemCount(); ++i) {
+                    v->item(i).resizeList(size_t(inner), filler);
+                    checkMemory();
+                }
+            }
+        }
         checkMemory();
         return Value();
     }
     case Intrinsic::Copy: {
+        if (k[0]->type->kind == TypeKind::DynArray) {
+            const Value list = eval(*k[0]);
+            const int64_t from = k.size() > 1 ? std::max<int64_t>(0, integer(1)) : 0;
+            const int64_t count = k.size() > 2 ? integer(2) : int64_t(list.itemCount());
+            Value copy = count <= 0 ? Value::emptyArray() : list.copyList(size_t(from), size_t(count));
+            checkMemory();
+            return copy;
+        }
         const QString s = text(0);
         int64_t index = integer(1);
-        int64_t count = integer(2);
+        int64_t count = k.size() > 2 ? integer(2) : int64_t(s.size());
         if (index < 1)
             index = 1;
         if (index > s.size() || count <= 0)

@@ -64,6 +64,7 @@ private:
     Flow execStatement(const Stmt &s);
     Flow execList(const std::vector<std::unique_ptr<Stmt>> &list);
     Flow execFor(const Stmt &s);
+    Flow execForIn(const Stmt &s);
     Flow execCase(const Stmt &s);
     Flow execTryExcept(const Stmt &s);
     Flow execTryFinally(const Stmt &s);

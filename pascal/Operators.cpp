@@ -181,6 +181,10 @@ Value compare(Op op, const Value &l, const Type *lt, const Value &r, const Type 
         default: return Value::boolean((b & ~a).none());
         }
     }
+    if (lt->kind == TypeKind::DynArray) {
+        const bool same = (l.itemCount() == 0 && r.itemCount() == 0) || l.sameList(r);
+        return Value::boolean(op == Op::Eq ? same : !same);
+    }
     const int c = compareValues(l, lt, r, rt);
     switch (op) {
     case Op::Eq: return Value::boolean(c == 0);

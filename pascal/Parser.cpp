@@ -389,14 +389,14 @@ void Parser::parseConstSection()
             advance();
             const Type *t = parseType();
             expect("=");
-            const Value v = constantFor(t);
+            const Value v = typedConstant(t);
+            // A typed constant keeps one place for the whole run, wherever it is declared.
             Symbol s;
             s.kind = Symbol::Kind::Variable;
             s.type = t;
-            s.var.global = m_routine == nullptr;
-            s.var.index = addSlot(t);
-            if (m_routine)
-                fail(pos, QStringLiteral("Typed constants are only allowed at the script's level"));
+            s.var.global = true;
+            m_program.globalTypes.push_back(t);
+            s.var.index = int(m_program.globalTypes.size()) - 1;
             m_program.globalInits.push_back({s.var.index, v});
             declare(name, s, pos);
         } else {
@@ -447,7 +447,7 @@ void Parser::parseVarSection()
             if (m_routine || names.size() != 1)
                 fail(QStringLiteral("Only one variable of the script's level can be initialised"));
             advance();
-            m_program.globalInits.push_back({places.front(), constantFor(t)});
+            m_program.globalInits.push_back({places.front(), typedConstant(t)});
         }
         expect(";");
     } while (m_tok.kind == TokenKind::Identifier && !m_tok.isKeyword());
@@ -675,6 +675,8 @@ const Type *Parser::parseType(const QString &name)
             fail(pos, QStringLiteral("A class must be declared as a named type"));
         return makeClass(name, parent);
     }
+    if (!typeAtToken() && !at("set") && !at("record") && !at("array") && !at("class"))
+        return parseSubrange(name);
     if (at("set")) {
         advance();
         expect("of");
@@ -690,6 +692,29 @@ const Type *Parser::parseType(const QString &name)
         return t;
     }
     return typeIdentifier();
+}
+
+// low..high of integers or characters; of enumeration members, the enumeration itself.
+const Type *Parser::parseSubrange(const QString &name)
+{
+    const Position pos = m_tok.pos;
+    const Type *lt = nullptr, *ht = nullptr;
+    const int64_t low = constantExpression(&lt).toInt();
+    expect("..");
+    const int64_t high = constantExpression(&ht).toInt();
+    if (!lt->isOrdinal() || !isAssignable(lt, ht))
+        fail(pos, QStringLiteral("Ordinal bounds expected"));
+    if (high < low)
+        fail(pos, QStringLiteral("Upper bound below lower bound"));
+    if (lt->kind == TypeKind::Enum || lt->kind == TypeKind::Boolean)
+        return lt;
+    Type *t = m_program.types.make(lt->kind, name);
+    t->bits = lt->kind == TypeKind::Integer ? std::max(32, lt->bits) : lt->bits;
+    t->isSigned = true;
+    t->low = low;
+    t->high = high;
+    t->subrange = true;
+    return t;
 }
 
 const Type *Parser::parseEnum(const QString &name)
@@ -748,7 +773,7 @@ const Type *Parser::parseArray(const QString &name)
         const Position pos = m_tok.pos;
         int64_t low = 0, high = 0;
         if (const Type *range = typeAtToken()) {
-            if (!range->isOrdinal() || range->kind == TypeKind::Integer)
+            if (!range->isOrdinal() || (range->kind == TypeKind::Integer && !range->subrange))
                 fail(QStringLiteral("Bounded ordinal type expected but %1 found").arg(m_tok.describe()));
             advance();
             low = range->ordinalLow();
@@ -941,6 +966,27 @@ Parser::StmtPtr Parser::parseFor()
     const Position pos = m_tok.pos;
     const QString name = expectIdentifier();
     const Symbol &v = resolve(name, pos);
+    if (at("in")) {
+        if (v.kind != Symbol::Kind::Variable || v.readOnly)
+            fail(pos, QStringLiteral("Variable expected as the loop variable"));
+        advance();
+        s->kind = StmtKind::ForIn;
+        s->a = variable(v.var, v.type, pos);
+        s->b = parseExpression();
+        const Type *ct = s->b->type;
+        const Type *item = ct->kind == TypeKind::String ? m_program.types.character()
+            : (ct->kind == TypeKind::Array || ct->kind == TypeKind::DynArray || ct->kind == TypeKind::Set) ? ct->element
+            : nullptr;
+        if (!item)
+            fail(s->b->pos, QStringLiteral("Array, text or set expected after 'in'"));
+        if (!isAssignable(v.type, item))
+            fail(pos, incompatible(v.type, item));
+        expect("do");
+        ++m_loopDepth;
+        s->then = parseStatement();
+        --m_loopDepth;
+        return s;
+    }
     if (v.kind != Symbol::Kind::Variable || v.readOnly || !v.type->isOrdinal())
         fail(pos, QStringLiteral("Ordinal variable expected as the loop counter"));
     s->a = variable(v.var, v.type, pos);
@@ -1263,6 +1309,50 @@ Value Parser::constantFor(const Type *to)
     return convert(v, from, to);
 }
 
+// A constant of any type: (1, 2, 3) for arrays, (X: 1; Y: 2) for records, nested as needed.
+Value Parser::typedConstant(const Type *t)
+{
+    Nesting nesting(*this);
+    if (t->kind == TypeKind::Array && at("(")) {
+        advance();
+        std::vector<Value> items;
+        for (int64_t i = t->low; i <= t->high; ++i) {
+            items.push_back(typedConstant(t->element));
+            if (i < t->high)
+                expect(",");
+        }
+        expect(")");
+        return Value::list(std::move(items));
+    }
+    if (t->kind == TypeKind::DynArray && at("(")) {
+        advance();
+        std::vector<Value> items;
+        if (!at(")"))
+            separated(",", [&] { items.push_back(typedConstant(t->element)); });
+        expect(")");
+        return Value::array(std::move(items));
+    }
+    if (t->kind == TypeKind::Record && at("(")) {
+        advance();
+        Value record = defaultValue(t);
+        while (!at(")")) {
+            const Position pos = m_tok.pos;
+            const QString field = expectIdentifier();
+            const int index = t->fieldIndex(field);
+            if (index < 0)
+                fail(pos, QStringLiteral("Unknown identifier '%1'").arg(field));
+            expect(":");
+            record.item(index) = typedConstant(t->fields[size_t(index)].type);
+            if (!at(";"))
+                break;
+            advance();
+        }
+        expect(")");
+        return record;
+    }
+    return constantFor(t);
+}
+
 void Parser::fold(Expr &e) const
 {
     for (const auto &k : e.kids)
@@ -1360,6 +1450,12 @@ Parser::ExprPtr Parser::parseFactor()
     }
     if (at("["))
         return parseSetConstructor();
+    if (at("nil")) {
+        advance();
+        if (!m_nil)
+            m_nil = m_program.types.make(TypeKind::DynArray, QStringLiteral("nil"));
+        return literal(Value::emptyArray(), m_nil, pos);
+    }
     if (m_tok.kind == TokenKind::Identifier && !m_tok.isKeyword()) {
         ExprPtr e = parseDesignator();
         if (e->kind == ExprKind::Call && !e->routine->result)
@@ -1712,19 +1808,29 @@ Parser::ExprPtr Parser::parseIntrinsic(Intrinsic which, const Position &pos)
         break;
     }
     case Intrinsic::SetLength: {
-        count(2, 2);
+        count(2, 3);
         requireVariable(*e->kids[0]);
-        const TypeKind k = e->kids[0]->type->kind;
-        requireKind(*e->kids[0], k == TypeKind::String || k == TypeKind::DynArray, "text or dynamic array");
+        const Type *t = e->kids[0]->type;
+        requireKind(*e->kids[0], t->kind == TypeKind::String || t->kind == TypeKind::DynArray, "text or dynamic array");
         integer(1);
+        if (e->kids.size() == 3) {
+            requireKind(*e->kids[0], t->kind == TypeKind::DynArray && t->element->kind == TypeKind::DynArray,
+                        "two-dimensional dynamic array");
+            integer(2);
+        }
         break;
     }
     case Intrinsic::Copy:
-        count(3, 3);
-        text(0);
-        integer(1);
-        integer(2);
-        e->type = types.string();
+        if (!e->kids.empty() && e->kids[0]->type->kind == TypeKind::DynArray) {
+            count(1, 3);
+            e->type = e->kids[0]->type;
+        } else {
+            count(2, 3);
+            text(0);
+            e->type = types.string();
+        }
+        for (size_t i = 1; i < e->kids.size(); ++i)
+            integer(i);
         break;
     case Intrinsic::Pos:
         count(2, 2);
@@ -2016,7 +2122,9 @@ Parser::ExprPtr Parser::makeBinary(Op op, ExprPtr l, ExprPtr r, const Position &
             || (lt->isOrdinal() && lt == rt)
             || (lt->kind == TypeKind::Enum && lt == rt);
         const bool setCompare = sets && (op == Op::Eq || op == Op::Ne || op == Op::Le || op == Op::Ge);
-        if (ordered || setCompare)
+        const bool arrays = lt->kind == TypeKind::DynArray && rt->kind == TypeKind::DynArray
+            && (op == Op::Eq || op == Op::Ne) && (isAssignable(lt, rt) || isAssignable(rt, lt));
+        if (ordered || setCompare || arrays)
             result = types.boolean();
         break;
     }

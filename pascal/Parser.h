@@ -91,6 +91,8 @@ private:
     void parseRoutine(bool isFunction);
     const Type *parseType(const QString &name = QString());
     const Type *parseEnum(const QString &name);
+    const Type *parseSubrange(const QString &name);
+    Value typedConstant(const Type *t);
     const Type *parseRecord(const QString &name);
     const Type *parseArray(const QString &name);
     const Type *typeIdentifier();
@@ -147,6 +149,7 @@ private:
 
     Program &m_program;
     bool m_declaringBuiltin = false;
+    const Type *m_nil = nullptr;
     Token m_tok;
     TokenSource m_source;
     Scope m_builtins;

@@ -27,8 +27,9 @@ struct Type
     bool isSigned = true;   // integers
     std::vector<QString> members;  // enumerations
     const Type *element = nullptr; // sets and arrays
-    int64_t low = 0;        // static arrays
+    int64_t low = 0;        // static arrays and subranges
     int64_t high = -1;
+    bool subrange = false;  // an integer or character type limited to low..high
     std::vector<Field> fields;     // records
 
     bool isOrdinal() const;
