@@ -860,6 +860,8 @@ Parser::StmtPtr Parser::parseStatement()
         return parseRaise();
     if (at("exit"))
         return parseExit();
+    if (at("with"))
+        return parseWith();
     if (at("break") || at("continue")) {
         auto s = statement(at("break") ? StmtKind::Break : StmtKind::Continue);
         if (m_loopDepth == 0)
@@ -1088,6 +1090,54 @@ void Parser::parseHandlers(Stmt &s)
         if (!at("end"))
             parseStatementList(s.handler, {"end"});
     }
+}
+
+namespace {
+
+std::unique_ptr<Expr> cloneExpr(const Expr &e)
+{
+    auto c = std::make_unique<Expr>();
+    c->kind = e.kind;
+    c->pos = e.pos;
+    c->type = e.type;
+    c->isConst = e.isConst;
+    c->readOnly = e.readOnly;
+    c->depth = e.depth;
+    c->constant = e.constant;
+    c->var = e.var;
+    c->index = e.index;
+    c->op = e.op;
+    c->intrinsic = e.intrinsic;
+    c->operand = e.operand;
+    c->routine = e.routine;
+    for (const auto &k : e.kids)
+        c->kids.push_back(cloneExpr(*k));
+    return c;
+}
+
+}
+
+// with r1, r2 do statement: inside, the fields of r1 and r2 are known by their names alone.
+// Each use reads the record again, so the record must be a variable or a part of one.
+Parser::StmtPtr Parser::parseWith()
+{
+    advance();
+    size_t pushed = 0;
+    separated(",", [&] {
+        ExprPtr base = parseExpression();
+        if ((base->type->kind != TypeKind::Record && base->type->kind != TypeKind::Class) || !base->isLocatable())
+            fail(base->pos, QStringLiteral("Record variable expected after 'with'"));
+        m_withs.push_back(std::move(base));
+        ++pushed;
+    });
+    struct Pop
+    {
+        std::vector<ExprPtr> &withs;
+        size_t count;
+        ~Pop() { withs.resize(withs.size() - count); }
+    } pop{m_withs, pushed};
+    expect("do");
+    return parseStatement();
 }
 
 Parser::StmtPtr Parser::parseRaise()
@@ -1534,6 +1584,20 @@ Parser::ExprPtr Parser::parseDesignator()
 {
     const Position pos = m_tok.pos;
     const QString name = expectIdentifier();
+    for (auto it = m_withs.crbegin(); it != m_withs.crend(); ++it) {
+        const Expr &base = **it;
+        const int index = base.type->fieldIndex(name);
+        if (index < 0)
+            continue;
+        auto e = std::make_unique<Expr>();
+        e->kind = ExprKind::Field;
+        e->pos = pos;
+        e->type = base.type->fields[size_t(index)].type;
+        e->index = index;
+        e->readOnly = base.readOnly;
+        e->kids.push_back(cloneExpr(base));
+        return parseSelectors(std::move(e));
+    }
     const Symbol &s = resolve(name, pos);
     ExprPtr e;
     switch (s.kind) {

@@ -111,6 +111,7 @@ private:
     StmtPtr parseFor();
     StmtPtr parseTry();
     StmtPtr parseRaise();
+    StmtPtr parseWith();
     bool atOn() const;
     void parseHandlers(Stmt &s);
     const Type *makeClass(const QString &name, const Type *parent);
@@ -150,6 +151,7 @@ private:
     Program &m_program;
     bool m_declaringBuiltin = false;
     const Type *m_nil = nullptr;
+    std::vector<ExprPtr> m_withs; // records of the enclosing with statements, innermost last
     Token m_tok;
     TokenSource m_source;
     Scope m_builtins;
