@@ -349,7 +349,13 @@ void Parser::parseProgram(TokenSource source)
     }
     if (at("uses")) {
         advance();
-        separated(",", [this] { expectIdentifier(); });
+        separated(",", [this] {
+            expectIdentifier();
+            while (at(".")) { // System.SysUtils
+                advance();
+                expectIdentifier();
+            }
+        });
         expect(";");
     }
     parseDeclarations();
@@ -634,6 +640,14 @@ const Type *Parser::typeIdentifier()
         return t;
     }
     const QString name = expectIdentifier();
+    if (name.compare(QLatin1String("TArray"), Qt::CaseInsensitive) == 0 && at("<") && !lookup(name)) {
+        // TArray<T> is array of T
+        advance();
+        Type *t = m_program.types.make(TypeKind::DynArray);
+        t->element = typeIdentifier();
+        expect(">");
+        return t;
+    }
     const Symbol &s = resolve(name, pos);
     if (s.kind != Symbol::Kind::Type)
         fail(pos, QStringLiteral("Type identifier expected but '%1' found").arg(name));
@@ -675,7 +689,9 @@ const Type *Parser::parseType(const QString &name)
             fail(pos, QStringLiteral("A class must be declared as a named type"));
         return makeClass(name, parent);
     }
-    if (!typeAtToken() && !at("set") && !at("record") && !at("array") && !at("class"))
+    const bool genericArray = m_tok.kind == TokenKind::Identifier
+        && m_tok.text.compare(QLatin1String("TArray"), Qt::CaseInsensitive) == 0;
+    if (!typeAtToken() && !genericArray && !at("set") && !at("record") && !at("array") && !at("class"))
         return parseSubrange(name);
     if (at("set")) {
         advance();
@@ -1299,7 +1315,10 @@ void Parser::checkArgument(const Param &param, const Expr &arg) const
         // Each written-out "array of T" is a type of its own; by reference they are still alike.
         const bool sameDynamicArray = arg.type->kind == TypeKind::DynArray
             && param.type->kind == TypeKind::DynArray && arg.type->element == param.type->element;
-        if (arg.type != param.type && !sameDynamicArray)
+        // A var open array takes a static array too, its items counted from 0.
+        const bool staticToOpen = param.openArray && arg.type->kind == TypeKind::Array
+            && arg.type->element == param.type->element;
+        if (arg.type != param.type && !sameDynamicArray && !staticToOpen)
             fail(arg.pos, QStringLiteral("Variable of type '%1' expected for '%2' but '%3' found")
                               .arg(param.type->displayName(), param.name, arg.type->displayName()));
         return;
