@@ -305,6 +305,44 @@ void Parser::addLibrary()
     routine("function Cos(x: Double): Double;", [](ScriptCall &c) { c.setFloatResult(std::cos(c.floatArg(0))); });
     routine("function ArcTan(x: Double): Double;", [](ScriptCall &c) { c.setFloatResult(std::atan(c.floatArg(0))); });
     routine("function Power(base, exponent: Double): Double;", [](ScriptCall &c) { c.setFloatResult(std::pow(c.floatArg(0), c.floatArg(1))); });
+    routine("function Tan(x: Double): Double;", [](ScriptCall &c) { c.setFloatResult(std::tan(c.floatArg(0))); });
+    routine("function ArcSin(x: Double): Double;", [](ScriptCall &c) { c.setFloatResult(std::asin(c.floatArg(0))); });
+    routine("function ArcCos(x: Double): Double;", [](ScriptCall &c) { c.setFloatResult(std::acos(c.floatArg(0))); });
+    routine("function ArcTan2(y, x: Double): Double;", [](ScriptCall &c) { c.setFloatResult(std::atan2(c.floatArg(0), c.floatArg(1))); });
+    routine("function Log10(x: Double): Double;", [](ScriptCall &c) { c.setFloatResult(std::log10(c.floatArg(0))); });
+    routine("function Log2(x: Double): Double;", [](ScriptCall &c) { c.setFloatResult(std::log2(c.floatArg(0))); });
+    routine("function LogN(base, x: Double): Double;", [](ScriptCall &c) { c.setFloatResult(std::log(c.floatArg(1)) / std::log(c.floatArg(0))); });
+    routine("function Hypot(x, y: Double): Double;", [](ScriptCall &c) { c.setFloatResult(std::hypot(c.floatArg(0), c.floatArg(1))); });
+    routine("function IntPower(base: Double; exponent: Integer): Double;", [](ScriptCall &c) { c.setFloatResult(std::pow(c.floatArg(0), double(c.intArg(1)))); });
+    auto whole = [](ScriptCall &c, double v) {
+        if (!(v >= -9.2e18 && v <= 9.2e18))
+            c.raiseError(QStringLiteral("Invalid floating point operation"), QStringLiteral("EInvalidOp"));
+        c.setIntResult(int64_t(v));
+    };
+    routine("function Ceil(x: Double): Integer;", [whole](ScriptCall &c) { whole(c, std::ceil(c.floatArg(0))); });
+    routine("function Floor(x: Double): Integer;", [whole](ScriptCall &c) { whole(c, std::floor(c.floatArg(0))); });
+    routine("function Sign(x: Double): Integer;", [](ScriptCall &c) { c.setIntResult(c.floatArg(0) > 0 ? 1 : (c.floatArg(0) < 0 ? -1 : 0)); });
+    routine("function RoundTo(value: Double; digits: Integer): Double;", [](ScriptCall &c) {
+        const double factor = std::pow(10.0, double(c.intArg(1)));
+        c.setFloatResult(std::nearbyint(c.floatArg(0) / factor) * factor);
+    });
+    routine("function SimpleRoundTo(value: Double; digits: Integer = -2): Double;", [](ScriptCall &c) {
+        const double factor = std::pow(10.0, double(c.intArg(1)));
+        const double v = c.floatArg(0) / factor;
+        c.setFloatResult((v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)) * factor);
+    });
+    routine("function InRange(value, low, high: Int64): Boolean; overload;", [](ScriptCall &c) {
+        c.setBoolResult(c.intArg(0) >= c.intArg(1) && c.intArg(0) <= c.intArg(2));
+    });
+    routine("function InRange(value, low, high: Double): Boolean; overload;", [](ScriptCall &c) {
+        c.setBoolResult(c.floatArg(0) >= c.floatArg(1) && c.floatArg(0) <= c.floatArg(2));
+    });
+    routine("function EnsureRange(value, low, high: Integer): Integer; overload;", [](ScriptCall &c) {
+        c.setIntResult(std::max(c.intArg(1), std::min(c.intArg(0), c.intArg(2))));
+    });
+    routine("function EnsureRange(value, low, high: Double): Double; overload;", [](ScriptCall &c) {
+        c.setFloatResult(std::max(c.floatArg(1), std::min(c.floatArg(0), c.floatArg(2))));
+    });
     routine("function Max(a, b: Integer): Integer; overload;", [](ScriptCall &c) { c.setIntResult(std::max(c.intArg(0), c.intArg(1))); });
     routine("function Max(a, b: Int64): Int64; overload;", [](ScriptCall &c) { c.setIntResult(std::max(c.intArg(0), c.intArg(1))); });
     routine("function Max(a, b: Double): Double; overload;", [](ScriptCall &c) { c.setFloatResult(std::max(c.floatArg(0), c.floatArg(1))); });
