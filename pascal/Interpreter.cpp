@@ -961,10 +961,15 @@ Value Interpreter::evalFormat(const Expr &e)
         } else if (type == QLatin1Char('g') || type == QLatin1Char('e')) {
             if (!t->isNumeric())
                 throw invalid();
-            piece = type == QLatin1Char('g')
-                ? QString::number(v.toFloat(), 'g', precision < 0 ? 15 : std::max(precision, 1))
-                : QString::number(v.toFloat(), 'e', (precision < 0 ? 15 : std::max(precision, 1)) - 1);
-            piece = piece.toUpper();
+            if (type == QLatin1Char('g')) {
+                piece = floatText(v.toFloat(), precision < 0 ? 15 : std::clamp(precision, 1, 18));
+            } else {
+                // d.ddddE+ddd: the exponent has at least three digits
+                piece = QString::number(v.toFloat(), 'E', (precision < 0 ? 15 : std::clamp(precision, 1, 18)) - 1);
+                const int ePos = int(piece.indexOf(QLatin1Char('E')));
+                if (ePos >= 0 && piece.size() - ePos - 2 < 3)
+                    piece.insert(ePos + 2, QString(3 - int(piece.size() - ePos - 2), QLatin1Char('0')));
+            }
         } else {
             throw invalid();
         }

@@ -277,6 +277,7 @@ void Parser::addLibrary()
     };
     type("TReplaceFlags", "set of (rfReplaceAll, rfIgnoreCase)");
     type("TFloatFormat", "(ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency)");
+    type("TSysCharSet", "set of Char");
 
     auto routine = [this](const char *declaration, HostRoutine host) {
         declareHostRoutine(QString::fromLatin1(declaration), std::move(host));
@@ -362,6 +363,10 @@ void Parser::addLibrary()
     routine("function UpCase(c: Char): Char;", [](ScriptCall &c) {
         const QString s = c.stringArg(0);
         c.setStringResult(s.size() == 1 && s.at(0).unicode() < 128 ? s.toUpper() : s);
+    });
+    routine("function CharInSet(c: Char; const chars: TSysCharSet): Boolean;", [](ScriptCall &c) {
+        const int64_t ch = c.arg(0).toInt();
+        c.setBoolResult(ch >= 0 && ch < 256 && c.arg(1).bits().test(size_t(ch)));
     });
     routine("function TrimLeft(const s: string): string;", [](ScriptCall &c) {
         const QString s = c.stringArg(0);
