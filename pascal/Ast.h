@@ -5,6 +5,8 @@
 #include "pascal/Types.h"
 #include "pascal/Value.h"
 
+#include <QHash>
+
 #include <memory>
 #include <vector>
 
@@ -21,7 +23,7 @@ enum class Op {
 enum class Intrinsic {
     Inc, Dec, Ord, Chr, Succ, Pred, Low, High, Length, SetLength, Copy, Pos, Delete, Insert,
     UpperCase, LowerCase, Trim, IntToStr, StrToInt, StrToIntDef, FloatToStr, StrToFloat, Format,
-    Round, Trunc, Abs, FileExists, DirectoryExists, GetExceptionMessage
+    Round, Trunc, Abs, FileExists, DirectoryExists, GetExceptionMessage, Write, WriteLn, Halt, Include, Exclude, SizeOf, Concat, Assert
 };
 
 struct VarLocation
@@ -32,7 +34,7 @@ struct VarLocation
     int level = 0;      // a local: the nesting level of the routine it belongs to
 };
 
-enum class ExprKind { Literal, Variable, Field, Index, StringIndex, Call, Intrinsic, Unary, Binary, SetCtor, Range, Cast };
+enum class ExprKind { Literal, Variable, Field, Index, StringIndex, Call, Intrinsic, Unary, Binary, SetCtor, Range, Cast, ArrayCtor };
 
 struct Routine;
 
@@ -63,7 +65,7 @@ struct Expr
 };
 
 enum class StmtKind {
-    Empty, Compound, Assign, Call, If, Case, While, Repeat, For, Break, Continue, Exit,
+    Empty, Compound, Assign, Call, If, Case, While, Repeat, For, ForIn, Break, Continue, Exit,
     TryExcept, TryFinally, Raise
 };
 
@@ -76,6 +78,14 @@ struct CaseLabel
 struct CaseBranch
 {
     std::vector<CaseLabel> labels;
+    std::unique_ptr<struct Stmt> body;
+};
+
+// on E: EClass do body, in an except part.
+struct ExceptHandler
+{
+    const Type *type = nullptr;
+    std::unique_ptr<Expr> var; // E, or null
     std::unique_ptr<struct Stmt> body;
 };
 
@@ -92,7 +102,11 @@ struct Stmt
     std::vector<std::unique_ptr<Stmt>> body;      // Compound, Repeat, try part, case else part
     std::vector<std::unique_ptr<Stmt>> handler;   // except or finally part
     std::vector<CaseBranch> branches;
+    std::vector<ExceptHandler> handlers; // TryExcept with on ... do; handler then holds the else part
     bool hasElse = false;
+    const Type *raiseClass = nullptr;   // Raise: the exception class created
+    // Assign: s := s + x + y on a text variable; x and y are appended to s in place.
+    std::vector<const Expr *> appended;
 };
 
 enum class ParamMode { Value, Const, Var };
@@ -103,6 +117,9 @@ struct Param
     const Type *type = nullptr;
     ParamMode mode = ParamMode::Value;
     int slot = 0;
+    bool openArray = false;   // "array of T" written in the parameter list: takes any array of T
+    bool hasDefault = false;
+    Value defaultValue;
 };
 
 struct Routine
@@ -118,6 +135,7 @@ struct Routine
     int refCount = 0;                    // reference slots: var parameters
     int resultSlot = -1;
     int level = 0;                       // routines it is declared inside
+    bool overload = false;               // declared with the overload directive
 };
 
 struct Program
@@ -128,6 +146,7 @@ struct Program
     std::vector<std::pair<int, Value>> globalInits;
     std::unique_ptr<Stmt> main;
     std::vector<QString> files;
+    QHash<QString, const Type *> classes; // exception classes by lower-case name
 };
 
 }

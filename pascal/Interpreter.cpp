@@ -47,7 +47,7 @@ int64_t toWholeNumber(double v, bool round)
 {
     const double r = round ? std::nearbyint(v) : std::trunc(v);
     if (!(r >= -9.2e18 && r <= 9.2e18))
-        throw ScriptError(QStringLiteral("Floating point value out of range"));
+        throw ScriptError(QStringLiteral("Floating point value out of range"), QStringLiteral("EInvalidOp"));
     return int64_t(r);
 }
 
@@ -108,6 +108,9 @@ void Interpreter::tick()
 {
     if (m_engine.stopRequested())
         throw StopRequest{};
+    // The pump reads the clock; once every few hundred statements is often enough.
+    if ((++m_ticks & 255) != 0)
+        return;
     m_engine.pump();
     if (m_engine.stopRequested())
         throw StopRequest{};
@@ -134,7 +137,7 @@ Interpreter::Flow Interpreter::exec(const Stmt &s)
         checkMemory();
         return flow;
     } catch (const ScriptError &e) {
-        throw RuntimeError{m_at, e.message()};
+        throw RuntimeError{m_at, e.message(), e.className()};
     } catch (const std::bad_alloc &) {
         throw RuntimeError{m_at, QStringLiteral("Out of memory")};
     }
@@ -195,6 +198,8 @@ Interpreter::Flow Interpreter::execStatement(const Stmt &s)
         }
     case StmtKind::For:
         return execFor(s);
+    case StmtKind::ForIn:
+        return execForIn(s);
     case StmtKind::Break:
         return Flow::Break;
     case StmtKind::Continue:
@@ -212,7 +217,7 @@ Interpreter::Flow Interpreter::execStatement(const Stmt &s)
     case StmtKind::Raise:
         if (!s.a)
             throw m_handling.back();
-        throw RuntimeError{s.pos, textOf(eval(*s.a), s.a->type)};
+        throw RuntimeError{s.pos, textOf(eval(*s.a), s.a->type), s.raiseClass ? s.raiseClass->name : QString()};
     }
     return Flow::Normal;
 }
@@ -226,8 +231,18 @@ void Interpreter::assign(const Stmt &s)
         m_at = target.pos;
         Value *text = locate(*target.kids[0]);
         if (index < 1 || index > text->toString().size())
-            throw ScriptError(QStringLiteral("Index %1 out of range 1..%2").arg(index).arg(text->toString().size()));
+            throw ScriptError(QStringLiteral("Index %1 out of range 1..%2").arg(index).arg(text->toString().size()), QStringLiteral("ERangeError"));
         text->editString([&](QString &s) { s[int(index - 1)] = QChar(char16_t(ch)); });
+        return;
+    }
+    if (!s.appended.empty()) {
+        QString tail;
+        for (const Expr *part : s.appended)
+            tail += textOf(eval(*part), part->type);
+        m_at = s.pos;
+        Value *text = locate(target);
+        checkStringLength(int64_t(text->toString().size()) + tail.size());
+        text->append(tail);
         return;
     }
     Value v = convert(eval(*s.b), s.b->type, target.type);
@@ -256,6 +271,37 @@ Interpreter::Flow Interpreter::execFor(const Stmt &s)
         tick();
     }
     return Flow::Normal;
+}
+
+Interpreter::Flow Interpreter::execForIn(const Stmt &s)
+{
+    const Value collection = eval(*s.b);
+    const Type *ct = s.b->type;
+    auto step = [&](const Value &item) {
+        *locate(*s.a) = convert(item, ct->kind == TypeKind::String ? m_program.types.character() : ct->element, s.a->type);
+        const Flow f = exec(*s.then);
+        m_at = s.pos;
+        tick();
+        return f;
+    };
+    auto done = [](Flow f) { return f == Flow::Break || f == Flow::Exit; };
+    Flow f = Flow::Normal;
+    if (ct->kind == TypeKind::String) {
+        const QString text = collection.toString();
+        for (QChar ch : text)
+            if (done(f = step(Value::ordinal(ch.unicode()))))
+                break;
+    } else if (ct->kind == TypeKind::Set) {
+        const Value::SetBits bits = collection.bits();
+        for (size_t i = 0; i < bits.size(); ++i)
+            if (bits.test(i) && done(f = step(Value::ordinal(int64_t(i)))))
+                break;
+    } else {
+        for (int i = 0; i < collection.itemCount(); ++i)
+            if (done(f = step(collection.item(i))))
+                break;
+    }
+    return f == Flow::Exit ? f : Flow::Normal;
 }
 
 Interpreter::Flow Interpreter::execCase(const Stmt &s)
@@ -289,7 +335,25 @@ Interpreter::Flow Interpreter::execTryExcept(const Stmt &s)
         std::vector<RuntimeError> &v;
         ~Pop() { v.pop_back(); }
     } pop{m_handling};
-    return execList(s.handler);
+    if (s.handlers.empty())
+        return execList(s.handler);
+    const QString className = caught->className.isEmpty() ? QStringLiteral("Exception") : caught->className;
+    const Type *raised = m_program.classes.value(className.toLower());
+    for (const ExceptHandler &h : s.handlers) {
+        bool matches = false;
+        for (const Type *t = raised; t && !matches; t = t->element)
+            matches = t == h.type;
+        if (!raised)
+            matches = h.type->element == nullptr; // an unknown class still is an Exception
+        if (!matches)
+            continue;
+        if (h.var)
+            *locate(*h.var) = Value::list({Value::string(caught->text), Value::string(raised ? raised->name : className)});
+        return exec(*h.body);
+    }
+    if (s.hasElse)
+        return execList(s.handler);
+    throw *caught;
 }
 
 Interpreter::Flow Interpreter::execTryFinally(const Stmt &s)
@@ -325,7 +389,7 @@ int Interpreter::listOffset(const Type *arrayType, const Value &list, int64_t in
     const int64_t low = arrayType->kind == TypeKind::Array ? arrayType->low : 0;
     const int64_t offset = index - low;
     if (offset < 0 || offset >= list.itemCount())
-        throw ScriptError(QStringLiteral("Index %1 out of range %2..%3").arg(index).arg(low).arg(low + list.itemCount() - 1));
+        throw ScriptError(QStringLiteral("Index %1 out of range %2..%3").arg(index).arg(low).arg(low + list.itemCount() - 1), QStringLiteral("ERangeError"));
     return int(offset);
 }
 
@@ -419,7 +483,7 @@ Value Interpreter::eval(const Expr &e)
         m_at = e.pos;
         const QString &s = p->toString();
         if (index < 1 || index > s.size())
-            throw ScriptError(QStringLiteral("Index %1 out of range 1..%2").arg(index).arg(s.size()));
+            throw ScriptError(QStringLiteral("Index %1 out of range 1..%2").arg(index).arg(s.size()), QStringLiteral("ERangeError"));
         return Value::ordinal(s.at(int(index - 1)).unicode());
     }
     case ExprKind::Call:
@@ -434,6 +498,13 @@ Value Interpreter::eval(const Expr &e)
         return evalSet(e);
     case ExprKind::Cast:
         return cast(eval(*e.kids[0]), e.operand, e.type);
+    case ExprKind::ArrayCtor: {
+        std::vector<Value> items;
+        items.reserve(e.kids.size());
+        for (const auto &k : e.kids)
+            items.push_back(convert(eval(*k), k->type, e.type->element));
+        return Value::array(std::move(items));
+    }
     case ExprKind::Range:
     case ExprKind::Literal:
         break;
@@ -498,14 +569,19 @@ Value Interpreter::call(const Expr &e)
         const Expr &arg = *e.kids[i];
         if (p.mode == ParamMode::Var)
             frame.refs[size_t(p.slot)] = makeRef(arg);
+        else if (p.openArray)
+            frame.places[size_t(p.slot)] = p.mode == ParamMode::Const && arg.type->kind == TypeKind::DynArray
+                ? eval(arg) : eval(arg).copyList(0, size_t(-1));
         else
             frame.places[size_t(p.slot)] = convert(eval(arg), arg.type, p.type);
     }
     m_at = e.pos;
     DepthGuard depth(m_depth);
     const char here = 0;
-    if (m_depth > ScriptEngine::MaxCallDepth || std::abs(m_stackBase - &here) > MaxStackBytes)
+    if (m_depth > ScriptEngine::MaxCallDepth)
         throw ScriptError(QStringLiteral("Call depth limit of %1 nested calls exceeded").arg(ScriptEngine::MaxCallDepth));
+    if (std::abs(m_stackBase - &here) > MaxStackBytes)
+        throw ScriptError(QStringLiteral("Stack overflow after %1 nested calls").arg(m_depth));
     checkMemory();
 
     Frame *caller = m_frame;
@@ -551,7 +627,7 @@ Value Interpreter::callHost(const Routine &r, const Expr &e)
         return Value();
     if (callInfo.m_result.kind() == Value::Kind::Empty)
         return defaultValue(r.result);
-    return callInfo.m_result;
+    return convert(callInfo.m_result, r.result, r.result);
 }
 
 // ---------------------------------------------------------------- standard routines
@@ -610,19 +686,42 @@ Value Interpreter::evalIntrinsic(const Expr &e)
         const int64_t limit = isText ? ScriptEngine::MaxStringLength : ScriptEngine::MaxArrayLength;
         if (length < 0 || length > limit)
             throw ScriptError(QStringLiteral("SetLength: length %1 outside the limit of 0..%2").arg(length).arg(limit));
+        int64_t inner = -1;
+        if (k.size() == 3) {
+            inner = integer(2);
+            m_at = e.pos;
+            if (inner < 0 || inner > limit)
+                throw ScriptError(QStringLiteral("SetLength: length %1 outside the limit of 0..%2").arg(inner).arg(limit));
+        }
         Value *v = locate(*k[0]);
         m_at = e.pos;
-        if (isText)
+        if (isText) {
             v->editString([length](QString &s) { s.resize(int(length), QLatin1Char(' ')); });
-        else
+        } else {
             v->resizeList(size_t(length), defaultValue(k[0]->type->element));
+            if (inner >= 0) {
+                const Value filler = defaultValue(k[0]->type->element->element);
+                for (int i = 0; i < v->itemCount(); ++i) {
+                    v->item(i).resizeList(size_t(inner), filler);
+                    checkMemory();
+                }
+            }
+        }
         checkMemory();
         return Value();
     }
     case Intrinsic::Copy: {
+        if (k[0]->type->kind == TypeKind::DynArray) {
+            const Value list = eval(*k[0]);
+            const int64_t from = k.size() > 1 ? std::max<int64_t>(0, integer(1)) : 0;
+            const int64_t count = k.size() > 2 ? integer(2) : int64_t(list.itemCount());
+            Value copy = count <= 0 ? Value::emptyArray() : list.copyList(size_t(from), size_t(count));
+            checkMemory();
+            return copy;
+        }
         const QString s = text(0);
         int64_t index = integer(1);
-        int64_t count = integer(2);
+        int64_t count = k.size() > 2 ? integer(2) : int64_t(s.size());
         if (index < 1)
             index = 1;
         if (index > s.size() || count <= 0)
@@ -667,24 +766,24 @@ Value Interpreter::evalIntrinsic(const Expr &e)
         const QString s = text(0);
         int64_t v = 0;
         m_at = e.pos;
-        if (!parseInteger(s, &v))
-            throw ScriptError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+        if (!parseInteger(s, &v) || v != wrapInteger(v, e.type))
+            throw ScriptError(QStringLiteral("'%1' is not a valid integer value").arg(s), QStringLiteral("EConvertError"));
         return Value::ordinal(v);
     }
     case Intrinsic::StrToIntDef: {
         const QString s = text(0);
         int64_t v = 0;
-        return Value::ordinal(parseInteger(s, &v) ? v : integer(1));
+        return Value::ordinal(parseInteger(s, &v) && v == wrapInteger(v, e.type) ? v : integer(1));
     }
     case Intrinsic::FloatToStr:
-        return Value::string(QString::number(eval(*k[0]).toFloat(), 'g', 15).toUpper());
+        return Value::string(floatText(eval(*k[0]).toFloat(), 15));
     case Intrinsic::StrToFloat: {
         const QString s = text(0);
         bool ok = false;
         const double v = trimmed(s).toDouble(&ok);
         m_at = e.pos;
         if (!ok)
-            throw ScriptError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
+            throw ScriptError(QStringLiteral("'%1' is not a valid floating point value").arg(s), QStringLiteral("EConvertError"));
         return Value::floating(v);
     }
     case Intrinsic::Format:
@@ -708,6 +807,66 @@ Value Interpreter::evalIntrinsic(const Expr &e)
         return Value::boolean(QFileInfo(text(0)).isDir());
     case Intrinsic::GetExceptionMessage:
         return Value::string(m_handling.empty() ? QString() : m_handling.back().text);
+    case Intrinsic::Include:
+    case Intrinsic::Exclude: {
+        const int64_t member = integer(1);
+        m_at = e.pos;
+        if (member < 0 || member > 255)
+            throw ScriptError(QStringLiteral("Set member out of the range 0..255"));
+        Value *v = locate(*k[0]);
+        Value::SetBits bits = v->bits();
+        bits.set(size_t(member), e.intrinsic == Intrinsic::Include);
+        *v = Value::set(bits);
+        return Value();
+    }
+    case Intrinsic::Concat: {
+        QString out;
+        for (size_t i = 0; i < k.size(); ++i) {
+            out += text(i);
+            checkStringLength(out.size());
+        }
+        return Value::string(std::move(out));
+    }
+    case Intrinsic::Assert:
+        if (!eval(*k[0]).toBool()) {
+            m_at = e.pos;
+            throw ScriptError(k.size() == 2 ? text(1) : QStringLiteral("Assertion failed"), QStringLiteral("EAssertionFailed"));
+        }
+        return Value();
+    case Intrinsic::Halt:
+        throw HaltRequest{k.empty() ? 0 : int(integer(0))};
+    case Intrinsic::Write:
+    case Intrinsic::WriteLn: {
+        QString out;
+        for (size_t i = 0; i + 2 < k.size(); i += 3) {
+            const Type *t = k[i]->type;
+            const Value v = eval(*k[i]);
+            const int64_t width = integer(i + 1);
+            const int64_t decimals = integer(i + 2);
+            QString piece;
+            if (t->kind == TypeKind::Float || (decimals >= 0 && t->kind == TypeKind::Integer)) {
+                const double d = v.toFloat();
+                if (decimals >= 0)
+                    piece = QString::number(d, 'f', int(std::min<int64_t>(decimals, 100)));
+                else
+                    piece = scientificText(d, width);
+            } else if (t->kind == TypeKind::Boolean) {
+                piece = v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            } else if (t->kind == TypeKind::Enum) {
+                const int64_t n = v.toInt();
+                piece = n >= 0 && n < int64_t(t->members.size()) ? t->members[size_t(n)] : QString::number(n);
+            } else if (t->kind == TypeKind::Integer) {
+                piece = QString::number(v.toInt());
+            } else {
+                piece = textOf(v, t);
+            }
+            out += pad(piece, int(std::min<int64_t>(width, 10000)), false);
+        }
+        if (e.intrinsic == Intrinsic::WriteLn)
+            out += QLatin1Char('\n');
+        m_engine.write(out);
+        return Value();
+    }
     }
     return Value();
 }
@@ -722,7 +881,7 @@ Value Interpreter::evalFormat(const Expr &e)
         args.push_back(eval(*e.kids[i]));
     m_at = e.pos;
     auto invalid = [&format]() {
-        return ScriptError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
+        return ScriptError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format), QStringLiteral("EConvertError"));
     };
 
     QString out;
@@ -802,10 +961,15 @@ Value Interpreter::evalFormat(const Expr &e)
         } else if (type == QLatin1Char('g') || type == QLatin1Char('e')) {
             if (!t->isNumeric())
                 throw invalid();
-            piece = type == QLatin1Char('g')
-                ? QString::number(v.toFloat(), 'g', precision < 0 ? 15 : std::max(precision, 1))
-                : QString::number(v.toFloat(), 'e', (precision < 0 ? 15 : std::max(precision, 1)) - 1);
-            piece = piece.toUpper();
+            if (type == QLatin1Char('g')) {
+                piece = floatText(v.toFloat(), precision < 0 ? 15 : std::clamp(precision, 1, 18));
+            } else {
+                // d.ddddE+ddd: the exponent has at least three digits
+                piece = QString::number(v.toFloat(), 'E', (precision < 0 ? 15 : std::clamp(precision, 1, 18)) - 1);
+                const int ePos = int(piece.indexOf(QLatin1Char('E')));
+                if (ePos >= 0 && piece.size() - ePos - 2 < 3)
+                    piece.insert(ePos + 2, QString(3 - int(piece.size() - ePos - 2), QLatin1Char('0')));
+            }
         } else {
             throw invalid();
         }

@@ -11,6 +11,7 @@ struct RuntimeError
 {
     Position pos;
     QString text;
+    QString className; // the script's exception class; empty means Exception
 };
 
 // Raised when the host asked the engine to stop; scripts cannot catch it.
@@ -18,11 +19,23 @@ struct StopRequest
 {
 };
 
+// Raised by Halt: the program ends at once, normally, with an exit code.
+struct HaltRequest
+{
+    int code = 0;
+};
+
 // Walks the program's tree. One interpreter serves one run.
 class Interpreter
 {
 public:
+    // The stack a run gets where the platform allows it, and how much of it calls may take.
+    static constexpr int64_t RunStackBytes = int64_t(1) << 30;
+#if defined(__linux__)
+    static constexpr int64_t MaxStackBytes = RunStackBytes - (int64_t(64) << 20);
+#else
     static constexpr int64_t MaxStackBytes = 4 * 1024 * 1024;
+#endif
 
     Interpreter(ScriptEngine &engine, const Program &program);
     // Throws RuntimeError or StopRequest.
@@ -51,6 +64,7 @@ private:
     Flow execStatement(const Stmt &s);
     Flow execList(const std::vector<std::unique_ptr<Stmt>> &list);
     Flow execFor(const Stmt &s);
+    Flow execForIn(const Stmt &s);
     Flow execCase(const Stmt &s);
     Flow execTryExcept(const Stmt &s);
     Flow execTryFinally(const Stmt &s);
@@ -76,6 +90,7 @@ private:
     std::vector<Value> m_globals;
     Frame *m_frame = nullptr;
     int m_depth = 0;
+    unsigned m_ticks = 0;
     const char *m_stackBase = nullptr;
     Position m_at;
     std::vector<RuntimeError> m_handling;

@@ -12,7 +12,8 @@ const QSet<QString> &keywords()
         "and", "array", "begin", "break", "case", "const", "continue", "div", "do", "downto",
         "else", "end", "except", "exit", "finally", "for", "function", "if", "in", "mod", "not",
         "of", "or", "packed", "procedure", "program", "raise", "record", "repeat", "set", "shl",
-        "shr", "then", "to", "try", "type", "until", "uses", "var", "while", "xor", "out",
+        "shr", "then", "to", "try", "type", "until", "uses", "var", "while", "xor", "out", "with",
+        "class", "nil",
     };
     return words;
 }

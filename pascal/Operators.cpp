@@ -1,5 +1,6 @@
 #include "pascal/Operators.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pascal {
@@ -14,6 +15,7 @@ Value defaultValue(const Type *type)
     case TypeKind::Set:
     case TypeKind::EmptySet:
         return Value::set({});
+    case TypeKind::Class:
     case TypeKind::Record: {
         std::vector<Value> items;
         items.reserve(type->fields.size());
@@ -24,7 +26,7 @@ Value defaultValue(const Type *type)
     case TypeKind::Array:
         return Value::list(std::vector<Value>(size_t(type->high - type->low + 1), defaultValue(type->element)));
     case TypeKind::DynArray:
-        return Value::list({});
+        return Value::emptyArray();
     default:
         return Value::ordinal(0);
     }
@@ -81,6 +83,54 @@ Value cast(const Value &v, const Type *from, const Type *to)
     return Value::ordinal(ordinal);
 }
 
+QString scientificText(double d, int64_t width)
+{
+    if (std::isnan(d))
+        return QStringLiteral("Nan");
+    if (std::isinf(d))
+        return d > 0 ? QStringLiteral("+Inf") : QStringLiteral("-Inf");
+    const int digits = width < 0 ? 17 : int(std::clamp<int64_t>(width - 7, 2, 17));
+    QString s = QString::number(d, 'E', digits - 1);
+    const int ePos = int(s.indexOf(QLatin1Char('E')));
+    QString exponent = s.mid(ePos + 2);
+    while (exponent.size() < 3)
+        exponent.prepend(QLatin1Char('0'));
+    s = s.left(ePos + 2) + exponent;
+    return d < 0 ? s : QLatin1Char(' ') + s;
+}
+
+QString floatText(double v, int precision)
+{
+    if (std::isnan(v))
+        return QStringLiteral("NAN");
+    if (std::isinf(v))
+        return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (v == 0.0)
+        return QStringLiteral("0");
+    // d.ddddE+xx with the requested significant digits, then trailing zeros dropped.
+    const QString e = QString::number(std::fabs(v), 'e', precision - 1);
+    const int ePos = int(e.indexOf(QLatin1Char('e')));
+    QString digits = e.left(ePos);
+    digits.remove(QLatin1Char('.'));
+    const int exponent = e.mid(ePos + 1).toInt();
+    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    QString out;
+    if (exponent < -4 || exponent >= precision) {
+        out = digits.left(1);
+        if (digits.size() > 1)
+            out += QLatin1Char('.') + digits.mid(1);
+        out += QLatin1Char('E') + QString::number(exponent);
+    } else if (exponent < 0) {
+        out = QStringLiteral("0.") + QString(-exponent - 1, QLatin1Char('0')) + digits;
+    } else if (digits.size() <= exponent + 1) {
+        out = digits + QString(exponent + 1 - int(digits.size()), QLatin1Char('0'));
+    } else {
+        out = digits.left(exponent + 1) + QLatin1Char('.') + digits.mid(exponent + 1);
+    }
+    return v < 0 ? QLatin1Char('-') + out : out;
+}
+
 void checkStringLength(int64_t length)
 {
     if (length > ScriptEngine::MaxStringLength)
@@ -131,6 +181,10 @@ Value compare(Op op, const Value &l, const Type *lt, const Value &r, const Type 
         default: return Value::boolean((b & ~a).none());
         }
     }
+    if (lt->kind == TypeKind::DynArray) {
+        const bool same = (l.itemCount() == 0 && r.itemCount() == 0) || l.sameList(r);
+        return Value::boolean(op == Op::Eq ? same : !same);
+    }
     const int c = compareValues(l, lt, r, rt);
     switch (op) {
     case Op::Eq: return Value::boolean(c == 0);
@@ -150,13 +204,14 @@ Value floatOp(Op op, double a, double b)
     case Op::Mul: return Value::floating(a * b);
     default:
         if (b == 0.0)
-            throw ScriptError(QStringLiteral("Division by zero"));
+            throw ScriptError(QStringLiteral("Floating point division by zero"), QStringLiteral("EZeroDivide"));
         return Value::floating(a / b);
     }
 }
 
-// Integer arithmetic wraps around like the machine's, never undefined.
-Value intOp(Op op, int64_t a, int64_t b)
+// Integer arithmetic wraps around like the machine's, never undefined. Shifts work in the width
+// of the result: 32 bits for Integer operands, whose shift counts are taken modulo 32.
+Value intOp(Op op, int64_t a, int64_t b, int bits)
 {
     const uint64_t ua = uint64_t(a), ub = uint64_t(b);
     switch (op) {
@@ -166,15 +221,21 @@ Value intOp(Op op, int64_t a, int64_t b)
     case Op::IntDiv:
     case Op::Mod:
         if (b == 0)
-            throw ScriptError(QStringLiteral("Division by zero"));
+            throw ScriptError(QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
         if (b == -1)
             return Value::ordinal(op == Op::Mod ? 0 : int64_t(0 - ua));
         return Value::ordinal(op == Op::Mod ? a % b : a / b);
     case Op::And: return Value::ordinal(a & b);
     case Op::Or: return Value::ordinal(a | b);
     case Op::Xor: return Value::ordinal(a ^ b);
-    case Op::Shl: return Value::ordinal(int64_t(ua << (b & 63)));
-    default: return Value::ordinal(int64_t(ua >> (b & 63)));
+    case Op::Shl:
+        if (bits <= 32)
+            return Value::ordinal(int64_t(int32_t(uint32_t(ua) << (b & 31))));
+        return Value::ordinal(int64_t(ua << (b & 63)));
+    default:
+        if (bits <= 32)
+            return Value::ordinal(int64_t(int32_t(uint32_t(ua) >> (b & 31))));
+        return Value::ordinal(int64_t(ua >> (b & 63)));
     }
 }
 
@@ -215,7 +276,7 @@ Value applyBinary(Op op, const Value &l, const Type *lt, const Value &r, const T
     case TypeKind::Float:
         return floatOp(op, l.toFloat(), r.toFloat());
     default:
-        return intOp(op, l.toInt(), r.toInt());
+        return intOp(op, l.toInt(), r.toInt(), resultType->bits);
     }
 }
 

@@ -18,5 +18,11 @@ Value applyUnary(Op op, const Value &v, const Type *type);
 Value applyBinary(Op op, const Value &l, const Type *lt, const Value &r, const Type *rt,
                   const Type *resultType);
 void checkStringLength(int64_t length);
+// A float as Delphi's FloatToStr shows it: up to precision significant digits, the shortest
+// form, and an exponent (1E20, 1E-5) when the number is very large or very small.
+QString floatText(double v, int precision);
+// A float as Write shows it without decimals: " d.ddddddddddddddE+ddd", the digits that fit in
+// width (all of them for a width below zero).
+QString scientificText(double d, int64_t width);
 
 }

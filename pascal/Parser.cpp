@@ -35,6 +35,9 @@ const IntrinsicName intrinsicNames[] = {
     {"Abs", Intrinsic::Abs}, {"FileExists", Intrinsic::FileExists},
     {"DirectoryExists", Intrinsic::DirectoryExists},
     {"GetExceptionMessage", Intrinsic::GetExceptionMessage},
+    {"Write", Intrinsic::Write}, {"WriteLn", Intrinsic::WriteLn}, {"Halt", Intrinsic::Halt},
+    {"Include", Intrinsic::Include}, {"Exclude", Intrinsic::Exclude}, {"SizeOf", Intrinsic::SizeOf},
+    {"Concat", Intrinsic::Concat}, {"Assert", Intrinsic::Assert},
 };
 
 QString incompatible(const Type *a, const Type *b)
@@ -80,6 +83,13 @@ Parser::Parser(Program &program)
     : m_program(program)
 {
     addBuiltins();
+    m_declaringBuiltin = true;
+    try {
+        addLibrary();
+    } catch (const CompileError &e) {
+        qFatal("standard routine declaration: %s", qPrintable(e.text));
+    }
+    m_declaringBuiltin = false;
 }
 
 void Parser::addBuiltins()
@@ -106,6 +116,56 @@ void Parser::addBuiltins()
     constant("True", Value::boolean(true), m_program.types.boolean());
     constant("False", Value::boolean(false), m_program.types.boolean());
     constant("MaxInt", Value::ordinal(std::numeric_limits<int32_t>::max()), m_program.types.integer());
+
+    // The usual exception classes, each under its parent.
+    const char *const classes[][2] = {
+        {"Exception", nullptr}, {"EAbort", "Exception"}, {"EConvertError", "Exception"},
+        {"EIntError", "Exception"}, {"EDivByZero", "EIntError"}, {"ERangeError", "EIntError"},
+        {"EIntOverflow", "EIntError"}, {"EMathError", "Exception"}, {"EInvalidOp", "EMathError"},
+        {"EZeroDivide", "EMathError"}, {"EOverflow", "EMathError"}, {"EUnderflow", "EMathError"},
+        {"EAssertionFailed", "Exception"}, {"EArgumentException", "Exception"},
+        {"EArgumentOutOfRangeException", "EArgumentException"}, {"EInOutError", "Exception"},
+        {"EOutOfMemory", "Exception"}, {"EListError", "Exception"}, {"ENotImplemented", "Exception"},
+        {"EInvalidOperation", "Exception"},
+    };
+    for (const auto &c : classes) {
+        const Type *parent = c[1] ? m_program.classes.value(QString::fromLatin1(c[1]).toLower()) : nullptr;
+        Symbol s;
+        s.kind = Symbol::Kind::Type;
+        s.type = makeClass(QString::fromLatin1(c[0]), parent);
+        m_builtins.insert(key(QString::fromLatin1(c[0])), s);
+    }
+}
+
+// Bytes a value of the type takes in Delphi (texts and dynamic arrays are pointers).
+static int64_t byteSize(const Type *t)
+{
+    switch (t->kind) {
+    case TypeKind::Integer: return t->bits / 8;
+    case TypeKind::Float: return 8;
+    case TypeKind::Boolean: return 1;
+    case TypeKind::Char: return 2;
+    case TypeKind::Enum: return t->members.size() <= 256 ? 1 : 2;
+    case TypeKind::Set: return 32;
+    case TypeKind::Array: return (t->high - t->low + 1) * byteSize(t->element);
+    case TypeKind::Record: {
+        int64_t sum = 0;
+        for (const Field &f : t->fields)
+            sum += byteSize(f.type);
+        return sum;
+    }
+    default: return 8;
+    }
+}
+
+const Type *Parser::makeClass(const QString &name, const Type *parent)
+{
+    Type *t = m_program.types.make(TypeKind::Class, name);
+    t->element = parent;
+    t->fields.push_back(Field{QStringLiteral("Message"), m_program.types.string()});
+    t->fields.push_back(Field{QStringLiteral("ClassName"), m_program.types.string()});
+    m_program.classes.insert(name.toLower(), t);
+    return t;
 }
 
 // ---------------------------------------------------------------- tokens
@@ -176,6 +236,8 @@ std::vector<std::pair<QString, Position>> Parser::parseNames()
 
 Parser::Scope &Parser::declaringScope()
 {
+    if (m_declaringBuiltin)
+        return m_builtins;
     if (m_declaringHost)
         return m_host;
     return m_routine ? m_locals.back().names : m_globals;
@@ -287,7 +349,13 @@ void Parser::parseProgram(TokenSource source)
     }
     if (at("uses")) {
         advance();
-        separated(",", [this] { expectIdentifier(); });
+        separated(",", [this] {
+            expectIdentifier();
+            while (at(".")) { // System.SysUtils
+                advance();
+                expectIdentifier();
+            }
+        });
         expect(";");
     }
     parseDeclarations();
@@ -327,14 +395,14 @@ void Parser::parseConstSection()
             advance();
             const Type *t = parseType();
             expect("=");
-            const Value v = constantFor(t);
+            const Value v = typedConstant(t);
+            // A typed constant keeps one place for the whole run, wherever it is declared.
             Symbol s;
             s.kind = Symbol::Kind::Variable;
             s.type = t;
-            s.var.global = m_routine == nullptr;
-            s.var.index = addSlot(t);
-            if (m_routine)
-                fail(pos, QStringLiteral("Typed constants are only allowed at the script's level"));
+            s.var.global = true;
+            m_program.globalTypes.push_back(t);
+            s.var.index = int(m_program.globalTypes.size()) - 1;
             m_program.globalInits.push_back({s.var.index, v});
             declare(name, s, pos);
         } else {
@@ -385,7 +453,7 @@ void Parser::parseVarSection()
             if (m_routine || names.size() != 1)
                 fail(QStringLiteral("Only one variable of the script's level can be initialised"));
             advance();
-            m_program.globalInits.push_back({places.front(), constantFor(t)});
+            m_program.globalInits.push_back({places.front(), typedConstant(t)});
         }
         expect(";");
     } while (m_tok.kind == TokenKind::Identifier && !m_tok.isKeyword());
@@ -421,9 +489,23 @@ Routine *Parser::parseRoutineHeader(bool isFunction, bool forHost)
                 }
                 const auto names = parseNames();
                 expect(":");
+                const bool open = at("array");
                 const Type *t = typeIdentifier();
-                for (const auto &[n, pos] : names)
-                    r->params.push_back(Param{n, t, mode, 0});
+                Param param{QString(), t, mode, 0};
+                param.openArray = open;
+                if (at("=")) {
+                    advance();
+                    if (mode == ParamMode::Var || names.size() != 1)
+                        fail(QStringLiteral("Default value allowed only for one value parameter"));
+                    param.hasDefault = true;
+                    param.defaultValue = constantFor(t);
+                } else if (!r->params.empty() && r->params.back().hasDefault) {
+                    fail(QStringLiteral("Default value required for '%1'").arg(names.front().first));
+                }
+                for (const auto &[n, pos] : names) {
+                    param.name = n;
+                    r->params.push_back(param);
+                }
             });
         }
         expect(")");
@@ -432,28 +514,62 @@ Routine *Parser::parseRoutineHeader(bool isFunction, bool forHost)
         expect(":");
         r->result = typeIdentifier();
     }
+    auto isDirective = [this] {
+        static const char *const words[] = {"overload", "inline", "register", "stdcall", "cdecl", "pascal", "safecall"};
+        if (m_tok.kind != TokenKind::Identifier)
+            return false;
+        return std::any_of(std::begin(words), std::end(words), [this](const char *w) {
+            return m_tok.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+        });
+    };
     if (forHost) {
         if (at(";"))
             advance();
-        expectEnd();
     } else {
         expect(";");
     }
+    while (isDirective()) {
+        if (m_tok.text.compare(QLatin1String("overload"), Qt::CaseInsensitive) == 0)
+            r->overload = true;
+        advance();
+        if (forHost && at(";"))
+            advance();
+        else if (!forHost)
+            expect(";");
+    }
+    if (forHost)
+        expectEnd();
 
     Symbol s;
     s.kind = Symbol::Kind::Routine;
     s.routine = r.get();
-    const Scope &scope = declaringScope();
-    auto existing = scope.constFind(key(r->name));
-    if (!forHost && existing != scope.constEnd() && existing->kind == Symbol::Kind::Routine
-        && !existing->routine->defined) {
-        Routine *earlier = existing->routine;
-        bool same = earlier->params.size() == r->params.size() && earlier->result == r->result;
-        for (size_t i = 0; same && i < r->params.size(); ++i)
-            same = earlier->params[i].type == r->params[i].type && earlier->params[i].mode == r->params[i].mode;
-        if (!same)
-            fail(r->pos, QStringLiteral("Declaration of '%1' differs from its forward declaration").arg(r->name));
-        return earlier;
+    s.overloads.push_back(r.get());
+    Scope &scope = declaringScope();
+    auto existing = scope.find(key(r->name));
+    if (existing != scope.end() && existing->kind == Symbol::Kind::Routine) {
+        auto sameSignature = [&r](const Routine *earlier) {
+            bool same = earlier->params.size() == r->params.size() && earlier->result == r->result;
+            for (size_t i = 0; same && i < r->params.size(); ++i)
+                same = earlier->params[i].type == r->params[i].type && earlier->params[i].mode == r->params[i].mode;
+            return same;
+        };
+        if (!forHost) {
+            for (Routine *earlier : existing->overloads)
+                if (!earlier->defined
+                    && (sameSignature(earlier) || (existing->overloads.size() == 1 && !r->overload && !earlier->overload))) {
+                    if (!sameSignature(earlier))
+                        fail(r->pos, QStringLiteral("Declaration of '%1' differs from its forward declaration").arg(r->name));
+                    return earlier;
+                }
+        }
+        if (r->overload || existing->routine->overload) {
+            for (const Routine *earlier : existing->overloads)
+                if (sameSignature(earlier))
+                    fail(r->pos, QStringLiteral("Duplicate identifier '%1'").arg(r->name));
+            existing->overloads.push_back(r.get());
+            m_program.routines.push_back(std::move(r));
+            return m_program.routines.back().get();
+        }
     }
     declare(r->name, s, r->pos);
     m_program.routines.push_back(std::move(r));
@@ -524,6 +640,14 @@ const Type *Parser::typeIdentifier()
         return t;
     }
     const QString name = expectIdentifier();
+    if (name.compare(QLatin1String("TArray"), Qt::CaseInsensitive) == 0 && at("<") && !lookup(name)) {
+        // TArray<T> is array of T
+        advance();
+        Type *t = m_program.types.make(TypeKind::DynArray);
+        t->element = typeIdentifier();
+        expect(">");
+        return t;
+    }
     const Symbol &s = resolve(name, pos);
     if (s.kind != Symbol::Kind::Type)
         fail(pos, QStringLiteral("Type identifier expected but '%1' found").arg(name));
@@ -548,6 +672,27 @@ const Type *Parser::parseType(const QString &name)
         return parseRecord(name);
     if (at("array"))
         return parseArray(name);
+    if (at("class")) {
+        // Exception classes only: class(Parent); or class(Parent) end;
+        const Position pos = m_tok.pos;
+        advance();
+        if (!at("("))
+            fail(QStringLiteral("Only exception classes, written class(Exception), are supported"));
+        advance();
+        const Type *parent = typeIdentifier();
+        if (parent->kind != TypeKind::Class)
+            fail(pos, QStringLiteral("Exception class expected but '%1' found").arg(parent->displayName()));
+        expect(")");
+        if (at("end"))
+            advance();
+        if (name.isEmpty())
+            fail(pos, QStringLiteral("A class must be declared as a named type"));
+        return makeClass(name, parent);
+    }
+    const bool genericArray = m_tok.kind == TokenKind::Identifier
+        && m_tok.text.compare(QLatin1String("TArray"), Qt::CaseInsensitive) == 0;
+    if (!typeAtToken() && !genericArray && !at("set") && !at("record") && !at("array") && !at("class"))
+        return parseSubrange(name);
     if (at("set")) {
         advance();
         expect("of");
@@ -563,6 +708,29 @@ const Type *Parser::parseType(const QString &name)
         return t;
     }
     return typeIdentifier();
+}
+
+// low..high of integers or characters; of enumeration members, the enumeration itself.
+const Type *Parser::parseSubrange(const QString &name)
+{
+    const Position pos = m_tok.pos;
+    const Type *lt = nullptr, *ht = nullptr;
+    const int64_t low = constantExpression(&lt).toInt();
+    expect("..");
+    const int64_t high = constantExpression(&ht).toInt();
+    if (!lt->isOrdinal() || !isAssignable(lt, ht))
+        fail(pos, QStringLiteral("Ordinal bounds expected"));
+    if (high < low)
+        fail(pos, QStringLiteral("Upper bound below lower bound"));
+    if (lt->kind == TypeKind::Enum || lt->kind == TypeKind::Boolean)
+        return lt;
+    Type *t = m_program.types.make(lt->kind, name);
+    t->bits = lt->kind == TypeKind::Integer ? std::max(32, lt->bits) : lt->bits;
+    t->isSigned = true;
+    t->low = low;
+    t->high = high;
+    t->subrange = true;
+    return t;
 }
 
 const Type *Parser::parseEnum(const QString &name)
@@ -621,7 +789,7 @@ const Type *Parser::parseArray(const QString &name)
         const Position pos = m_tok.pos;
         int64_t low = 0, high = 0;
         if (const Type *range = typeAtToken()) {
-            if (!range->isOrdinal() || range->kind == TypeKind::Integer)
+            if (!range->isOrdinal() || (range->kind == TypeKind::Integer && !range->subrange))
                 fail(QStringLiteral("Bounded ordinal type expected but %1 found").arg(m_tok.describe()));
             advance();
             low = range->ordinalLow();
@@ -708,6 +876,8 @@ Parser::StmtPtr Parser::parseStatement()
         return parseRaise();
     if (at("exit"))
         return parseExit();
+    if (at("with"))
+        return parseWith();
     if (at("break") || at("continue")) {
         auto s = statement(at("break") ? StmtKind::Break : StmtKind::Continue);
         if (m_loopDepth == 0)
@@ -814,6 +984,27 @@ Parser::StmtPtr Parser::parseFor()
     const Position pos = m_tok.pos;
     const QString name = expectIdentifier();
     const Symbol &v = resolve(name, pos);
+    if (at("in")) {
+        if (v.kind != Symbol::Kind::Variable || v.readOnly)
+            fail(pos, QStringLiteral("Variable expected as the loop variable"));
+        advance();
+        s->kind = StmtKind::ForIn;
+        s->a = variable(v.var, v.type, pos);
+        s->b = parseExpression();
+        const Type *ct = s->b->type;
+        const Type *item = ct->kind == TypeKind::String ? m_program.types.character()
+            : (ct->kind == TypeKind::Array || ct->kind == TypeKind::DynArray || ct->kind == TypeKind::Set) ? ct->element
+            : nullptr;
+        if (!item)
+            fail(s->b->pos, QStringLiteral("Array, text or set expected after 'in'"));
+        if (!isAssignable(v.type, item))
+            fail(pos, incompatible(v.type, item));
+        expect("do");
+        ++m_loopDepth;
+        s->then = parseStatement();
+        --m_loopDepth;
+        return s;
+    }
     if (v.kind != Symbol::Kind::Variable || v.readOnly || !v.type->isOrdinal())
         fail(pos, QStringLiteral("Ordinal variable expected as the loop counter"));
     s->a = variable(v.var, v.type, pos);
@@ -843,7 +1034,10 @@ Parser::StmtPtr Parser::parseTry()
         s->kind = StmtKind::TryExcept;
         advance();
         ++m_exceptDepth;
-        parseStatementList(s->handler, {"end"});
+        if (atOn())
+            parseHandlers(*s);
+        else
+            parseStatementList(s->handler, {"end"});
         --m_exceptDepth;
     } else {
         advance();
@@ -851,6 +1045,115 @@ Parser::StmtPtr Parser::parseTry()
     }
     expect("end");
     return s;
+}
+
+bool Parser::atOn() const
+{
+    return m_tok.kind == TokenKind::Identifier && m_tok.text.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0;
+}
+
+// on [E:] EClass do statement; ... [else statements]
+void Parser::parseHandlers(Stmt &s)
+{
+    while (atOn()) {
+        advance();
+        ExceptHandler h;
+        const Position pos = m_tok.pos;
+        QString varName;
+        if (m_tok.kind == TokenKind::Identifier && !typeAtToken()) {
+            varName = expectIdentifier();
+            expect(":");
+        }
+        const Position typePos = m_tok.pos;
+        h.type = typeIdentifier();
+        if (h.type->kind != TypeKind::Class)
+            fail(typePos, QStringLiteral("Exception class expected but '%1' found").arg(h.type->displayName()));
+        expect("do");
+        if (varName.isEmpty()) {
+            h.body = parseStatement();
+        } else {
+            Symbol v;
+            v.kind = Symbol::Kind::Variable;
+            v.type = h.type;
+            v.var.global = m_routine == nullptr;
+            v.var.index = addSlot(h.type);
+            v.var.level = m_routine ? m_routine->level : 0;
+            Scope &scope = declaringScope();
+            const QString k = key(varName);
+            const bool shadowed = scope.contains(k);
+            const Symbol saved = shadowed ? scope.value(k) : Symbol();
+            scope.insert(k, v);
+            h.var = variable(v.var, h.type, pos);
+            try {
+                h.body = parseStatement();
+            } catch (...) {
+                scope.remove(k);
+                throw;
+            }
+            if (shadowed)
+                scope.insert(k, saved);
+            else
+                scope.remove(k);
+        }
+        s.handlers.push_back(std::move(h));
+        if (!at(";"))
+            break;
+        advance();
+    }
+    if (at("else")) {
+        advance();
+        s.hasElse = true;
+        if (!at("end"))
+            parseStatementList(s.handler, {"end"});
+    }
+}
+
+namespace {
+
+std::unique_ptr<Expr> cloneExpr(const Expr &e)
+{
+    auto c = std::make_unique<Expr>();
+    c->kind = e.kind;
+    c->pos = e.pos;
+    c->type = e.type;
+    c->isConst = e.isConst;
+    c->readOnly = e.readOnly;
+    c->depth = e.depth;
+    c->constant = e.constant;
+    c->var = e.var;
+    c->index = e.index;
+    c->op = e.op;
+    c->intrinsic = e.intrinsic;
+    c->operand = e.operand;
+    c->routine = e.routine;
+    for (const auto &k : e.kids)
+        c->kids.push_back(cloneExpr(*k));
+    return c;
+}
+
+}
+
+// with r1, r2 do statement: inside, the fields of r1 and r2 are known by their names alone.
+// Each use reads the record again, so the record must be a variable or a part of one.
+Parser::StmtPtr Parser::parseWith()
+{
+    advance();
+    size_t pushed = 0;
+    separated(",", [&] {
+        ExprPtr base = parseExpression();
+        if ((base->type->kind != TypeKind::Record && base->type->kind != TypeKind::Class) || !base->isLocatable())
+            fail(base->pos, QStringLiteral("Record variable expected after 'with'"));
+        m_withs.push_back(std::move(base));
+        ++pushed;
+    });
+    struct Pop
+    {
+        std::vector<ExprPtr> &withs;
+        size_t count;
+        ~Pop() { withs.resize(withs.size() - count); }
+    } pop{m_withs, pushed};
+    expect("do");
+    return parseStatement();
 }
 
 Parser::StmtPtr Parser::parseRaise()
@@ -862,16 +1165,22 @@ Parser::StmtPtr Parser::parseRaise()
             fail(s->pos, QStringLiteral("Re-raise outside of an except block"));
         return s;
     }
-    if (m_tok.kind == TokenKind::Identifier && m_tok.text.compare(QLatin1String("Exception"), Qt::CaseInsensitive) == 0
-        && !lookup(m_tok.text)) {
+    const Type *cls = typeAtToken();
+    if (cls && cls->kind == TypeKind::Class) {
         advance();
         expect(".");
+        const Position createPos = m_tok.pos;
         const QString create = expectIdentifier();
-        if (create.compare(QLatin1String("Create"), Qt::CaseInsensitive) != 0)
-            fail(QStringLiteral("'Create' expected but '%1' found").arg(create));
-        expect("(");
-        s->a = parseExpression();
-        expect(")");
+        if (create.compare(QLatin1String("CreateFmt"), Qt::CaseInsensitive) == 0) {
+            s->a = parseFormat(createPos);
+        } else if (create.compare(QLatin1String("Create"), Qt::CaseInsensitive) == 0) {
+            expect("(");
+            s->a = parseExpression();
+            expect(")");
+        } else {
+            fail(createPos, QStringLiteral("'Create' expected but '%1' found").arg(create));
+        }
+        s->raiseClass = cls;
     } else {
         s->a = parseExpression();
     }
@@ -932,12 +1241,50 @@ Parser::StmtPtr Parser::parseSimpleStatement()
         s->b = parseExpression();
         checkAssignable(target->type, *s->b);
         s->a = std::move(target);
+        findAppend(*s);
         return s;
     }
     if (target->kind != ExprKind::Call && target->kind != ExprKind::Intrinsic)
         fail(s->pos, QStringLiteral("Statement expected but expression found"));
     s->a = std::move(target);
     return s;
+}
+
+namespace {
+
+bool callsRoutines(const Expr &e)
+{
+    if (e.kind == ExprKind::Call)
+        return true;
+    return std::any_of(e.kids.cbegin(), e.kids.cend(), [](const auto &k) { return callsRoutines(*k); });
+}
+
+bool sameVariable(const Expr &a, const Expr &b)
+{
+    return a.kind == ExprKind::Variable && b.kind == ExprKind::Variable && a.var.global == b.var.global
+        && a.var.index == b.var.index && a.var.byRef == b.var.byRef && a.var.level == b.var.level;
+}
+
+}
+
+// s := s + a + b, where a and b cannot change s, can grow s in place instead of building a new
+// text each time.
+void Parser::findAppend(Stmt &s) const
+{
+    const Expr &target = *s.a;
+    if (target.kind != ExprKind::Variable || target.type->kind != TypeKind::String)
+        return;
+    std::vector<const Expr *> parts;
+    const Expr *e = s.b.get();
+    while (e->kind == ExprKind::Binary && e->op == Op::Add && e->type->kind == TypeKind::String && !e->isConst) {
+        if (callsRoutines(*e->kids[1]))
+            return;
+        parts.push_back(e->kids[1].get());
+        e = e->kids[0].get();
+    }
+    if (parts.empty() || !sameVariable(*e, target))
+        return;
+    s.appended.assign(parts.rbegin(), parts.rend());
 }
 
 // ---------------------------------------------------------------- expressions
@@ -968,11 +1315,17 @@ void Parser::checkArgument(const Param &param, const Expr &arg) const
         // Each written-out "array of T" is a type of its own; by reference they are still alike.
         const bool sameDynamicArray = arg.type->kind == TypeKind::DynArray
             && param.type->kind == TypeKind::DynArray && arg.type->element == param.type->element;
-        if (arg.type != param.type && !sameDynamicArray)
+        // A var open array takes a static array too, its items counted from 0.
+        const bool staticToOpen = param.openArray && arg.type->kind == TypeKind::Array
+            && arg.type->element == param.type->element;
+        if (arg.type != param.type && !sameDynamicArray && !staticToOpen)
             fail(arg.pos, QStringLiteral("Variable of type '%1' expected for '%2' but '%3' found")
                               .arg(param.type->displayName(), param.name, arg.type->displayName()));
         return;
     }
+    if (param.openArray && arg.type->kind == TypeKind::Array && isAssignable(param.type->element, arg.type->element)
+        && isAssignable(arg.type->element, param.type->element))
+        return;
     checkAssignable(param.type, arg);
 }
 
@@ -1023,6 +1376,50 @@ Value Parser::constantFor(const Type *to)
     if (!isAssignable(to, from))
         fail(pos, incompatible(to, from));
     return convert(v, from, to);
+}
+
+// A constant of any type: (1, 2, 3) for arrays, (X: 1; Y: 2) for records, nested as needed.
+Value Parser::typedConstant(const Type *t)
+{
+    Nesting nesting(*this);
+    if (t->kind == TypeKind::Array && at("(")) {
+        advance();
+        std::vector<Value> items;
+        for (int64_t i = t->low; i <= t->high; ++i) {
+            items.push_back(typedConstant(t->element));
+            if (i < t->high)
+                expect(",");
+        }
+        expect(")");
+        return Value::list(std::move(items));
+    }
+    if (t->kind == TypeKind::DynArray && at("(")) {
+        advance();
+        std::vector<Value> items;
+        if (!at(")"))
+            separated(",", [&] { items.push_back(typedConstant(t->element)); });
+        expect(")");
+        return Value::array(std::move(items));
+    }
+    if (t->kind == TypeKind::Record && at("(")) {
+        advance();
+        Value record = defaultValue(t);
+        while (!at(")")) {
+            const Position pos = m_tok.pos;
+            const QString field = expectIdentifier();
+            const int index = t->fieldIndex(field);
+            if (index < 0)
+                fail(pos, QStringLiteral("Unknown identifier '%1'").arg(field));
+            expect(":");
+            record.item(index) = typedConstant(t->fields[size_t(index)].type);
+            if (!at(";"))
+                break;
+            advance();
+        }
+        expect(")");
+        return record;
+    }
+    return constantFor(t);
 }
 
 void Parser::fold(Expr &e) const
@@ -1122,6 +1519,12 @@ Parser::ExprPtr Parser::parseFactor()
     }
     if (at("["))
         return parseSetConstructor();
+    if (at("nil")) {
+        advance();
+        if (!m_nil)
+            m_nil = m_program.types.make(TypeKind::DynArray, QStringLiteral("nil"));
+        return literal(Value::emptyArray(), m_nil, pos);
+    }
     if (m_tok.kind == TokenKind::Identifier && !m_tok.isKeyword()) {
         ExprPtr e = parseDesignator();
         if (e->kind == ExprKind::Call && !e->routine->result)
@@ -1200,6 +1603,20 @@ Parser::ExprPtr Parser::parseDesignator()
 {
     const Position pos = m_tok.pos;
     const QString name = expectIdentifier();
+    for (auto it = m_withs.crbegin(); it != m_withs.crend(); ++it) {
+        const Expr &base = **it;
+        const int index = base.type->fieldIndex(name);
+        if (index < 0)
+            continue;
+        auto e = std::make_unique<Expr>();
+        e->kind = ExprKind::Field;
+        e->pos = pos;
+        e->type = base.type->fields[size_t(index)].type;
+        e->index = index;
+        e->readOnly = base.readOnly;
+        e->kids.push_back(cloneExpr(base));
+        return parseSelectors(std::move(e));
+    }
     const Symbol &s = resolve(name, pos);
     ExprPtr e;
     switch (s.kind) {
@@ -1212,7 +1629,7 @@ Parser::ExprPtr Parser::parseDesignator()
         e->readOnly = s.readOnly;
         break;
     case Symbol::Kind::Routine:
-        e = parseCall(s.routine, pos);
+        e = parseCall(s.routine, pos, &s.overloads);
         break;
     case Symbol::Kind::Intrinsic:
         return parseIntrinsic(s.intrinsic, pos);
@@ -1248,7 +1665,7 @@ Parser::ExprPtr Parser::parseSelectors(ExprPtr base)
     for (;;) {
         const Position pos = m_tok.pos;
         if (at(".")) {
-            if (base->type->kind != TypeKind::Record)
+            if (base->type->kind != TypeKind::Record && base->type->kind != TypeKind::Class)
                 fail(QStringLiteral("Record expected before '.'"));
             advance();
             const Position fieldPos = m_tok.pos;
@@ -1300,28 +1717,105 @@ Parser::ExprPtr Parser::parseSelectors(ExprPtr base)
     }
 }
 
-std::vector<Parser::ExprPtr> Parser::parseArguments()
+std::vector<Parser::ExprPtr> Parser::parseArguments(const Routine *routine)
 {
     std::vector<ExprPtr> args;
     if (!at("("))
         return args;
     advance();
     if (!at(")"))
-        separated(",", [&] { args.push_back(parseExpression()); });
+        separated(",", [&] {
+            const size_t i = args.size();
+            if (routine && i < routine->params.size() && routine->params[i].openArray && at("["))
+                args.push_back(parseArrayConstructor(routine->params[i].type));
+            else
+                args.push_back(parseExpression());
+        });
     expect(")");
     return args;
 }
 
-Parser::ExprPtr Parser::parseCall(const Routine *routine, const Position &pos)
+// [a, b, c] given where an array is expected: a new dynamic array of those items.
+Parser::ExprPtr Parser::parseArrayConstructor(const Type *arrayType)
+{
+    auto e = std::make_unique<Expr>();
+    e->kind = ExprKind::ArrayCtor;
+    e->pos = m_tok.pos;
+    e->type = arrayType;
+    expect("[");
+    if (!at("]"))
+        separated(",", [&] {
+            ExprPtr item = parseExpression();
+            checkAssignable(arrayType->element, *item);
+            e->kids.push_back(std::move(item));
+        });
+    expect("]");
+    measure(*e);
+    return e;
+}
+
+// The overload that takes the arguments best: the same types count more than types that only
+// convert; the first of equals wins.
+const Routine *Parser::pickOverload(const std::vector<Routine *> &candidates, const std::vector<ExprPtr> &args,
+                                    const Position &pos) const
+{
+    const Routine *best = nullptr;
+    int bestScore = -1;
+    for (const Routine *r : candidates) {
+        if (args.size() > r->params.size())
+            continue;
+        int score = 0;
+        for (size_t i = 0; score >= 0 && i < r->params.size(); ++i) {
+            const Param &p = r->params[i];
+            if (i >= args.size()) {
+                score = p.hasDefault ? score : -1;
+                continue;
+            }
+            const Type *t = args[i]->type;
+            const bool sameArray = t && t->kind == TypeKind::DynArray && p.type->kind == TypeKind::DynArray
+                && t->element == p.type->element;
+            if (t == p.type || sameArray || args[i]->kind == ExprKind::ArrayCtor)
+                score += 4;
+            else if (p.mode == ParamMode::Var || !t)
+                score = -1;
+            else if (t->kind == p.type->kind && (t->kind != TypeKind::Integer || t->bits <= p.type->bits))
+                score += 3;
+            else if (isAssignable(p.type, t))
+                score += t->kind == TypeKind::Integer && p.type->kind == TypeKind::Float ? 1 : 2;
+            else if (p.openArray && t->kind == TypeKind::Array && t->element == p.type->element)
+                score += 3;
+            else
+                score = -1;
+        }
+        if (score > bestScore) {
+            best = r;
+            bestScore = score;
+        }
+    }
+    if (!best)
+        fail(pos, QStringLiteral("There is no overloaded version of '%1' that can be called with these arguments")
+                      .arg(candidates.front()->name));
+    return best;
+}
+
+Parser::ExprPtr Parser::parseCall(const Routine *routine, const Position &pos, const std::vector<Routine *> *overloads)
 {
     auto e = std::make_unique<Expr>();
     e->kind = ExprKind::Call;
     e->pos = pos;
+    e->kids = parseArguments(routine);
+    if (overloads && overloads->size() > 1)
+        routine = pickOverload(*overloads, e->kids, pos);
     e->routine = routine;
     e->type = routine->result;
-    e->kids = parseArguments();
-    if (e->kids.size() != routine->params.size())
+    if (e->kids.size() > routine->params.size())
         fail(pos, QStringLiteral("Invalid number of parameters for '%1'").arg(routine->name));
+    while (e->kids.size() < routine->params.size()) {
+        const Param &p = routine->params[e->kids.size()];
+        if (!p.hasDefault)
+            fail(pos, QStringLiteral("Invalid number of parameters for '%1'").arg(routine->name));
+        e->kids.push_back(literal(p.defaultValue, p.type, pos));
+    }
     for (size_t i = 0; i < e->kids.size(); ++i)
         checkArgument(routine->params[i], *e->kids[i]);
     return e;
@@ -1333,6 +1827,20 @@ Parser::ExprPtr Parser::parseIntrinsic(Intrinsic which, const Position &pos)
         return parseLowHigh(which, pos);
     if (which == Intrinsic::Format)
         return parseFormat(pos);
+    if (which == Intrinsic::Write || which == Intrinsic::WriteLn)
+        return parseWrite(which, pos);
+    if (which == Intrinsic::SizeOf) {
+        expect("(");
+        const Type *t = typeAtToken();
+        if (t) {
+            advance();
+        } else {
+            ExprPtr arg = parseExpression();
+            t = arg->type;
+        }
+        expect(")");
+        return literal(Value::ordinal(byteSize(t)), m_program.types.integer(), pos);
+    }
 
     auto e = std::make_unique<Expr>();
     e->kind = ExprKind::Intrinsic;
@@ -1383,19 +1891,29 @@ Parser::ExprPtr Parser::parseIntrinsic(Intrinsic which, const Position &pos)
         break;
     }
     case Intrinsic::SetLength: {
-        count(2, 2);
+        count(2, 3);
         requireVariable(*e->kids[0]);
-        const TypeKind k = e->kids[0]->type->kind;
-        requireKind(*e->kids[0], k == TypeKind::String || k == TypeKind::DynArray, "text or dynamic array");
+        const Type *t = e->kids[0]->type;
+        requireKind(*e->kids[0], t->kind == TypeKind::String || t->kind == TypeKind::DynArray, "text or dynamic array");
         integer(1);
+        if (e->kids.size() == 3) {
+            requireKind(*e->kids[0], t->kind == TypeKind::DynArray && t->element->kind == TypeKind::DynArray,
+                        "two-dimensional dynamic array");
+            integer(2);
+        }
         break;
     }
     case Intrinsic::Copy:
-        count(3, 3);
-        text(0);
-        integer(1);
-        integer(2);
-        e->type = types.string();
+        if (!e->kids.empty() && e->kids[0]->type->kind == TypeKind::DynArray) {
+            count(1, 3);
+            e->type = e->kids[0]->type;
+        } else {
+            count(2, 3);
+            text(0);
+            e->type = types.string();
+        }
+        for (size_t i = 1; i < e->kids.size(); ++i)
+            integer(i);
         break;
     case Intrinsic::Pos:
         count(2, 2);
@@ -1432,13 +1950,13 @@ Parser::ExprPtr Parser::parseIntrinsic(Intrinsic which, const Position &pos)
     case Intrinsic::StrToInt:
         count(1, 1);
         text(0);
-        e->type = types.int64();
+        e->type = types.integer();
         break;
     case Intrinsic::StrToIntDef:
         count(2, 2);
         text(0);
         integer(1);
-        e->type = types.int64();
+        e->type = types.integer();
         break;
     case Intrinsic::FloatToStr:
         count(1, 1);
@@ -1470,6 +1988,33 @@ Parser::ExprPtr Parser::parseIntrinsic(Intrinsic which, const Position &pos)
     case Intrinsic::GetExceptionMessage:
         count(0, 0);
         e->type = types.string();
+        break;
+    case Intrinsic::Include:
+    case Intrinsic::Exclude: {
+        count(2, 2);
+        requireVariable(*e->kids[0]);
+        const Type *set = e->kids[0]->type;
+        requireKind(*e->kids[0], set->kind == TypeKind::Set, "set");
+        checkAssignable(set->element, *e->kids[1]);
+        break;
+    }
+    case Intrinsic::Concat:
+        if (e->kids.empty())
+            fail(pos, QStringLiteral("Invalid number of parameters"));
+        for (size_t i = 0; i < e->kids.size(); ++i)
+            text(i);
+        e->type = types.string();
+        break;
+    case Intrinsic::Assert:
+        count(1, 2);
+        requireKind(*e->kids[0], e->kids[0]->type->kind == TypeKind::Boolean, "Boolean");
+        if (e->kids.size() == 2)
+            text(1);
+        break;
+    case Intrinsic::Halt:
+        count(0, 1);
+        if (!e->kids.empty())
+            integer(0);
         break;
     default:
         break;
@@ -1515,6 +2060,42 @@ Parser::ExprPtr Parser::parseLowHigh(Intrinsic which, const Position &pos)
         e->type = m_program.types.integer();
     } else {
         fail(pos, QStringLiteral("Ordinal type, array or text expected for %1").arg(low ? "Low" : "High"));
+    }
+    measure(*e);
+    return e;
+}
+
+// Write and WriteLn take any number of numbers, texts, characters, Booleans and enumeration
+// members, each with an optional width and, for numbers, a count of decimals: x:8:2. The items
+// are kept three by three: the value, the width and the decimals (-1 when not given).
+Parser::ExprPtr Parser::parseWrite(Intrinsic which, const Position &pos)
+{
+    auto e = std::make_unique<Expr>();
+    e->kind = ExprKind::Intrinsic;
+    e->intrinsic = which;
+    e->pos = pos;
+    const Type *integer = m_program.types.integer();
+    if (at("(")) {
+        advance();
+        if (!at(")"))
+            separated(",", [&] {
+                ExprPtr item = parseExpression();
+                const Type *t = item->type;
+                if (!t->isOrdinal() && !t->isNumeric() && !t->isText())
+                    fail(item->pos, QStringLiteral("Write cannot show a '%1'").arg(t->displayName()));
+                e->kids.push_back(std::move(item));
+                for (int part = 0; part < 2; ++part) {
+                    if (at(":")) {
+                        advance();
+                        ExprPtr n = parseExpression();
+                        requireKind(*n, isIntegerType(n->type), "Integer");
+                        e->kids.push_back(std::move(n));
+                    } else {
+                        e->kids.push_back(literal(Value::ordinal(-1), integer, pos));
+                    }
+                }
+            });
+        expect(")");
     }
     measure(*e);
     return e;
@@ -1624,7 +2205,9 @@ Parser::ExprPtr Parser::makeBinary(Op op, ExprPtr l, ExprPtr r, const Position &
             || (lt->isOrdinal() && lt == rt)
             || (lt->kind == TypeKind::Enum && lt == rt);
         const bool setCompare = sets && (op == Op::Eq || op == Op::Ne || op == Op::Le || op == Op::Ge);
-        if (ordered || setCompare)
+        const bool arrays = lt->kind == TypeKind::DynArray && rt->kind == TypeKind::DynArray
+            && (op == Op::Eq || op == Op::Ne) && (isAssignable(lt, rt) || isAssignable(rt, lt));
+        if (ordered || setCompare || arrays)
             result = types.boolean();
         break;
     }

@@ -44,6 +44,7 @@ private:
         VarLocation var;
         bool readOnly = false;
         Routine *routine = nullptr;
+        std::vector<Routine *> overloads; // every routine of the name, routine first
         Intrinsic intrinsic = Intrinsic::Inc;
     };
     using Scope = QHash<QString, Symbol>;
@@ -71,6 +72,10 @@ private:
 
     // names
     void addBuiltins();
+    // The standard routines written as host routines (Library.cpp).
+    void addLibrary();
+    const Routine *pickOverload(const std::vector<Routine *> &candidates, const std::vector<ExprPtr> &args,
+                                const Position &pos) const;
     Scope &declaringScope();
     void declare(const QString &name, const Symbol &symbol, const Position &pos);
     const Symbol *lookup(const QString &name) const;
@@ -86,6 +91,8 @@ private:
     void parseRoutine(bool isFunction);
     const Type *parseType(const QString &name = QString());
     const Type *parseEnum(const QString &name);
+    const Type *parseSubrange(const QString &name);
+    Value typedConstant(const Type *t);
     const Type *parseRecord(const QString &name);
     const Type *parseArray(const QString &name);
     const Type *typeIdentifier();
@@ -104,9 +111,14 @@ private:
     StmtPtr parseFor();
     StmtPtr parseTry();
     StmtPtr parseRaise();
+    StmtPtr parseWith();
+    bool atOn() const;
+    void parseHandlers(Stmt &s);
+    const Type *makeClass(const QString &name, const Type *parent);
     StmtPtr parseExit();
     StmtPtr parseSimpleStatement();
     ExprPtr parseCondition();
+    void findAppend(Stmt &s) const;
 
     // expressions
     ExprPtr parseExpression();
@@ -115,11 +127,13 @@ private:
     ExprPtr parseSetConstructor();
     ExprPtr parseDesignator();
     ExprPtr parseSelectors(ExprPtr base);
-    ExprPtr parseCall(const Routine *routine, const Position &pos);
+    ExprPtr parseCall(const Routine *routine, const Position &pos, const std::vector<Routine *> *overloads = nullptr);
     ExprPtr parseIntrinsic(Intrinsic which, const Position &pos);
     ExprPtr parseLowHigh(Intrinsic which, const Position &pos);
     ExprPtr parseFormat(const Position &pos);
-    std::vector<ExprPtr> parseArguments();
+    ExprPtr parseWrite(Intrinsic which, const Position &pos);
+    std::vector<ExprPtr> parseArguments(const Routine *routine = nullptr);
+    ExprPtr parseArrayConstructor(const Type *arrayType);
     ExprPtr makeBinary(Op op, ExprPtr l, ExprPtr r, const Position &pos);
     ExprPtr makeUnary(Op op, ExprPtr operand, const Position &pos);
     ExprPtr literal(const Value &v, const Type *type, const Position &pos) const;
@@ -135,6 +149,9 @@ private:
     void measure(Expr &e) const;
 
     Program &m_program;
+    bool m_declaringBuiltin = false;
+    const Type *m_nil = nullptr;
+    std::vector<ExprPtr> m_withs; // records of the enclosing with statements, innermost last
     Token m_tok;
     TokenSource m_source;
     Scope m_builtins;

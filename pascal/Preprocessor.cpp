@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace pascal {
 
 struct Preprocessor::Source
@@ -46,6 +48,29 @@ Token Preprocessor::next()
     }
 }
 
+namespace {
+
+bool isCompilerSetting(const QString &word)
+{
+    static const QSet<QString> named = {
+        QStringLiteral("APPTYPE"), QStringLiteral("MODE"), QStringLiteral("MODESWITCH"),
+        QStringLiteral("LONGSTRINGS"), QStringLiteral("RANGECHECKS"), QStringLiteral("OVERFLOWCHECKS"),
+        QStringLiteral("ASSERTIONS"), QStringLiteral("OPTIMIZATION"), QStringLiteral("WARNINGS"),
+        QStringLiteral("HINTS"), QStringLiteral("NOTES"), QStringLiteral("WARN"), QStringLiteral("SCOPEDENUMS"),
+        QStringLiteral("MINENUMSIZE"), QStringLiteral("ALIGN"), QStringLiteral("CODEPAGE"),
+    };
+    if (word.contains(QLatin1Char(','))) {
+        const QStringList parts = word.split(QLatin1Char(','));
+        return std::all_of(parts.cbegin(), parts.cend(), [](const QString &p) { return isCompilerSetting(p.trimmed()); });
+    }
+    // One letter and a sign: {$H+}, {$R-}, {$I-}...
+    if (word.size() == 2 && word.at(0).isLetter() && (word.at(1) == QLatin1Char('+') || word.at(1) == QLatin1Char('-')))
+        return true;
+    return named.contains(word);
+}
+
+}
+
 void Preprocessor::apply(const Token &directive)
 {
     const QString body = directive.text;
@@ -80,6 +105,10 @@ void Preprocessor::apply(const Token &directive)
         if (name.size() >= 2 && name.startsWith(QLatin1Char('\'')) && name.endsWith(QLatin1Char('\'')))
             name = name.mid(1, name.size() - 2);
         include(directive, name);
+    } else if (isCompilerSetting(word)) {
+        // Settings of a native compiler ({$APPTYPE CONSOLE}, {$H+}, {$R+}, {$mode delphi}...)
+        // mean nothing to the engine: texts are always long, indexes always checked.
+        return;
     } else {
         throw LexError{directive.pos, QStringLiteral("Unknown directive '%1'").arg(word)};
     }

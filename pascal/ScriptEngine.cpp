@@ -1,6 +1,14 @@
 #include "pascal/ScriptEngine.h"
 
 #include "pascal/Interpreter.h"
+
+#include <cstdio>
+#include <exception>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <ucontext.h>
+#endif
 #include "pascal/Operators.h"
 #include "pascal/Parser.h"
 #include "pascal/Preprocessor.h"
@@ -119,9 +127,9 @@ void ScriptCall::setStringResult(const QString &v)
                                               : Value::string(v);
 }
 
-void ScriptCall::raiseError(const QString &message) const
+void ScriptCall::raiseError(const QString &message, const QString &className) const
 {
-    throw ScriptError(message);
+    throw ScriptError(message, className);
 }
 
 // ---------------------------------------------------------------- ScriptEngine
@@ -150,6 +158,16 @@ void ScriptEngine::pump()
         return;
     m_lastPump = now;
     m_pump();
+}
+
+void ScriptEngine::write(const QString &text)
+{
+    if (m_output) {
+        m_output(text);
+        return;
+    }
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
 void ScriptEngine::addMessage(CompilerMessage::Kind kind, const QString &text)
@@ -255,6 +273,68 @@ bool ScriptEngine::registerConstant(const QString &name, const QString &typeName
     }
 }
 
+namespace {
+
+#if defined(__linux__)
+// Deep recursion in a script is deep recursion of the interpreter; the run gets a stack of its
+// own, far larger than the thread's, on the same thread (the host's callbacks and event pumping
+// stay where they were). Pages are only taken as the recursion reaches them.
+struct LargeStackRun
+{
+    ucontext_t caller;
+    ucontext_t callee;
+    const std::function<void()> *work = nullptr;
+    std::exception_ptr error;
+};
+
+thread_local LargeStackRun *t_largeStackRun = nullptr;
+
+void largeStackEntry()
+{
+    LargeStackRun *run = t_largeStackRun;
+    try {
+        (*run->work)();
+    } catch (...) {
+        run->error = std::current_exception();
+    }
+    swapcontext(&run->callee, &run->caller);
+}
+
+void runOnLargeStack(const std::function<void()> &work)
+{
+    const size_t size = size_t(Interpreter::RunStackBytes);
+    void *stack = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (stack == MAP_FAILED) {
+        work();
+        return;
+    }
+    // The lowest page stays unreadable so that running off the end faults instead of writing
+    // over other memory; the interpreter's own stack guard stops long before.
+    mprotect(stack, 4096, PROT_NONE);
+    LargeStackRun run;
+    run.work = &work;
+    LargeStackRun *const outer = t_largeStackRun;
+    t_largeStackRun = &run;
+    getcontext(&run.callee);
+    run.callee.uc_stack.ss_sp = stack;
+    run.callee.uc_stack.ss_size = size;
+    run.callee.uc_link = nullptr;
+    makecontext(&run.callee, largeStackEntry, 0);
+    swapcontext(&run.caller, &run.callee);
+    t_largeStackRun = outer;
+    munmap(stack, size);
+    if (run.error)
+        std::rethrow_exception(run.error);
+}
+#else
+void runOnLargeStack(const std::function<void()> &work)
+{
+    work();
+}
+#endif
+
+}
+
 bool ScriptEngine::execute()
 {
     m_runtimeError.clear();
@@ -270,15 +350,18 @@ bool ScriptEngine::execute()
     m_running = true;
     m_stopRequested = false;
     m_stopped = false;
+    m_exitCode = 0;
     m_lastPump = nowMs();
     bool ok = true;
     try {
-        Interpreter(*this, *program).run();
+        runOnLargeStack([this, &program] { Interpreter(*this, *program).run(); });
     } catch (const RuntimeError &e) {
         ok = false;
         m_runtimeError = QStringLiteral("[Runtime Error] %1: %2").arg(place(program->files, e.pos), e.text);
     } catch (const StopRequest &) {
         m_stopped = true;
+    } catch (const HaltRequest &h) {
+        m_exitCode = h.code;
     } catch (const std::bad_alloc &) {
         ok = false;
         m_runtimeError = QStringLiteral("[Runtime Error] Out of memory");

@@ -63,7 +63,7 @@ public:
     void setStringResult(const QString &v);
 
     // Ends the call; the script sees a runtime error it can catch with try/except.
-    [[noreturn]] void raiseError(const QString &message) const;
+    [[noreturn]] void raiseError(const QString &message, const QString &className = QString()) const;
 
 private:
     friend class Interpreter;
@@ -82,12 +82,15 @@ using HostRoutine = std::function<void(ScriptCall &)>;
 class ScriptError : public std::runtime_error
 {
 public:
-    explicit ScriptError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    // className names the script's exception class (EConvertError...); empty means Exception.
+    explicit ScriptError(const QString &message, const QString &className = QString())
+        : std::runtime_error(message.toStdString()), m_message(message), m_className(className) {}
     const QString &message() const { return m_message; }
+    const QString &className() const { return m_className; }
 
 private:
     QString m_message;
+    QString m_className;
 };
 
 // The script engine: compile the lines of script(), then execute(). Host routines, types and
@@ -98,7 +101,7 @@ class ScriptEngine
 public:
     using CompileHandler = std::function<void(ScriptEngine &)>;
 
-    static constexpr int MaxCallDepth = 1000;
+    static constexpr int MaxCallDepth = 100000;
     static constexpr int64_t MaxArrayLength = 4 * 1024 * 1024;
     static constexpr int64_t MaxLiveItems = 8 * 1024 * 1024;
     static constexpr int64_t MaxStringLength = 64 * 1024 * 1024;
@@ -130,6 +133,11 @@ public:
     void setPump(std::function<void()> pump, int intervalMs = 15);
     void pump();
 
+    // Where the built-in Write and WriteLn send their text; without one it goes to the
+    // standard output.
+    void setOutput(std::function<void(const QString &)> output) { m_output = std::move(output); }
+    void write(const QString &text);
+
     bool compile();
     bool isCompiling() const { return m_compiling; }
     const std::vector<CompilerMessage> &messages() const { return m_messages; }
@@ -146,6 +154,8 @@ public:
     bool execute();
     bool isRunning() const { return m_running; }
     bool wasStopped() const { return m_stopped; }
+    // The code given to Halt by the last run, 0 when it did not call it.
+    int exitCode() const { return m_exitCode; }
     QString runtimeErrorText() const { return m_runtimeError; }
     // Ends a running program at its next statement; without a running program it does nothing.
     void stop();
@@ -160,6 +170,7 @@ private:
     bool m_usePreprocessor = true;
     CompileHandler m_compileHandler;
     std::function<void()> m_pump;
+    std::function<void(const QString &)> m_output;
     int m_pumpInterval = 15;
     int64_t m_lastPump = 0;
 
@@ -170,6 +181,7 @@ private:
     bool m_running = false;
     bool m_stopRequested = false;
     bool m_stopped = false;
+    int m_exitCode = 0;
     QString m_runtimeError;
 };
 

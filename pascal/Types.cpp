@@ -12,6 +12,8 @@ bool Type::isOrdinal() const
 
 int64_t Type::ordinalLow() const
 {
+    if (subrange)
+        return low;
     switch (kind) {
     case TypeKind::Integer:
         if (!isSigned)
@@ -24,6 +26,8 @@ int64_t Type::ordinalLow() const
 
 int64_t Type::ordinalHigh() const
 {
+    if (subrange)
+        return high;
     switch (kind) {
     case TypeKind::Integer:
         if (bits == 64)
@@ -158,7 +162,13 @@ bool isAssignable(const Type *to, const Type *from)
             || (from->kind == TypeKind::Set && (from->element == to->element
                 || (from->element->kind == TypeKind::Integer && to->element->kind == TypeKind::Integer)));
     case TypeKind::DynArray:
-        return from->kind == TypeKind::DynArray && from->element == to->element;
+        // nil has no element type
+        return from->kind == TypeKind::DynArray && (from->element == to->element || !from->element);
+    case TypeKind::Class:
+        for (const Type *t = from; t && t->kind == TypeKind::Class; t = t->element)
+            if (t == to)
+                return true;
+        return false;
     default:
         return false;
     }

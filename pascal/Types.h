@@ -8,7 +8,8 @@
 
 namespace pascal {
 
-enum class TypeKind { Integer, Float, Boolean, Char, String, Enum, Set, Record, Array, DynArray, EmptySet };
+// Class: an exception class, seen as a record of its message and class name; element is its parent.
+enum class TypeKind { Integer, Float, Boolean, Char, String, Enum, Set, Record, Array, DynArray, EmptySet, Class };
 
 struct Type;
 
@@ -26,8 +27,9 @@ struct Type
     bool isSigned = true;   // integers
     std::vector<QString> members;  // enumerations
     const Type *element = nullptr; // sets and arrays
-    int64_t low = 0;        // static arrays
+    int64_t low = 0;        // static arrays and subranges
     int64_t high = -1;
+    bool subrange = false;  // an integer or character type limited to low..high
     std::vector<Field> fields;     // records
 
     bool isOrdinal() const;

@@ -1,97 +1,88 @@
 #include "pascal/Value.h"
 
-#include <atomic>
+#include <algorithm>
 
 namespace pascal {
 
 namespace {
-std::atomic<int64_t> g_liveItems{0};
-std::atomic<int64_t> g_liveCharacters{0};
+// The engine runs a script on one thread; counting per thread needs no atomic operation.
+thread_local int64_t t_liveItems = 0;
+thread_local int64_t t_liveCharacters = 0;
 }
 
-Value::Value(const Value &other)
-    : m_kind(other.m_kind), m_int(other.m_int), m_float(other.m_float), m_string(other.m_string),
-      m_set(other.m_set), m_items(other.m_items)
+Value::ListData::ListData(bool isShared, std::vector<Value> values)
+    : shared(isShared), items(std::move(values))
 {
-    g_liveItems += int64_t(m_items.size());
-    g_liveCharacters += int64_t(m_string.size());
+    t_liveItems += int64_t(items.size());
 }
 
-Value::Value(Value &&other) noexcept
-    : m_kind(other.m_kind), m_int(other.m_int), m_float(other.m_float),
-      m_string(std::exchange(other.m_string, QString())), m_set(other.m_set), m_items(std::move(other.m_items))
+Value::ListData::ListData(const ListData &other)
+    : shared(other.shared), items(other.items)
 {
-    other.m_items.clear();
+    t_liveItems += int64_t(items.size());
 }
 
-Value &Value::operator=(const Value &other)
+Value::ListData::~ListData()
 {
-    if (this != &other) {
-        std::vector<Value> items = other.m_items;
-        g_liveItems += int64_t(items.size());
-        g_liveCharacters += int64_t(other.m_string.size());
-        release();
-        m_kind = other.m_kind;
-        m_int = other.m_int;
-        m_float = other.m_float;
-        m_string = other.m_string;
-        m_set = other.m_set;
-        m_items = std::move(items);
+    t_liveItems -= int64_t(items.size());
+}
+
+const QString &Value::emptyText()
+{
+    static const QString empty;
+    return empty;
+}
+
+const Value::SetBits &Value::emptyBits()
+{
+    static const SetBits empty;
+    return empty;
+}
+
+void Value::releaseSlow()
+{
+    switch (m_kind) {
+    case Kind::String:
+        t_liveCharacters -= text().size();
+        text().~QString();
+        break;
+    case Kind::Set:
+        if (--m_set->refs == 0)
+            delete m_set;
+        break;
+    case Kind::List:
+        if (m_list && --m_list->refs == 0)
+            delete m_list;
+        break;
+    default:
+        break;
     }
-    return *this;
+    m_kind = Kind::Empty;
+    m_int = 0;
 }
 
-Value &Value::operator=(Value &&other) noexcept
+void Value::detach()
 {
-    if (this != &other) {
-        std::vector<Value> items = std::move(other.m_items);
-        other.m_items.clear();
-        release();
-        m_kind = other.m_kind;
-        m_int = other.m_int;
-        m_float = other.m_float;
-        m_string = std::exchange(other.m_string, QString());
-        m_set = other.m_set;
-        m_items = std::move(items);
-    }
-    return *this;
-}
-
-Value::~Value()
-{
-    release();
-}
-
-void Value::release()
-{
-    g_liveItems -= int64_t(m_items.size());
-    m_items.clear();
-    g_liveCharacters -= int64_t(m_string.size());
-    m_string.clear();
-}
-
-Value Value::ordinal(int64_t v)
-{
-    Value r;
-    r.m_kind = Kind::Ordinal;
-    r.m_int = v;
-    return r;
-}
-
-Value Value::floating(double v)
-{
-    Value r;
-    r.m_kind = Kind::Float;
-    r.m_float = v;
-    return r;
+    ListData *copy = new ListData(*m_list);
+    --m_list->refs;
+    m_list = copy;
 }
 
 Value Value::string(const QString &v)
 {
     Value r;
     r.m_kind = Kind::String;
-    r.m_string = v;
-    g_liveCharacters += int64_t(v.size());
+    new (r.m_text) QString(v);
+    t_liveCharacters += v.size();
+    return r;
+}
+
+Value Value::string(QString &&v)
+{
+    Value r;
+    r.m_kind = Kind::String;
+    t_liveCharacters += v.size();
+    new (r.m_text) QString(std::move(v));
     return r;
 }
 
@@ -99,7 +90,8 @@ Value Value::set(const SetBits &bits)
 {
     Value r;
     r.m_kind = Kind::Set;
-    r.m_set = bits;
+    r.m_set = new SetData;
+    r.m_set->bits = bits;
     return r;
 }
 
@@ -107,42 +99,71 @@ Value Value::list(std::vector<Value> items)
 {
     Value r;
     r.m_kind = Kind::List;
-    g_liveItems += int64_t(items.size());
-    r.m_items = std::move(items);
+    r.m_list = new ListData(false, std::move(items));
     return r;
 }
 
-int64_t Value::toInt() const
+Value Value::array(std::vector<Value> items)
 {
-    return m_kind == Kind::Float ? int64_t(m_float) : m_int;
+    Value r;
+    r.m_kind = Kind::List;
+    r.m_list = items.empty() ? nullptr : new ListData(true, std::move(items));
+    return r;
 }
 
-double Value::toFloat() const
+Value Value::emptyArray()
 {
-    return m_kind == Kind::Float ? m_float : double(m_int);
+    Value r;
+    r.m_kind = Kind::List;
+    r.m_list = nullptr;
+    return r;
 }
 
 void Value::resizeList(size_t count, const Value &filler)
 {
-    m_kind = Kind::List;
-    const int64_t before = int64_t(m_items.size());
-    m_items.resize(count, filler);
-    g_liveItems += int64_t(m_items.size()) - before;
+    if (m_kind != Kind::List) {
+        release();
+        m_kind = Kind::List;
+        m_list = nullptr;
+    }
+    if (!m_list) {
+        if (count == 0)
+            return;
+        m_list = new ListData(true, {});
+    } else if (m_list->refs > 1) {
+        ListData *copy = new ListData(*m_list);
+        --m_list->refs;
+        m_list = copy;
+    }
+    const int64_t before = int64_t(m_list->items.size());
+    m_list->items.resize(count, filler);
+    t_liveItems += int64_t(m_list->items.size()) - before;
+}
+
+Value Value::copyList(size_t from, size_t count) const
+{
+    std::vector<Value> items;
+    const size_t n = size_t(itemCount());
+    if (from < n) {
+        count = std::min(count, n - from);
+        items.assign(m_list->items.begin() + std::ptrdiff_t(from), m_list->items.begin() + std::ptrdiff_t(from + count));
+    }
+    return array(std::move(items));
 }
 
 int64_t Value::liveItems()
 {
-    return g_liveItems;
+    return t_liveItems;
 }
 
 int64_t Value::liveCharacters()
 {
-    return g_liveCharacters;
+    return t_liveCharacters;
 }
 
 void Value::countCharacters(int64_t delta)
 {
-    g_liveCharacters += delta;
+    t_liveCharacters += delta;
 }
 
 }

@@ -1,4 +1,4 @@
-// Records, enumerations, sets with in, static arrays (by number and by enumeration), dynamic arrays, Low/High, and copies by value.
+// Records, enumerations, sets with in, static arrays (by number and by enumeration), dynamic arrays, Low/High; records are copied on assignment, dynamic arrays shared.
 // expect-output:
 // 3,4 origin 0,0
 // green 1 blue
@@ -6,7 +6,7 @@
 // set: 2 members
 // static 10..12: 6
 // dynamic: 0 1 4 9 16
-// copies: 0 3
+// copies: 99 3
 // matrix 5 5
 // length after shrink 2
 type

@@ -1,5 +1,5 @@
 // Recursion of a nested routine counts against the call depth limit like any other call.
-// expect-runtime-error: [Runtime Error] (9:5): Call depth limit of 1000 nested calls exceeded
+// expect-runtime-error: [Runtime Error] (9:5): Call depth limit of 100000 nested calls exceeded
 procedure Parent;
 var depth: Integer;
 

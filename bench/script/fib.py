@@ -1,0 +1,8 @@
+# Calls: the naive recursive Fibonacci number of 27.
+def fib(n):
+    if n < 2:
+        return n
+    return fib(n - 1) + fib(n - 2)
+
+
+print(fib(27))
