@@ -404,6 +404,8 @@ void TForm1::FormCreate()
     al->SetPascalScript(am->GetScript());
     al->SetSwitch(am->GetSwitch());
     am->GetSwitch()->OnActivate = [this](QObject *) { applicationActivate(); };
+    // "timeweld film.mkv", as the desktop entry starts it, opens the file like /o=film.mkv.
+    am->GetSwitch()->SetFileAction(waOpenFile);
     am->GetScript()->SetShowMessageHook([this](const QString &text) {
         QMessageBox::information(this, QStringLiteral("Timeweld"), text);
     });
