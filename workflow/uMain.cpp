@@ -49,7 +49,15 @@ const QColor Purple(0x80, 0x00, 0x80);
 const QColor Navy(0x00, 0x00, 0x80);
 
 const QString Mkv = QStringLiteral(".mkv");
-const QString NotFound = QStringLiteral("mkvmerge.exe non trouvé");
+const QString NotFound = QStringLiteral("mkvmerge non trouvé");
+
+// Where the muxer was looked for: the configured path, else the places of a standard installation.
+QString MkvmergeTried(const QString &configured)
+{
+    if (configured.isEmpty())
+        return QStringLiteral("chemins essayés : /usr/bin/mkvmerge, /usr/local/bin/mkvmerge et le PATH");
+    return QStringLiteral("chemin essayé : ") + configured;
+}
 
 const QString WelcomeText = QStringLiteral(
     "<Size 10>Ouvrez  un fichier <i>.mkv</i> pour l'analyser et éventuellement corriger les sauts "
@@ -485,10 +493,12 @@ QString TForm1::ReportText() const
     text += QStringLiteral("<br></size>");
 
     const QString missing =
-        QStringLiteral("<br><br>Le fichier <i>mkvmerge.exe</i> n'a pas été trouvé par <i>Timeweld</i>.<br>"
-                       "Il est donc impossible de lancer la réparation de la vidéo <i>")
+        QStringLiteral("<br><br>Le fichier <i>mkvmerge</i> n'a pas été trouvé par <i>Timeweld</i> (")
+        + MkvmergeTried(waFichiermkvmerge->Value)
+        + QStringLiteral(").<br>Il est donc impossible de lancer la réparation de la vidéo <i>")
         + QFileInfo(FichierAnalyse->FileName).fileName()
-        + QStringLiteral("</i>.<br>Vérifiez s'il est présent et indiquez sa localisation dans les réglages (F10)");
+        + QStringLiteral("</i>.<br>Installez-le avec <i>apt install mkvtoolnix</i>, ou vérifiez s'il est présent et "
+                         "indiquez sa localisation dans les réglages (F10)");
     if (gaps == 0)
         text += QStringLiteral("<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger.");
     else if (!MkvmergeFound)
@@ -815,6 +825,7 @@ void TForm1::waFichiermkvmergeApply(const QString &value)
     MkvmergeFound = !value.isEmpty() && file.isFile()
         && (name == QLatin1String("mkvmerge") || name == QLatin1String("mkvmerge.exe"));
     OptionsFrame->memoNoFile->setVisible(!MkvmergeFound);
+    OptionsFrame->SetMkvmergeTried(MkvmergeTried(value));
     if (MkvmergeFound)
         OptionsFrame->feMkvMerge->SetFileName(value);
     else

@@ -264,7 +264,8 @@ void tst_MainWindow::catalogue_data()
     QTest::newRow("naPrefsNone") << "naPrefsNone" << "TNopeAction" << "PrefsNone" << "Alt+N" << "PrefsNone" << "pn" << "Corvell" << false << false << "" << "" << -1
         << "Ne sauve pas les Préférences en quittant" << "Aucune confirmation ne sera demandée";
     QTest::newRow("naPrefsReg") << "naPrefsReg" << "TNopeAction" << "PrefsReg" << "Alt+R" << "PrefsReg" << "pr" << "Corvell" << false << false << "" << "" << -1
-        << "Sauve les Préférences dans le registre de Windows en quittant." << "C'est le mode normal";
+        << "Sauve les Préférences dans vos réglages utilisateur (" + TCorvellPreferences::SettingsFileOf("Timeweld")
+            + ") en quittant." << "C'est le mode normal";
 }
 
 void tst_MainWindow::catalogue()
@@ -436,9 +437,9 @@ void tst_MainWindow::report_data()
         << "onegap.mkv" << false
         << "2 clusters ont été analysés."
         << QStringList{"<color Maroon>00:00:00.000-00:00:02.000</color>"}
-        << "<br><br>Le fichier <i>mkvmerge.exe</i> n'a pas été trouvé par <i>Timeweld</i>.<br>Il est donc impossible de "
-           "lancer la réparation de la vidéo <i>onegap.mkv</i>.<br>Vérifiez s'il est présent et indiquez sa localisation "
-           "dans les réglages (F10)"
+        << "<br><br>Le fichier <i>mkvmerge</i> n'a pas été trouvé par <i>Timeweld</i> (chemin essayé : %muxer%).<br>"
+           "Il est donc impossible de lancer la réparation de la vidéo <i>onegap.mkv</i>.<br>Installez-le avec "
+           "<i>apt install mkvtoolnix</i>, ou vérifiez s'il est présent et indiquez sa localisation dans les réglages (F10)"
         << "naFix";
 }
 
@@ -451,6 +452,7 @@ void tst_MainWindow::report()
     QFETCH(QString, ends);
     QFETCH(QString, mainAction);
 
+    ends.replace("%muxer%", media("nowhere/mkvmerge"));
     if (!muxer)
         FForm->waFichiermkvmerge->SetValue(media("nowhere/mkvmerge"));
     FForm->OpenFile(media(file));
@@ -832,7 +834,12 @@ void tst_MainWindow::muxerPath()
     QCOMPARE(MkvmergeFound, found);
     QCOMPARE(FForm->naFix->isEnabled(), found);
     QCOMPARE(!FForm->OptionsFrame->memoNoFile->isHidden(), !found);
-    QCOMPARE(FForm->OptionsFrame->feMkvMerge->TntEdit()->text(), found ? path : QStringLiteral("mkvmerge.exe non trouvé"));
+    QCOMPARE(FForm->OptionsFrame->feMkvMerge->TntEdit()->text(), found ? path : QStringLiteral("mkvmerge non trouvé"));
+    if (!found) {
+        const QString note = FForm->OptionsFrame->memoNoFile->toPlainText();
+        QVERIFY2(note.startsWith("Le fichier mkvmerge n'a pas été trouvé (chemin essayé : " + path + ")."), qPrintable(note));
+        QVERIFY(note.contains("apt install mkvtoolnix"));
+    }
 }
 
 void tst_MainWindow::clipboardRefresh()
