@@ -5,6 +5,7 @@
 #include "actions/uScriptAction.h"
 #include "actions/uSuperAction.h"
 #include "controls/uLinkEdit.h"
+#include "controls/uShortcutToolButton.h"
 #include "controls/uTextGauges.h"
 #include "controls/uWideFileCtrl.h"
 #include "matroska/RepairFiles.h"
@@ -127,8 +128,7 @@ QFont Arial(int pixelSize, bool bold = false)
 
 QToolButton *NewToolButton(QWidget *parent, QAction *action)
 {
-    auto *button = new QToolButton(parent);
-    button->setDefaultAction(action);
+    auto *button = new TShortcutToolButton(action, parent);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setAutoRaise(true);
     button->setFixedSize(ButtonSize, ButtonSize);
@@ -414,6 +414,18 @@ void TForm1::FormCreate()
     am->GetSwitch()->OnActivate = [this](QObject *) { applicationActivate(); };
     // "timeweld film.mkv", as the desktop entry starts it, opens the file like /o=film.mkv.
     am->GetSwitch()->SetFileAction(waOpenFile);
+
+    // Without a home page address the status bar offers no link; it tells of the links that
+    // nothing could open.
+    const auto showHomePageLink = [this] {
+        StatusPanel->setVisible(naHomePage->isEnabled());
+        StatusBar1->setCursor(naHomePage->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    };
+    connect(naHomePage, &QAction::changed, this, showHomePageLink);
+    showHomePageLink();
+    platform::setLaunchFailedHandler([this](platform::Launcher launcher, const QString &target) {
+        StatusBar1->showMessage(LaunchFailedText(launcher, target));
+    });
     am->GetScript()->SetShowMessageHook([this](const QString &text) {
         QMessageBox::information(this, QStringLiteral("Timeweld"), text);
     });
@@ -716,6 +728,7 @@ void TForm1::TntFormDestroy()
     OnGapFound = nullptr;
     OnMkvmergeOutput = nullptr;
     OnPumpMessages = nullptr;
+    platform::setLaunchFailedHandler(nullptr);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent *event)

@@ -1,4 +1,5 @@
 #include "EbmlWriter.h"
+#include "FakeOpener.h"
 
 #include "actions/uCvActionList.h"
 #include "actions/uCvScript.h"
@@ -19,9 +20,12 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 // The main window, offscreen, on small files built byte by byte and on real files made by
@@ -72,6 +76,11 @@ private slots:
     void shortcutsFromTheHelpWindow();
     void linkHints_data();
     void linkHints();
+    void toolBarTipsShowShortcuts_data();
+    void toolBarTipsShowShortcuts();
+    void statusBarWithoutHomePage();
+    void failureToOpenShownInStatusBar_data();
+    void failureToOpenShownInStatusBar();
 
 private:
     TForm1 *newForm();
@@ -911,6 +920,90 @@ void tst_MainWindow::linkHints()
     QString shown = QStringLiteral("as it was");
     FForm->leCommentCustomLinkHint(target, shown);
     QCOMPARE(shown, hint);
+}
+
+void tst_MainWindow::toolBarTipsShowShortcuts_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("tip");
+
+    QTest::newRow("open") << "tbOpen"
+        << "Ouvrir... (Ctrl+O)\nOuvrir un fichier .mkv pour l'analyser\r\npuis éventuellement le corriger.";
+    QTest::newRow("paste, hint as the clipboard leaves it") << "tbPaste"
+        << "PasteFile (Ctrl+V)\nIl n'y a pas de fichier .mkv dans le presse-papiers";
+    QTest::newRow("parent folder") << "tbParentFolder" << "OpenParentFolder (F8)\nAucun fichier .mkv n'a été ouvert.";
+    QTest::newRow("help") << "tbHelp" << "Aide (F1)\nAffiche ou masque la page d'aide";
+    QTest::newRow("script") << "tbScript" << "Script (F12)\nAffiche ou masque la page des scripts";
+    QTest::newRow("about") << "tbAbout"
+        << "A propos (F11)\nAffiche ou masque la page \"A propos...\" qui donne des informations sur l'application";
+    QTest::newRow("options") << "tbOptions" << "Options (F10)\nAffiche ou masque la page des réglages";
+    QTest::newRow("quit") << "tbQuit" << "Quitter (Alt+F4)\nQuitter l'application";
+}
+
+void tst_MainWindow::toolBarTipsShowShortcuts()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, tip);
+    QGuiApplication::clipboard()->clear();
+    // The hints change at each activation; the tips follow them.
+    FForm->applicationActivate();
+    const QMap<QString, QToolButton *> buttons{
+        {"tbOpen", FForm->tbOpen},     {"tbPaste", FForm->tbPaste},     {"tbParentFolder", FForm->tbParentFolder},
+        {"tbHelp", FForm->tbHelp},     {"tbScript", FForm->tbScript},   {"tbAbout", FForm->tbAbout},
+        {"tbOptions", FForm->tbOptions}, {"tbQuit", FForm->tbQuit}};
+    QCOMPARE(buttons.value(button)->toolTip(), tip);
+}
+
+void tst_MainWindow::statusBarWithoutHomePage()
+{
+    // This build has no home page address: no link in the status bar, nothing behind a click.
+    QVERIFY(FForm->am->HomePageUrl().isEmpty());
+    QVERIFY(FForm->StatusPanel->isHidden());
+    QVERIFY(!FForm->naHomePage->isEnabled());
+    QCOMPARE(FForm->StatusBar1->cursor().shape(), Qt::ArrowCursor);
+
+    FForm->am->SetHomePageUrl("https://timeweld.example.org/");
+    QVERIFY(!FForm->StatusPanel->isHidden());
+    QCOMPARE(FForm->StatusBar1->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(FForm->StatusPanel->text(), QStringLiteral("Visitez le site web de Corvell"));
+    QVERIFY(FForm->naHomePage->isEnabled());
+}
+
+void tst_MainWindow::failureToOpenShownInStatusBar_data()
+{
+    QTest::addColumn<int>("opener");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no file manager") << int(FakeOpener::Fails) << "dest"
+        << "Aucun gestionnaire de fichiers n'a pu être lancé pour ouvrir %1.";
+    QTest::newRow("no opener at all") << int(FakeOpener::Missing) << "dest"
+        << "Aucun gestionnaire de fichiers n'a pu être lancé pour ouvrir %1.";
+    QTest::newRow("file manager started") << int(FakeOpener::Opens) << "dest" << "";
+}
+
+void tst_MainWindow::failureToOpenShownInStatusBar()
+{
+    QFETCH(int, opener);
+    QFETCH(QString, link);
+    QFETCH(QString, message);
+
+    // No session bus: the folder goes to the opener.
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const auto restore = qScopeGuard([bus] {
+        if (!bus.isEmpty())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    });
+    FakeOpener fake(static_cast<FakeOpener::Kind>(opener));
+    FForm->FichierCorrige = write("made_fixed.mkv", "x");
+    FForm->leCommentCustomLinkClick(link);
+    if (message.isEmpty()) {
+        QTRY_COMPARE(fake.Opened(), QStringList{QFileInfo(FForm->FichierCorrige).absolutePath()});
+        QCOMPARE(FForm->StatusBar1->currentMessage(), QString());
+    } else {
+        QTRY_COMPARE(FForm->StatusBar1->currentMessage(), message.arg(QFileInfo(FForm->FichierCorrige).absolutePath()));
+    }
 }
 
 QTEST_MAIN(tst_MainWindow)
