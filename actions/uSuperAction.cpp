@@ -3,6 +3,9 @@
 #include "actions/uCvActionList.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 #include <QWidget>
 
 void TSuperList::Clear()
@@ -66,6 +69,13 @@ void TCvSwitch::UnregisterList(TCustomCvActionList *list)
 
 void TCvSwitch::ParseArgument(const QString &argument)
 {
+    if (FFileAction && !FFileTaken && IsFileArgument(argument)) {
+        FFileTaken = true;
+        const QUrl url(argument);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+        Requests.Add(new TActionEx(FFileAction, rmBare, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+        return;
+    }
     const QChar first = argument.isEmpty() ? QChar() : argument.at(0);
     TRequestMode mode = rmBare;
     if (first == QLatin1Char('+'))
@@ -93,6 +103,22 @@ void TCvSwitch::ParseArgument(const QString &argument)
     TCustomAbstractAction *action = name.isEmpty() ? DefaultAction() : FindSwitch(name);
     if (action)
         Requests.Add(new TActionEx(action, mode, value));
+}
+
+bool TCvSwitch::IsFileArgument(const QString &argument) const
+{
+    if (argument.isEmpty() || argument.startsWith(QLatin1Char('+')) || argument.startsWith(QLatin1Char('-')))
+        return false;
+    if (!argument.startsWith(QLatin1Char('/')))
+        return true;
+    const QString name = argument.mid(1).section(QLatin1Char('='), 0, 0);
+    if (name.compare(QLatin1String("quit"), Qt::CaseInsensitive) == 0)
+        return false;
+    for (const TSwitchEntry &entry : SwitchTable) {
+        if (entry.Action && !entry.Switch.isEmpty() && entry.Switch.compare(name, Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    return name.contains(QLatin1Char('/')) || QFileInfo::exists(argument);
 }
 
 TCustomAbstractAction *TCvSwitch::FindSwitch(const QString &name)
@@ -123,6 +149,7 @@ void TCvSwitch::ProcessCommandLine(const QStringList &arguments)
     if (FExecuting)
         return;
     Requests.Clear();
+    FFileTaken = false;
     for (const QString &argument : arguments)
         ParseArgument(argument);
     if (!Requests.IsEmpty())

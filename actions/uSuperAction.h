@@ -72,6 +72,10 @@ public:
     bool Executing() const { return FExecuting; }
     TCustomAbstractAction *DefaultAction() const { return FDefaultAction; }
     void SetDefaultAction(TCustomAbstractAction *action) { FDefaultAction = action; }
+    // Receives the first argument that names a file rather than a switch ("film.mkv", or an
+    // absolute path such as "/home/me/film.mkv", which the desktop passes), as its full path.
+    TCustomAbstractAction *FileAction() const { return FFileAction; }
+    void SetFileAction(TCustomAbstractAction *action) { FFileAction = action; }
     int CurrentRequest() const { return FCurrentRequest; }
     // The window that a quit request closes; by default the window this component lives in.
     void SetMainWindow(QWidget *window) { FMainWindow = window; }
@@ -80,6 +84,9 @@ public:
     void UnregisterList(TCustomCvActionList *list);
     void ParseArgument(const QString &argument);
     TCustomAbstractAction *FindSwitch(const QString &name);
+    // The argument names a file: it does not begin like a switch, or it begins with "/" but
+    // names no switch and is an existing path or a path with folders.
+    bool IsFileArgument(const QString &argument) const;
     // The program's own arguments, without the program's path.
     void ProcessCommandLine();
     void ProcessCommandLine(const QStringList &arguments);
@@ -91,6 +98,8 @@ private:
     void CloseMainWindow();
 
     QPointer<TCustomAbstractAction> FDefaultAction;
+    QPointer<TCustomAbstractAction> FFileAction;
+    bool FFileTaken = false;
     QPointer<QWidget> FMainWindow;
     bool FExecuting = false;
     bool FCommandLineDone = false;

@@ -4,6 +4,7 @@
 #include "prefs/uPreferences.h"
 #include "shell/uScriptFrame.h"
 
+#include <QIcon>
 #include <QMessageBox>
 
 #include <exception>
@@ -11,6 +12,14 @@
 TimeweldApplication::TimeweldApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    setWindowIcon(ProgramIcon());
+    setDesktopFileName(QStringLiteral(TIMEWELD_APP_ID));
+}
+
+QIcon TimeweldApplication::ProgramIcon()
+{
+    Q_INIT_RESOURCE(app);
+    return QIcon(QStringLiteral(":/app/timeweld.svg"));
 }
 
 bool TimeweldApplication::notify(QObject *receiver, QEvent *event)

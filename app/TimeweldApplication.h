@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 
 // The application object. An exception that escapes an event handler is shown in a message box
-// with its text, and the program goes on with the next event.
+// with its text, and the program goes on with the next event. Every window carries the program's
+// icon, and the desktop finds the program's entry under its application id.
 class TimeweldApplication : public QApplication
 {
 public:
@@ -13,4 +15,7 @@ public:
 
     // The text shown for an exception caught at the event loop.
     static QString ErrorText(std::exception_ptr error);
+
+    // The icon installed with the desktop entry.
+    static QIcon ProgramIcon();
 };

@@ -1,12 +1,12 @@
 #include "platform/PlatformBrowser.h"
 
-#include <QDesktopServices>
+#include "platform/PlatformLauncher.h"
 
 namespace platform {
 
 bool openAddress(const QUrl &url)
 {
-    return QDesktopServices::openUrl(url);
+    return launch(url, url.scheme() == QLatin1String("mailto") ? Launcher::MailProgram : Launcher::Browser);
 }
 
 }

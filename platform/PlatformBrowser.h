@@ -4,8 +4,8 @@
 
 namespace platform {
 
-// Hands a web or mailto: address to the desktop's default browser or mail program. The answer
-// is not looked at beyond what is returned: false when no handler took the address.
+// Hands a web or mailto: address to the desktop's default browser or mail program: false when
+// nothing could be started; a later failure goes to the launch-failed handler (PlatformLauncher.h).
 bool openAddress(const QUrl &url);
 
 }

@@ -1,12 +1,12 @@
 #include "platform/PlatformShell.h"
 
 #include "platform/PlatformPaths.h"
+#include "platform/PlatformLauncher.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -130,7 +130,7 @@ bool selectInFileManager(const QString &path)
 
 void openFolder(const QString &folder)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    launch(QUrl::fromLocalFile(folder), Launcher::FileManager);
 }
 
 QString userVideosFolder()

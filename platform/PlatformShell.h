@@ -8,7 +8,8 @@ namespace platform {
 // false when no file manager answers on the session bus; the caller then falls back.
 bool selectInFileManager(const QString &path);
 
-// Opens a folder with the desktop's default handler; the answer is not looked at.
+// Opens a folder with the desktop's default handler; when none can be started, the
+// launch-failed handler hears of it (PlatformLauncher.h).
 void openFolder(const QString &folder);
 
 // The user's folder for videos, or for documents, as the desktop names it; empty when the

@@ -143,6 +143,18 @@ bool keyExists(const QString &path)
     return resolve(path, location) && location.exists;
 }
 
+QString shownFileName(const QString &path)
+{
+    Location location;
+    if (!resolve(path, location) || location.isMaker())
+        return QString();
+    const QString file = openSettings(location)->fileName();
+    const QString home = QDir::homePath();
+    if (file.startsWith(home + QLatin1Char('/')))
+        return QLatin1Char('~') + file.mid(home.size());
+    return file;
+}
+
 bool createKey(const QString &path)
 {
     Location location;

@@ -17,6 +17,9 @@
 namespace platform::usersettings {
 
 bool keyExists(const QString &path);
+// The file that keeps the settings of an application key (Software\<maker>\<application>), as
+// the user looks for it: the home folder written "~". Empty for a path without an application.
+QString shownFileName(const QString &path);
 // Creates the key and any missing parent; true when it exists afterwards.
 bool createKey(const QString &path);
 // Deletes a key with its values; fails, like the registry, when it still has sub keys.

@@ -132,6 +132,11 @@ QString TCorvellPreferences::RegistryPath() const
     return kMakerKey + QLatin1Char('\\') + FTitre;
 }
 
+QString TCorvellPreferences::SettingsFileOf(const QString &titre)
+{
+    return platform::usersettings::shownFileName(kMakerKey + QLatin1Char('\\') + titre);
+}
+
 void TCorvellPreferences::SetMode(TSavePreferences aMode)
 {
     if (aMode == FMode)
@@ -267,6 +272,7 @@ void TCorvellPreferences::CloseQueryHook(QEvent *event)
     FInOwnerCloseHandler = false;
 
     FPrompt->setWindowTitle(QStringLiteral("Enregistrement des préférences de %1").arg(FTitre));
+    FPrompt->SetSettingsFile(SettingsFileOf(FTitre));
     if (FMode == spNone && !SkipSavePrompt) {
         FPrompt->exec();
         if (!FPrompt->Confirmed()) {

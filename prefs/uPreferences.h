@@ -207,6 +207,8 @@ public:
     QString ExeFolder() const { return FExeFolder; }
     QString IniFileName() const;
     QString RegistryPath() const;
+    // The file of the normal mode for an application, home folder written "~".
+    static QString SettingsFileOf(const QString &titre);
     TPreferencesMan *Store() const { return FStore.get(); }
     TSavePrefsForm *Prompt() const { return FPrompt.get(); }
 

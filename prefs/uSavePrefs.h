@@ -23,6 +23,8 @@ public:
 
     TSavePreferences ChosenMode() const { return FChosenMode; }
     bool Confirmed() const { return FConfirmed; }
+    // The file of the normal mode, named in the texts; empty names none.
+    void SetSettingsFile(const QString &file);
 
     TLinkEdit *LinkEdit1 = nullptr;
     QPushButton *NormalBtn = nullptr;
@@ -41,4 +43,5 @@ private:
 
     TSavePreferences FChosenMode = spRegistre;
     bool FConfirmed = false;
+    QString FSettingsFile;
 };

@@ -9,6 +9,10 @@
 #include "actions/uSuperAction.h"
 #include "controls/uLinkEdit.h"
 #include "platform/PlatformBrowser.h"
+#include "platform/PlatformLauncher.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
 
 #include <QEvent>
 #include <QMainWindow>
@@ -29,6 +33,24 @@ const QString CloseHint = QStringLiteral("Cliquez pour fermer cette page\r\net r
 const QString CloseLinkText = QStringLiteral("Tapez %1 pour quitter cette page ou <link %2>cliquez ici</link>.");
 const QString CloseAbout = QStringLiteral("closeAbout");
 const QString CloseOptions = QStringLiteral("closeOptions");
+const QString Documentation = QStringLiteral("doc");
+
+bool IsWebAddress(const QString &address)
+{
+    return address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// A configured web page, else the README installed with the program, else nothing (the help
+// page stands in for it).
+QString DefaultDocumentation()
+{
+    const QString page = QStringLiteral(TIMEWELD_DOCUMENTATION_PAGE);
+    if (!page.isEmpty())
+        return page;
+    const QFileInfo readme(QCoreApplication::applicationDirPath() + QStringLiteral("/" TIMEWELD_DOC_FROM_BIN "/README.md"));
+    return readme.isFile() ? readme.canonicalFilePath() : QString();
+}
 
 void ComputeApplicationStrings()
 {
@@ -93,15 +115,15 @@ TCheckAction *CreatePage(TCvAppliMan *list, const char *id, const QString &capti
 
 QString DefaultMuxerDownloadPage()
 {
-    return QStringLiteral("https://corvell.example/timeweld/mkvmerge/");
+    return QStringLiteral("https://mkvtoolnix.download/downloads.html");
 }
 
 TCvAppliMan::TCvAppliMan(QObject *owner)
     : TCvActionComponent(owner),
       FEMailAddress(QStringLiteral("timeweld@corvell.example")),
-      FHomePageUrl(QStringLiteral("https://corvell.example/timeweld/")),
-      FDocumentationUrl(QStringLiteral("https://corvell.example/timeweld/documentation/")),
-      FForumUrl(QStringLiteral("https://corvell.example/forum/timeweld/"))
+      FHomePageUrl(QStringLiteral(TIMEWELD_HOME_PAGE)),
+      FDocumentationUrl(DefaultDocumentation()),
+      FForumUrl(QStringLiteral(TIMEWELD_FORUM_PAGE))
 {
     auto *window = qobject_cast<QWidget *>(owner);
     if (!window)
@@ -123,6 +145,8 @@ TCvAppliMan::TCvAppliMan(QObject *owner)
     FAboutFrame->leInfos->OnUrlClick = [this](const QString &link) { UrlClick(link); };
     FAboutFrame->leInfos->OnMailHint = [this](const QString &link, QString &hint) { MailHint(link, hint); };
     FAboutFrame->leInfos->OnMailClick = [this](const QString &link) { MailClick(link); };
+    FAboutFrame->leInfos->OnCustomLinkHint = [this](const QString &link, QString &hint) { CustomLinkHint(link, hint); };
+    FAboutFrame->leInfos->OnCustomLinkClick = [this](const QString &link) { CustomLinkClick(link); };
     FAboutFrame->leClose->OnCustomLinkHint = [this](const QString &link, QString &hint) { CustomLinkHint(link, hint); };
     FAboutFrame->leClose->OnCustomLinkClick = [this](const QString &link) { CustomLinkClick(link); };
     PlaceAboutCloseLink();
@@ -160,6 +184,13 @@ TCvAppliMan::~TCvAppliMan()
     delete FHelpForm;
     delete FPagePanel;
     delete FCustomPanel;
+}
+
+void TCvAppliMan::SetHomePageUrl(const QString &address)
+{
+    FHomePageUrl = address;
+    if (naHomePage)
+        naHomePage->setEnabled(!address.isEmpty());
 }
 
 TCvScript *TCvAppliMan::GetScript() const
@@ -347,8 +378,10 @@ void TCvAppliMan::BindActions()
     }
     if (naEMail)
         naEMail->InternalApply = [this] { ComposeEMail(FEMailAddress); };
-    if (naHomePage)
+    if (naHomePage) {
         naHomePage->InternalApply = [this] { OpenAddress(FHomePageUrl); };
+        naHomePage->setEnabled(!FHomePageUrl.isEmpty());
+    }
     if (raFormSave) {
         raFormSave->InternalDefault = [this](QRect &rect) {
             FormSaveDefault(rect);
@@ -464,14 +497,22 @@ QString TCvAppliMan::AboutText() const
         uses.chop(2);
         uses = QStringLiteral("Il utilise ") + uses + QStringLiteral(".<br><br>");
     }
+    // A page without an address has no link: its words go with it.
+    const QString homePage = FHomePageUrl.isEmpty()
+        ? QString()
+        : QStringLiteral("visitez la <url ") + FHomePageUrl + QStringLiteral(">homepage</url> ou ");
+    const QString documentation = IsWebAddress(FDocumentationUrl)
+        ? QStringLiteral("<url ") + FDocumentationUrl + QStringLiteral(">documentation</url>")
+        : QStringLiteral("<link ") + Documentation + QStringLiteral(">documentation</link>");
+    const QString forum = FForumUrl.isEmpty()
+        ? QString()
+        : QStringLiteral(" Pour signaler des bugs ou faire des suggestions, intervenez sur le <url ") + FForumUrl
+            + QStringLiteral(">forum </url>de ") + ProductName + QLatin1Char('.');
     return QStringLiteral("<Arial>")
         + QStringLiteral("Le Programme %1 a été écrit par <b>%2</b>"
                          ". %3Sa dernière mise à jour a été faite le %4. <br><br>Pour avoir de l'aide sur "
-                         "son utilisation ou obtenir des mises à jour, visitez la <url %5>homepage</url> ou "
-                         "parcourez la <url %6>documentation</url> de %7. Pour signaler des bugs ou faire "
-                         "des suggestions, intervenez sur le <url %8>forum </url>de %9.</Font>")
-              .arg(ProductName, MakerName, uses, ReleaseDate, FHomePageUrl, FDocumentationUrl, ProductName,
-                   FForumUrl, ProductName);
+                         "son utilisation ou obtenir des mises à jour, %5parcourez la %6 de %7.%8</Font>")
+              .arg(ProductName, MakerName, uses, ReleaseDate, homePage, documentation, ProductName, forum);
 }
 
 void TCvAppliMan::BuildAboutTexts()
@@ -505,6 +546,9 @@ void TCvAppliMan::CustomLinkHint(const QString &link, QString &hint)
 {
     if (link == CloseAbout || link == CloseOptions)
         hint = CloseHint;
+    else if (link == Documentation)
+        hint = FDocumentationUrl.isEmpty() ? QStringLiteral("Afficher la page d'aide")
+                                           : QStringLiteral("Ouvrir la documentation ") + FDocumentationUrl;
 }
 
 void TCvAppliMan::CustomLinkClick(const QString &link)
@@ -513,6 +557,18 @@ void TCvAppliMan::CustomLinkClick(const QString &link)
         caAbout->SetChecked(false);
     else if (link == CloseOptions && caOptions)
         caOptions->SetChecked(false);
+    else if (link == Documentation)
+        OpenDocumentation();
+}
+
+void TCvAppliMan::OpenDocumentation()
+{
+    if (IsWebAddress(FDocumentationUrl))
+        OpenAddress(FDocumentationUrl);
+    else if (!FDocumentationUrl.isEmpty())
+        platform::launch(QUrl::fromLocalFile(FDocumentationUrl), platform::Launcher::Viewer);
+    else if (caHelp)
+        caHelp->SetChecked(true);
 }
 
 bool TCvAppliMan::OpenAddress(const QString &address)

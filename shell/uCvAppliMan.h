@@ -57,8 +57,10 @@ public:
     // Where the maker and the product are reached.
     QString EMailAddress() const { return FEMailAddress; }
     void SetEMailAddress(const QString &address) { FEMailAddress = address; }
+    // An empty home page or forum address hides its link. The documentation is a web address or
+    // a local file; without one its link shows the help page.
     QString HomePageUrl() const { return FHomePageUrl; }
-    void SetHomePageUrl(const QString &address) { FHomePageUrl = address; }
+    void SetHomePageUrl(const QString &address);
     QString DocumentationUrl() const { return FDocumentationUrl; }
     void SetDocumentationUrl(const QString &address) { FDocumentationUrl = address; }
     QString ForumUrl() const { return FForumUrl; }
@@ -103,6 +105,7 @@ public:
     void MailClick(const QString &link);
     void CustomLinkHint(const QString &link, QString &hint);
     void CustomLinkClick(const QString &link);
+    void OpenDocumentation();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,6 +1,7 @@
 #include "shell/uOptionsFrame.h"
 
 #include "controls/uWideFileCtrl.h"
+#include "prefs/uPreferences.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -115,7 +116,7 @@ TOptionsFrame::TOptionsFrame(QWidget *parent)
 
     TntTabSheet1 = AddTab(QStringLiteral("Préférences"));
     rgPrefs = new TRadioGroup(QStringLiteral("Sauver les préférences en quittant"),
-                              {QStringLiteral("Mode normal (registre)"),
+                              {QStringLiteral("Mode normal (réglages utilisateur)"),
                                QStringLiteral("Mode portable (clé USB)"),
                                QStringLiteral("Ne pas enregistrer en quittant")},
                               TntTabSheet1);
@@ -125,9 +126,10 @@ TOptionsFrame::TOptionsFrame(QWidget *parent)
                                        "les retrouviez au prochain démarrage."));
     Memo_Preferences = AddMemo(
         TntTabSheet1, QRect(24, 16, 281, 129),
-        QStringLiteral("\nIndiquez si vos préférences doivent être  sauvées dans la base de registres de "
-                       "Windows ou dans un fichier  ini (ce qui rend l'application portable) de telle "
-                       "sorte que vous les retrouviez au prochain lancement.\n"));
+        QStringLiteral("\nIndiquez si vos préférences doivent être  sauvées dans vos réglages utilisateur (%1) "
+                       "ou dans un fichier  ini (ce qui rend l'application portable) de telle "
+                       "sorte que vous les retrouviez au prochain lancement.\n")
+            .arg(TCorvellPreferences::SettingsFileOf(QStringLiteral("Timeweld"))));
     SetBackground(Memo_Preferences->viewport(), QPalette::Base, palette().color(QPalette::Midlight));
     SetFontStyle(Memo_Preferences, false, true);
 
@@ -137,11 +139,10 @@ TOptionsFrame::TOptionsFrame(QWidget *parent)
     TntStaticText1->setGeometry(16, 14, 121, 21);
     feMkvMerge = new TWideFileEdit(TntTabSheet2);
     SetUpChooser(feMkvMerge, QRect(16, 37, 409, 21));
-    feMkvMerge->SetFilter(QStringLiteral("mkvmerge (mkvmerge mkvmerge.exe);;Tous Fichiers (*)"));
+    feMkvMerge->SetFilter(QStringLiteral("mkvmerge (mkvmerge);;Tous Fichiers (*)"));
     feMkvMerge->SetFilterIndex(1);
-    memoNoFile = AddMemo(TntTabSheet2, QRect(24, 72, 617, 65),
-                         QStringLiteral("Le fichier mkvmerge.exe n'a pas été trouvé. Copiez-le dans un dossier "
-                                        "de votre système et indiquez ici son emplacement."));
+    memoNoFile = AddMemo(TntTabSheet2, QRect(24, 72, 617, 65), QString());
+    SetMkvmergeTried(QString());
     SetTextColor(memoNoFile, Maroon);
     SetFontStyle(memoNoFile, true, true);
     TntMemo1 = AddMemo(TntTabSheet2, QRect(32, 144, 281, 81),
@@ -213,6 +214,14 @@ QPlainTextEdit *TOptionsFrame::AddMemo(QWidget *tab, const QRect &bounds, const 
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->document()->setDocumentMargin(2);
     return memo;
+}
+
+void TOptionsFrame::SetMkvmergeTried(const QString &tried)
+{
+    memoNoFile->setPlainText(QStringLiteral("Le fichier mkvmerge n'a pas été trouvé%1. Installez-le avec « apt install "
+                                            "mkvtoolnix », ou copiez-le dans un dossier de votre système et indiquez "
+                                            "ici son emplacement.")
+                                 .arg(tried.isEmpty() ? QString() : QStringLiteral(" (") + tried + QLatin1Char(')')));
 }
 
 void TOptionsFrame::gpChangeMode(TSavePreferences aMode)

@@ -72,6 +72,8 @@ public:
 
     // Shows the store in use; never counts as the user's choice.
     void gpChangeMode(TSavePreferences aMode);
+    // The note shown while mkvmerge is missing names where it was looked for.
+    void SetMkvmergeTried(const QString &tried);
     // The muxer notice is shown exactly when the file named in feMkvMerge does not exist.
     void TntTabSheet2Show();
 

@@ -89,6 +89,21 @@ QByteArray FormatThousands(int64_t value)
     return value < 0 ? '-' + digits : digits;
 }
 
+QString LaunchFailedText(platform::Launcher launcher, const QString &target)
+{
+    switch (launcher) {
+    case platform::Launcher::Browser:
+        return QStringLiteral("Aucun navigateur web n'a pu être lancé pour ouvrir %1.").arg(target);
+    case platform::Launcher::MailProgram:
+        return QStringLiteral("Aucun programme de courrier n'a pu être lancé pour écrire à %1.").arg(target);
+    case platform::Launcher::FileManager:
+        return QStringLiteral("Aucun gestionnaire de fichiers n'a pu être lancé pour ouvrir %1.").arg(target);
+    case platform::Launcher::Viewer:
+        break;
+    }
+    return QStringLiteral("Aucun programme n'a pu être lancé pour ouvrir %1.").arg(target);
+}
+
 void ShowInExplorer(const QString &path)
 {
     if (!platform::selectInFileManager(path))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PlatformLauncher.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -20,6 +22,9 @@ QString FileExtension(const QString &path);
 // The value with full stops between thousands, as the French interface writes counts
 // ("1.234.567").
 QByteArray FormatThousands(int64_t value);
+
+// What the window says when the desktop could not start a program for an address.
+QString LaunchFailedText(platform::Launcher launcher, const QString &target);
 
 // Opens the file manager on the item's folder with the item selected, or at least on the folder.
 void ShowInExplorer(const QString &path);

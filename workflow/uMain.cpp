@@ -5,6 +5,7 @@
 #include "actions/uScriptAction.h"
 #include "actions/uSuperAction.h"
 #include "controls/uLinkEdit.h"
+#include "controls/uShortcutToolButton.h"
 #include "controls/uTextGauges.h"
 #include "controls/uWideFileCtrl.h"
 #include "matroska/RepairFiles.h"
@@ -51,7 +52,15 @@ const QColor Purple(0x80, 0x00, 0x80);
 const QColor Navy(0x00, 0x00, 0x80);
 
 const QString Mkv = QStringLiteral(".mkv");
-const QString NotFound = QStringLiteral("mkvmerge.exe non trouvé");
+const QString NotFound = QStringLiteral("mkvmerge non trouvé");
+
+// Where the muxer was looked for: the configured path, else the places of a standard installation.
+QString MkvmergeTried(const QString &configured)
+{
+    if (configured.isEmpty())
+        return QStringLiteral("chemins essayés : /usr/bin/mkvmerge, /usr/local/bin/mkvmerge et le PATH");
+    return QStringLiteral("chemin essayé : ") + configured;
+}
 
 const QString WelcomeText = QStringLiteral(
     "<Size 10>Ouvrez  un fichier <i>.mkv</i> pour l'analyser et éventuellement corriger les sauts "
@@ -121,8 +130,7 @@ QFont Arial(int pixelSize, bool bold = false)
 
 QToolButton *NewToolButton(QWidget *parent, QAction *action)
 {
-    auto *button = new QToolButton(parent);
-    button->setDefaultAction(action);
+    auto *button = new TShortcutToolButton(action, parent);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setAutoRaise(true);
     button->setFixedSize(ButtonSize, ButtonSize);
@@ -408,6 +416,20 @@ void TForm1::FormCreate()
     al->SetPascalScript(am->GetScript());
     al->SetSwitch(am->GetSwitch());
     am->GetSwitch()->OnActivate = [this](QObject *) { applicationActivate(); };
+    // "timeweld film.mkv", as the desktop entry starts it, opens the file like /o=film.mkv.
+    am->GetSwitch()->SetFileAction(waOpenFile);
+
+    // Without a home page address the status bar offers no link; it tells of the links that
+    // nothing could open.
+    const auto showHomePageLink = [this] {
+        StatusPanel->setVisible(naHomePage->isEnabled());
+        StatusBar1->setCursor(naHomePage->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    };
+    connect(naHomePage, &QAction::changed, this, showHomePageLink);
+    showHomePageLink();
+    platform::setLaunchFailedHandler([this](platform::Launcher launcher, const QString &target) {
+        StatusBar1->showMessage(LaunchFailedText(launcher, target));
+    });
     am->GetScript()->SetShowMessageHook([this](const QString &text) {
         QMessageBox::information(this, QStringLiteral("Timeweld"), text);
     });
@@ -503,10 +525,12 @@ QString TForm1::ReportText() const
     }
 
     const QString missing =
-        QStringLiteral("<br><br>Le fichier <i>mkvmerge.exe</i> n'a pas été trouvé par <i>Timeweld</i>.<br>"
-                       "Il est donc impossible de lancer la réparation de la vidéo <i>")
+        QStringLiteral("<br><br>Le fichier <i>mkvmerge</i> n'a pas été trouvé par <i>Timeweld</i> (")
+        + MkvmergeTried(waFichiermkvmerge->Value)
+        + QStringLiteral(").<br>Il est donc impossible de lancer la réparation de la vidéo <i>")
         + QFileInfo(FichierAnalyse->FileName).fileName()
-        + QStringLiteral("</i>.<br>Vérifiez s'il est présent et indiquez sa localisation dans les réglages (F10)");
+        + QStringLiteral("</i>.<br>Installez-le avec <i>apt install mkvtoolnix</i>, ou vérifiez s'il est présent et "
+                         "indiquez sa localisation dans les réglages (F10)");
     if (gaps == 0)
         text += QStringLiteral("<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger.");
     else if (!MkvmergeFound)
@@ -769,6 +793,7 @@ void TForm1::TntFormDestroy()
     OnGapFound = nullptr;
     OnMkvmergeOutput = nullptr;
     OnPumpMessages = nullptr;
+    platform::setLaunchFailedHandler(nullptr);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent *event)
@@ -878,6 +903,7 @@ void TForm1::waFichiermkvmergeApply(const QString &value)
     MkvmergeFound = !value.isEmpty() && file.isFile()
         && (name == QLatin1String("mkvmerge") || name == QLatin1String("mkvmerge.exe"));
     OptionsFrame->memoNoFile->setVisible(!MkvmergeFound);
+    OptionsFrame->SetMkvmergeTried(MkvmergeTried(value));
     if (MkvmergeFound)
         OptionsFrame->feMkvMerge->SetFileName(value);
     else

@@ -4,6 +4,7 @@
 
 #include "actions/uCvActionList.h"
 #include "actions/uScriptAction.h"
+#include "prefs/uPreferences.h"
 #include "shell/uCvAppliMan.h"
 
 namespace {
@@ -204,6 +205,7 @@ void TForm1::CreateActions()
     naPrefsReg = Declare<TNopeAction>(am, {
         "naPrefsReg", QStringLiteral("PrefsReg"), QKeySequence(Qt::ALT | Qt::Key_R),
         QStringLiteral("PrefsReg"), QStringLiteral("pr"), Corvell, false, false, QString(), -1,
-        QStringLiteral("Sauve les Préférences dans le registre de Windows en quittant."),
+        QStringLiteral("Sauve les Préférences dans vos réglages utilisateur (%1) en quittant.")
+            .arg(TCorvellPreferences::SettingsFileOf(QStringLiteral("Timeweld"))),
         QStringLiteral("C'est le mode normal")});
 }

@@ -118,6 +118,8 @@ private slots:
     void commandLine();
     void noRequestRaisesNoCommandLine_data();
     void noRequestRaisesNoCommandLine();
+    void firstFileArgumentOpens_data();
+    void firstFileArgumentOpens();
     void quitClosesAfterTheLastRequest();
     void errorEndsTheRun();
 
@@ -241,6 +243,42 @@ void tst_SuperAction::commandLine_data()
     QTest::newRow("disabled action skipped") << QStringList{"/em", "/tol=3"} << QStringList{"Tolerance(3)"};
     QTest::newRow("open, repair") << QStringList{"/o=/films/a b.mkv", "/x"}
         << QStringList{"OpenFile(/films/a b.mkv)", "Fix"};
+}
+
+void tst_SuperAction::firstFileArgumentOpens_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("expected");
+
+    // "%1" stands for the current folder.
+    QTest::newRow("absolute path, as the desktop entry passes it") << QStringList{"/media/Mes films/a.mkv"}
+        << QStringList{"OpenFile(/media/Mes films/a.mkv)"};
+    QTest::newRow("relative name made whole") << QStringList{"film.mkv"} << QStringList{"OpenFile(%1/film.mkv)"};
+    QTest::newRow("only the first one") << QStringList{"a.mkv", "/media/b.mkv", "c.mkv"}
+        << QStringList{"OpenFile(%1/a.mkv)"};
+    QTest::newRow("in its place among the switches") << QStringList{"/tol=250", "/media/a.mkv", "/x", "/quit"}
+        << QStringList{"Tolerance(250)", "OpenFile(/media/a.mkv)", "Fix", "close"};
+    QTest::newRow("a switch with a path is still a switch") << QStringList{"/o=/media/b.mkv", "/tol=5"}
+        << QStringList{"OpenFile(/media/b.mkv)", "Tolerance(5)"};
+    QTest::newRow("switch names in any case") << QStringList{"/TOL=7", "/Quit"} << QStringList{"Tolerance(7)", "close"};
+    QTest::newRow("unknown switch still dropped") << QStringList{"/zz=1", "-media/a.mkv"} << QStringList{};
+    QTest::newRow("file address") << QStringList{"file:///media/a%20b.mkv"} << QStringList{"OpenFile(/media/a b.mkv)"};
+}
+
+void tst_SuperAction::firstFileArgumentOpens()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, expected);
+
+    Program p;
+    p.Switch.SetFileAction(p.OpenFile);
+    p.Switch.ProcessCommandLine(arguments);
+    QCOMPARE(p.log, expected.replaceInStrings("%1", QDir::currentPath()));
+
+    // The next command line may name a file again (a quit, once asked, stays asked).
+    p.log.clear();
+    p.Switch.ProcessCommandLine({"b.mkv"});
+    QCOMPARE(p.log.value(0), "OpenFile(" + QDir::currentPath() + "/b.mkv)");
 }
 
 void tst_SuperAction::commandLine()

@@ -1,4 +1,5 @@
 #include "EbmlWriter.h"
+#include "FakeOpener.h"
 
 #include "actions/uCvActionList.h"
 #include "actions/uCvScript.h"
@@ -19,9 +20,12 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 // The main window, offscreen, on small files built byte by byte and on real files made by
@@ -76,6 +80,11 @@ private slots:
     void shortcutsFromTheHelpWindow();
     void linkHints_data();
     void linkHints();
+    void toolBarTipsShowShortcuts_data();
+    void toolBarTipsShowShortcuts();
+    void statusBarWithoutHomePage();
+    void failureToOpenShownInStatusBar_data();
+    void failureToOpenShownInStatusBar();
 
 private:
     TForm1 *newForm();
@@ -272,7 +281,8 @@ void tst_MainWindow::catalogue_data()
     QTest::newRow("naPrefsNone") << "naPrefsNone" << "TNopeAction" << "PrefsNone" << "Alt+N" << "PrefsNone" << "pn" << "Corvell" << false << false << "" << "" << -1
         << "Ne sauve pas les Préférences en quittant" << "Aucune confirmation ne sera demandée";
     QTest::newRow("naPrefsReg") << "naPrefsReg" << "TNopeAction" << "PrefsReg" << "Alt+R" << "PrefsReg" << "pr" << "Corvell" << false << false << "" << "" << -1
-        << "Sauve les Préférences dans le registre de Windows en quittant." << "C'est le mode normal";
+        << "Sauve les Préférences dans vos réglages utilisateur (" + TCorvellPreferences::SettingsFileOf("Timeweld")
+            + ") en quittant." << "C'est le mode normal";
 }
 
 void tst_MainWindow::catalogue()
@@ -445,9 +455,9 @@ void tst_MainWindow::report_data()
         << "onegap.mkv" << false
         << "2 clusters ont été analysés."
         << QStringList{"<color Maroon>00:00:00.040-00:00:02.000</color>"}
-        << "<br><br>Le fichier <i>mkvmerge.exe</i> n'a pas été trouvé par <i>Timeweld</i>.<br>Il est donc impossible de "
-           "lancer la réparation de la vidéo <i>onegap.mkv</i>.<br>Vérifiez s'il est présent et indiquez sa localisation "
-           "dans les réglages (F10)"
+        << "<br><br>Le fichier <i>mkvmerge</i> n'a pas été trouvé par <i>Timeweld</i> (chemin essayé : %muxer%).<br>"
+           "Il est donc impossible de lancer la réparation de la vidéo <i>onegap.mkv</i>.<br>Installez-le avec "
+           "<i>apt install mkvtoolnix</i>, ou vérifiez s'il est présent et indiquez sa localisation dans les réglages (F10)"
         << "naFix";
 }
 
@@ -460,6 +470,7 @@ void tst_MainWindow::report()
     QFETCH(QString, ends);
     QFETCH(QString, mainAction);
 
+    ends.replace("%muxer%", media("nowhere/mkvmerge"));
     if (!muxer)
         FForm->waFichiermkvmerge->SetValue(media("nowhere/mkvmerge"));
     FForm->OpenFile(media(file));
@@ -928,7 +939,12 @@ void tst_MainWindow::muxerPath()
     FForm->OpenFile(media("onegap.mkv"));
     QCOMPARE(FForm->naFix->isEnabled(), found);
     QCOMPARE(!FForm->OptionsFrame->memoNoFile->isHidden(), !found);
-    QCOMPARE(FForm->OptionsFrame->feMkvMerge->TntEdit()->text(), found ? path : QStringLiteral("mkvmerge.exe non trouvé"));
+    QCOMPARE(FForm->OptionsFrame->feMkvMerge->TntEdit()->text(), found ? path : QStringLiteral("mkvmerge non trouvé"));
+    if (!found) {
+        const QString note = FForm->OptionsFrame->memoNoFile->toPlainText();
+        QVERIFY2(note.startsWith("Le fichier mkvmerge n'a pas été trouvé (chemin essayé : " + path + ")."), qPrintable(note));
+        QVERIFY(note.contains("apt install mkvtoolnix"));
+    }
 }
 
 void tst_MainWindow::clipboardRefresh()
@@ -1000,6 +1016,90 @@ void tst_MainWindow::linkHints()
     QString shown = QStringLiteral("as it was");
     FForm->leCommentCustomLinkHint(target, shown);
     QCOMPARE(shown, hint);
+}
+
+void tst_MainWindow::toolBarTipsShowShortcuts_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("tip");
+
+    QTest::newRow("open") << "tbOpen"
+        << "Ouvrir... (Ctrl+O)\nOuvrir un fichier .mkv pour l'analyser\r\npuis éventuellement le corriger.";
+    QTest::newRow("paste, hint as the clipboard leaves it") << "tbPaste"
+        << "PasteFile (Ctrl+V)\nIl n'y a pas de fichier .mkv dans le presse-papiers";
+    QTest::newRow("parent folder") << "tbParentFolder" << "OpenParentFolder (F8)\nAucun fichier .mkv n'a été ouvert.";
+    QTest::newRow("help") << "tbHelp" << "Aide (F1)\nAffiche ou masque la page d'aide";
+    QTest::newRow("script") << "tbScript" << "Script (F12)\nAffiche ou masque la page des scripts";
+    QTest::newRow("about") << "tbAbout"
+        << "A propos (F11)\nAffiche ou masque la page \"A propos...\" qui donne des informations sur l'application";
+    QTest::newRow("options") << "tbOptions" << "Options (F10)\nAffiche ou masque la page des réglages";
+    QTest::newRow("quit") << "tbQuit" << "Quitter (Alt+F4)\nQuitter l'application";
+}
+
+void tst_MainWindow::toolBarTipsShowShortcuts()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, tip);
+    QGuiApplication::clipboard()->clear();
+    // The hints change at each activation; the tips follow them.
+    FForm->applicationActivate();
+    const QMap<QString, QToolButton *> buttons{
+        {"tbOpen", FForm->tbOpen},     {"tbPaste", FForm->tbPaste},     {"tbParentFolder", FForm->tbParentFolder},
+        {"tbHelp", FForm->tbHelp},     {"tbScript", FForm->tbScript},   {"tbAbout", FForm->tbAbout},
+        {"tbOptions", FForm->tbOptions}, {"tbQuit", FForm->tbQuit}};
+    QCOMPARE(buttons.value(button)->toolTip(), tip);
+}
+
+void tst_MainWindow::statusBarWithoutHomePage()
+{
+    // This build has no home page address: no link in the status bar, nothing behind a click.
+    QVERIFY(FForm->am->HomePageUrl().isEmpty());
+    QVERIFY(FForm->StatusPanel->isHidden());
+    QVERIFY(!FForm->naHomePage->isEnabled());
+    QCOMPARE(FForm->StatusBar1->cursor().shape(), Qt::ArrowCursor);
+
+    FForm->am->SetHomePageUrl("https://timeweld.example.org/");
+    QVERIFY(!FForm->StatusPanel->isHidden());
+    QCOMPARE(FForm->StatusBar1->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(FForm->StatusPanel->text(), QStringLiteral("Visitez le site web de Corvell"));
+    QVERIFY(FForm->naHomePage->isEnabled());
+}
+
+void tst_MainWindow::failureToOpenShownInStatusBar_data()
+{
+    QTest::addColumn<int>("opener");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no file manager") << int(FakeOpener::Fails) << "dest"
+        << "Aucun gestionnaire de fichiers n'a pu être lancé pour ouvrir %1.";
+    QTest::newRow("no opener at all") << int(FakeOpener::Missing) << "dest"
+        << "Aucun gestionnaire de fichiers n'a pu être lancé pour ouvrir %1.";
+    QTest::newRow("file manager started") << int(FakeOpener::Opens) << "dest" << "";
+}
+
+void tst_MainWindow::failureToOpenShownInStatusBar()
+{
+    QFETCH(int, opener);
+    QFETCH(QString, link);
+    QFETCH(QString, message);
+
+    // No session bus: the folder goes to the opener.
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const auto restore = qScopeGuard([bus] {
+        if (!bus.isEmpty())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    });
+    FakeOpener fake(static_cast<FakeOpener::Kind>(opener));
+    FForm->FichierCorrige = write("made_fixed.mkv", "x");
+    FForm->leCommentCustomLinkClick(link);
+    if (message.isEmpty()) {
+        QTRY_COMPARE(fake.Opened(), QStringList{QFileInfo(FForm->FichierCorrige).absolutePath()});
+        QCOMPARE(FForm->StatusBar1->currentMessage(), QString());
+    } else {
+        QTRY_COMPARE(FForm->StatusBar1->currentMessage(), message.arg(QFileInfo(FForm->FichierCorrige).absolutePath()));
+    }
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -14,6 +14,7 @@ class tst_Program : public QObject
 private slots:
     void initTestCase();
     void unattendedRepair();
+    void fileGivenAsPlainArgument();
     void portablePreferences();
 
 private:
@@ -103,6 +104,17 @@ void tst_Program::unattendedRepair()
     QVERIFY(at >= 0);
     const qint64 nanoseconds = json.mid(at + 11, json.indexOf(',', at) - at - 11).trimmed().toLongLong();
     QVERIFY2(nanoseconds > 2500000000LL && nanoseconds < 6000000000LL, json.mid(at, 40).constData());
+}
+
+void tst_Program::fileGivenAsPlainArgument()
+{
+    // The file manager starts "timeweld /path/film.mkv": an absolute path, no switch.
+    const QString copy = FDir.filePath("media/desktop.mkv");
+    QVERIFY(QFile::copy(FMedia, copy));
+    const Run result = run({"/pn", "/k=" + QStandardPaths::findExecutable("mkvmerge"), copy, "/x", "/quit"});
+    QVERIFY2(result.finished, "the program did not close by itself");
+    QCOMPARE(result.status, 0);
+    QVERIFY(QFileInfo(FDir.filePath("media/desktop_fixed.mkv")).size() > 0);
 }
 
 void tst_Program::portablePreferences()

@@ -14,6 +14,7 @@ class tst_TimeweldApplication : public QObject
 private slots:
     void errorShownAndLoopGoesOn();
     void errorText();
+    void programIconOnEveryWindow();
 };
 
 namespace {
@@ -57,6 +58,23 @@ void tst_TimeweldApplication::errorText()
     QCOMPARE(TimeweldApplication::ErrorText(std::make_exception_ptr(std::runtime_error("disque plein"))),
              QStringLiteral("disque plein"));
     QCOMPARE(TimeweldApplication::ErrorText(std::make_exception_ptr(42)), QStringLiteral("Erreur inconnue."));
+}
+
+void tst_TimeweldApplication::programIconOnEveryWindow()
+{
+    // The very picture that the installation puts in the icon theme.
+    QFile installed(QString::fromLocal8Bit(qgetenv("TIMEWELD_SOURCE_DIR")) + "/data/icons/timeweld.svg");
+    QVERIFY(installed.open(QIODevice::ReadOnly));
+    QFile embedded(":/app/timeweld.svg");
+    QVERIFY(embedded.open(QIODevice::ReadOnly));
+    QCOMPARE(embedded.readAll(), installed.readAll());
+
+    QWidget window;
+    const QImage shown = window.windowIcon().pixmap(64, 64).toImage();
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown, TimeweldApplication::ProgramIcon().pixmap(64, 64).toImage());
+    QVERIFY(shown.pixelColor(32, 32).alpha() > 0);
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(APP_ID));
 }
 
 int main(int argc, char *argv[])

@@ -252,8 +252,10 @@ void tst_CorvellPreferences::promptChoices()
         TSavePrefsForm *prompt = program.gp->Prompt();
         int shown = 0;
         QString caption;
+        QString normalHint;
         whenPromptShows(prompt, &shown, [&] {
             caption = prompt->windowTitle();
+            normalHint = prompt->NormalBtn->toolTip();
             QPushButton *choice = button == "Normal" ? prompt->NormalBtn
                 : button == "Portable"               ? prompt->PortableBtn
                                                      : prompt->AucunBtn;
@@ -263,6 +265,10 @@ void tst_CorvellPreferences::promptChoices()
         QVERIFY(program.window.close());
         QCOMPARE(shown, 1);
         QCOMPARE(caption, QStringLiteral("Enregistrement des préférences de Timeweld"));
+        // The normal mode names the file that it writes.
+        QVERIFY2(normalHint.startsWith(QStringLiteral("Enregistre les préférences dans le fichier ") + m_configHome
+                                       + QStringLiteral("/Corvell/Timeweld.conf.\n")),
+                 qPrintable(normalHint));
         QVERIFY(prompt->Confirmed());
         QCOMPARE(int(prompt->ChosenMode()), mode);
         QCOMPARE(int(program.gp->Mode()), mode);

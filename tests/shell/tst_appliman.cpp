@@ -3,12 +3,16 @@
 
 #include "actions/uCvScript.h"
 #include "actions/uSuperAction.h"
+#include "platform/PlatformLauncher.h"
+
+#include "FakeOpener.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 
@@ -30,6 +34,8 @@ public:
     }
 
     QStringList opened;
+    // Without xdg-open on the PATH the addresses go through Qt's services, caught here.
+    FakeOpener noOpener{FakeOpener::Missing};
 
 public slots:
     void open(const QUrl &url) { opened << url.toString(QUrl::FullyEncoded); }
@@ -119,6 +125,12 @@ private slots:
     void openingAddresses_data();
     void openingAddresses();
     void eMail();
+    void unconfiguredPagesHaveNoLink_data();
+    void unconfiguredPagesHaveNoLink();
+    void linksReachTheDesktop_data();
+    void linksReachTheDesktop();
+    void failureToOpenIsReported_data();
+    void failureToOpenIsReported();
     void windowBounds();
     void quitClosesTheWindow();
     void macroRecordedAndReplayed();
@@ -255,11 +267,11 @@ void TestAppliMan::aboutText_data()
     const QString head = QStringLiteral("<Arial>Le Programme Timeweld a été écrit par <b>Corvell</b>. ");
     QTest::newRow("one program used")
         << QStringList{QStringLiteral("mkvmerge")}
-        << head + QStringLiteral("Il utilise <url https://corvell.example/timeweld/mkvmerge/>mkvmerge</url>.<br><br>")
+        << head + QStringLiteral("Il utilise <url https://mkvtoolnix.download/downloads.html>mkvmerge</url>.<br><br>")
                + tail;
     QTest::newRow("two programs used")
         << QStringList{QStringLiteral("mkvmerge"), QStringLiteral("100%")}
-        << head + QStringLiteral("Il utilise <url https://corvell.example/timeweld/mkvmerge/>mkvmerge</url>, "
+        << head + QStringLiteral("Il utilise <url https://mkvtoolnix.download/downloads.html>mkvmerge</url>, "
                                  "<url https://corvell.example/percent>100%</url>.<br><br>")
                + tail;
     QTest::newRow("no uses sentence") << QStringList{} << head + tail;
@@ -270,6 +282,9 @@ void TestAppliMan::aboutText()
     QFETCH(QStringList, titres);
     QFETCH(QString, expected);
     Window w;
+    w.am->SetHomePageUrl("https://corvell.example/timeweld/");
+    w.am->SetDocumentationUrl("https://corvell.example/timeweld/documentation/");
+    w.am->SetForumUrl("https://corvell.example/forum/timeweld/");
     w.am->SetTitreUses(titres);
     w.am->SetUrlUses({DefaultMuxerDownloadPage(), QStringLiteral("https://corvell.example/percent")});
     w.am->caAbout->trigger();
@@ -337,6 +352,7 @@ void TestAppliMan::eMail()
 {
     AddressCatcher catcher;
     Window w;
+    w.am->SetHomePageUrl("https://corvell.example/timeweld/");
     w.am->naEMail->trigger();
     w.am->AboutFrame()->leInfos->OnMailClick(QStringLiteral("x@corvell.example?cc=y@corvell.example"));
     w.am->naHomePage->trigger();
@@ -348,6 +364,129 @@ void TestAppliMan::eMail()
     QCOMPARE(TCvAppliMan::MailUrl(QStringLiteral("a@b.example"), QStringLiteral("x & y=é"), QStringLiteral("l1\nl2"))
                  .toString(QUrl::FullyEncoded),
              QStringLiteral("mailto:a@b.example?subject=x%20%26%20y%3D%C3%A9&body=l1%0Al2"));
+}
+
+void TestAppliMan::unconfiguredPagesHaveNoLink_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("documentation");
+    QTest::addColumn<QString>("forum");
+    QTest::addColumn<QString>("help");
+
+    const QString ask = QStringLiteral("Pour avoir de l'aide sur son utilisation ou obtenir des mises à jour, ");
+    QTest::newRow("nothing configured") << "" << "" << ""
+        << ask + "parcourez la <link doc>documentation</link> de Timeweld.</Font>";
+    QTest::newRow("installed manual") << "" << "/usr/share/doc/timeweld/README.md" << ""
+        << ask + "parcourez la <link doc>documentation</link> de Timeweld.</Font>";
+    QTest::newRow("home page only") << "https://timeweld.example.org/" << "" << ""
+        << ask + "visitez la <url https://timeweld.example.org/>homepage</url> ou parcourez la "
+                 "<link doc>documentation</link> de Timeweld.</Font>";
+    QTest::newRow("forum only") << "" << "" << "https://forum.example.org/"
+        << ask + "parcourez la <link doc>documentation</link> de Timeweld. Pour signaler des bugs ou faire des "
+                 "suggestions, intervenez sur le <url https://forum.example.org/>forum </url>de Timeweld.</Font>";
+}
+
+void TestAppliMan::unconfiguredPagesHaveNoLink()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, documentation);
+    QFETCH(QString, forum);
+    QFETCH(QString, help);
+
+    Window w;
+    w.am->SetHomePageUrl(home);
+    w.am->SetDocumentationUrl(documentation);
+    w.am->SetForumUrl(forum);
+    const QString text = w.am->AboutText();
+    QVERIFY2(text.endsWith(help), qPrintable(text));
+    QVERIFY(!text.contains("<url >"));
+    // The home page action, its switch and the status bar's link go with the address.
+    QCOMPARE(w.am->naHomePage->isEnabled(), !home.isEmpty());
+
+    QString hint;
+    w.am->AboutFrame()->leInfos->OnCustomLinkHint("doc", hint);
+    QCOMPARE(hint, documentation.isEmpty() ? QStringLiteral("Afficher la page d'aide")
+                                           : "Ouvrir la documentation " + documentation);
+}
+
+void TestAppliMan::linksReachTheDesktop_data()
+{
+    QTest::addColumn<QString>("documentation");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<bool>("helpShown");
+
+    QTest::newRow("mkvmerge's download page") << "" << "url" << DefaultMuxerDownloadPage()
+        << QStringList{"https://mkvtoolnix.download/downloads.html"} << false;
+    QTest::newRow("installed manual") << "/usr/share/doc/timeweld/README.md" << "link" << "doc"
+        << QStringList{"/usr/share/doc/timeweld/README.md"} << false;
+    QTest::newRow("documentation on the web") << "https://timeweld.example.org/doc/" << "url"
+        << "https://timeweld.example.org/doc/" << QStringList{"https://timeweld.example.org/doc/"} << false;
+    QTest::newRow("no manual: the help page") << "" << "link" << "doc" << QStringList{} << true;
+}
+
+void TestAppliMan::linksReachTheDesktop()
+{
+    QFETCH(QString, documentation);
+    QFETCH(QString, kind);
+    QFETCH(QString, link);
+    QFETCH(QStringList, opened);
+    QFETCH(bool, helpShown);
+
+    FakeOpener opener(FakeOpener::Opens);
+    Window w;
+    w.am->SetDocumentationUrl(documentation);
+    w.am->caAbout->trigger();
+    // The link clicked is the one the about page shows.
+    QVERIFY(w.am->AboutText().contains((kind == "url" ? "<url " : "<link ") + link + ">"));
+    if (kind == "url")
+        w.am->AboutFrame()->leInfos->OnUrlClick(link);
+    else
+        w.am->AboutFrame()->leInfos->OnCustomLinkClick(link);
+    QTRY_COMPARE(opener.Opened(), opened);
+    QCOMPARE(w.am->caHelp->Checked(), helpShown);
+}
+
+void TestAppliMan::failureToOpenIsReported_data()
+{
+    QTest::addColumn<int>("opener");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("launcher");
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("no browser") << int(FakeOpener::Fails) << "web" << int(platform::Launcher::Browser)
+                                << "https://mkvtoolnix.download/downloads.html";
+    QTest::newRow("no mail program") << int(FakeOpener::Fails) << "mail" << int(platform::Launcher::MailProgram)
+                                     << "timeweld@corvell.example";
+    QTest::newRow("nothing opens the manual") << int(FakeOpener::Fails) << "doc" << int(platform::Launcher::Viewer)
+                                              << "/usr/share/doc/timeweld/README.md";
+    QTest::newRow("no opener at all") << int(FakeOpener::Missing) << "web" << int(platform::Launcher::Browser)
+                                      << "https://mkvtoolnix.download/downloads.html";
+}
+
+void TestAppliMan::failureToOpenIsReported()
+{
+    QFETCH(int, opener);
+    QFETCH(QString, what);
+    QFETCH(int, launcher);
+    QFETCH(QString, target);
+
+    FakeOpener fake(static_cast<FakeOpener::Kind>(opener));
+    QStringList reports;
+    platform::setLaunchFailedHandler([&](platform::Launcher l, const QString &t) {
+        reports << QString::number(int(l)) + ' ' + t;
+    });
+    const auto reset = qScopeGuard([] { platform::setLaunchFailedHandler(nullptr); });
+    Window w;
+    w.am->SetDocumentationUrl("/usr/share/doc/timeweld/README.md");
+    if (what == "web")
+        w.am->AboutFrame()->leInfos->OnUrlClick(DefaultMuxerDownloadPage());
+    else if (what == "mail")
+        w.am->naEMail->trigger();
+    else
+        w.am->AboutFrame()->leInfos->OnCustomLinkClick("doc");
+    QTRY_COMPARE(reports, QStringList{QString::number(launcher) + ' ' + target});
 }
 
 void TestAppliMan::windowBounds()

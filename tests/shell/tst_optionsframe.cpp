@@ -3,6 +3,7 @@
 
 #include "controls/uLinkEdit.h"
 #include "controls/uWideFileCtrl.h"
+#include "prefs/uPreferences.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +31,7 @@ private slots:
     void toleranceExitOnlyWhenTheFieldIsLeft_data();
     void toleranceExitOnlyWhenTheFieldIsLeft();
     void aboutTitleHasAWhiteShadow();
+    void textsNameWhatIsTrueHere();
 };
 
 void TestOptionsFrame::radioItemsKeepTheModeOrder()
@@ -37,12 +39,30 @@ void TestOptionsFrame::radioItemsKeepTheModeOrder()
     TOptionsFrame frame;
     QCOMPARE(frame.rgPrefs->Count(), 3);
     const QList<QRadioButton *> items = frame.rgPrefs->findChildren<QRadioButton *>();
-    QCOMPARE(items.at(spRegistre)->text(), QStringLiteral("Mode normal (registre)"));
+    QCOMPARE(items.at(spRegistre)->text(), QStringLiteral("Mode normal (réglages utilisateur)"));
     QCOMPARE(items.at(spPortable)->text(), QStringLiteral("Mode portable (clé USB)"));
     QCOMPARE(items.at(spNone)->text(), QStringLiteral("Ne pas enregistrer en quittant"));
     QCOMPARE(frame.rgPrefs->ItemIndex(), 0);
     QCOMPARE(frame.TntPageControl1->currentIndex(), 0);
     QCOMPARE(frame.TntPageControl1->count(), 4);
+}
+
+void TestOptionsFrame::textsNameWhatIsTrueHere()
+{
+    TOptionsFrame frame;
+    const QString preferences = frame.Memo_Preferences->toPlainText();
+    QVERIFY2(preferences.contains("sauvées dans vos réglages utilisateur ("
+                                  + TCorvellPreferences::SettingsFileOf("Timeweld") + ") ou dans un fichier  ini"),
+             qPrintable(preferences));
+    QVERIFY(TCorvellPreferences::SettingsFileOf("Timeweld").endsWith("/Corvell/Timeweld.conf"));
+    QVERIFY(!preferences.contains("Windows"));
+
+    QCOMPARE(frame.memoNoFile->toPlainText(),
+             QStringLiteral("Le fichier mkvmerge n'a pas été trouvé. Installez-le avec « apt install mkvtoolnix », ou "
+                            "copiez-le dans un dossier de votre système et indiquez ici son emplacement."));
+    frame.SetMkvmergeTried("chemin essayé : /opt/mkvmerge");
+    QVERIFY(frame.memoNoFile->toPlainText().startsWith(
+        "Le fichier mkvmerge n'a pas été trouvé (chemin essayé : /opt/mkvmerge). Installez-le avec"));
 }
 
 void TestOptionsFrame::changeModeSelectsWithoutAClick_data()

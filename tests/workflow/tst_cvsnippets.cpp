@@ -530,6 +530,10 @@ void tst_CvSnippets::showInExplorer()
     QDBusConnection bus = QDBusConnection::sessionBus();
     QVERIFY(bus.isConnected());
     const QString film = QStringLiteral("/videos/été/film.mkv");
+    // No xdg-open on the PATH: the folder goes through Qt's services, caught here.
+    QTemporaryDir noOpener;
+    EnvironmentOverride environment;
+    environment.set("PATH", QFile::encodeName(noOpener.path()));
 
     // Nobody answers for the file manager: the folder is opened instead.
     openedUrls.clear();
