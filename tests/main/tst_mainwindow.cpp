@@ -759,7 +759,9 @@ void tst_MainWindow::repairOffered()
         return;
     }
     QCOMPARE(FForm->State(), TForm1::stRepairError);
-    QVERIFY2(FForm->leComment->RichText().contains(QStringLiteral("Il n'y a rien à réparer")), qPrintable(FForm->leComment->RichText()));
+    QVERIFY2(FForm->leComment->RichText().startsWith(QStringLiteral("<br><br>La <color Maroon>réparation</color> n'a pas été "
+                                                                    "lancée.<br><br>Il n'y a rien à réparer")),
+             qPrintable(FForm->leComment->RichText()));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter("fixed"), QStringList());
 }
 
