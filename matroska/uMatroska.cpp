@@ -459,6 +459,7 @@ bool TAnalyseFichierMKV::Analyse(const QString &tempFolder, int32_t tolerance)
     Incomplete = false;
     SkippedBytes = 0;
     FStop = TStop::None;
+    FClusterTimes.clear();
     FailureReason.clear();
 
     try {
@@ -781,6 +782,7 @@ bool TAnalyseFichierMKV::ReadClusterTimecode(uint64_t size)
     ClusterTimecode = int64_t(value);
     if (ClusterTimecode > TimecodeLimit || ClusterTimecode < -TimecodeLimit)
         ClusterTimecode = 0;
+    FClusterTimes.push_back(double(ToNanoseconds(ClusterTimecode)) / 1e6);
     if (OnAnalyseProgress)
         OnAnalyseProgress(ProgressPercent());
     return true;
@@ -909,13 +911,19 @@ void TAnalyseFichierMKV::FindGaps()
     }
     if (!reference)
         return;
+    std::sort(FClusterTimes.begin(), FClusterTimes.end());
     const std::vector<double> &times = reference->Times;
     for (size_t i = 1; i < times.size(); ++i) {
         const double previousEnd = times[i - 1] + reference->FrameDuration;
-        if (times[i] - previousEnd > double(CurrentTolerance) + TimeEpsilon) {
-            ++GapCount;
-            if (OnGapFound)
-                OnGapFound(times[i], previousEnd);
+        if (times[i] - previousEnd <= double(CurrentTolerance) + TimeEpsilon)
+            continue;
+        ++GapCount;
+        const size_t before = Gaps.size();
+        if (OnGapFound)
+            OnGapFound(times[i], previousEnd);
+        if (Gaps.size() > before) {
+            const auto after = std::upper_bound(FClusterTimes.begin(), FClusterTimes.end(), times[i - 1] + TimeEpsilon);
+            Gaps.back().ClusterStart = after == FClusterTimes.begin() ? 0.0 : *(after - 1);
         }
     }
 }

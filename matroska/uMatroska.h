@@ -104,6 +104,9 @@ struct TGap
     // it and the first frame after it.
     double Start = 0;
     double End = 0;
+    // The timecode, in milliseconds, of the cluster that holds the last frame before the hole:
+    // where a repair that drops whole clusters starts dropping.
+    double ClusterStart = 0;
 };
 
 // "start-end", wrapped in the markup's maroon colour when the gap is over the tolerance.
@@ -266,4 +269,6 @@ private:
 
     TStop FStop = TStop::None;
     int64_t FStopAt = 0;
+    // Every cluster's timecode in milliseconds, in file order.
+    std::vector<double> FClusterTimes;
 };

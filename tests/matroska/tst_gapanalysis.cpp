@@ -125,33 +125,37 @@ void tst_GapAnalysis::gapTest_data()
     QTest::addColumn<QString>("layout");
     QTest::addColumn<qint64>("defaultDuration");
     QTest::addColumn<QStringList>("gaps");
+    // The cluster holding the last frame before the first hole.
+    QTest::addColumn<double>("clusterStart");
     QTest::newRow("steady frames across clusters: no gap")
-        << "0:0,40,80|120:0,40|200:0" << qint64(FrameOf25) << QStringList();
+        << "0:0,40,80|120:0,40|200:0" << qint64(FrameOf25) << QStringList() << 0.0;
     QTest::newRow("hole inside a cluster")
-        << "0:0,40,80,1000,1040" << qint64(FrameOf25) << QStringList{"00:00:00.120-00:00:01.000 *"};
+        << "0:0,40,80,1000,1040" << qint64(FrameOf25) << QStringList{"00:00:00.120-00:00:01.000 *"} << 0.0;
     QTest::newRow("hole at a cluster start")
-        << "0:0,40|2000:0,40" << qint64(FrameOf25) << QStringList{"00:00:00.080-00:00:02.000 *"};
+        << "0:0,40|2000:0,40" << qint64(FrameOf25) << QStringList{"00:00:00.080-00:00:02.000 *"} << 0.0;
+    QTest::newRow("hole after the second cluster")
+        << "0:0,40|80:0,40|3000:0" << qint64(FrameOf25) << QStringList{"00:00:00.160-00:00:03.000 *"} << 80.0;
     QTest::newRow("two holes in one cluster")
         << "0:0,1000,3000" << qint64(FrameOf25)
-        << QStringList{"00:00:00.040-00:00:01.000 *", "00:00:01.040-00:00:03.000 *"};
+        << QStringList{"00:00:00.040-00:00:01.000 *", "00:00:01.040-00:00:03.000 *"} << 0.0;
     QTest::newRow("hole equal to the tolerance is no gap")
-        << "0:0,540" << qint64(FrameOf25) << QStringList();
+        << "0:0,540" << qint64(FrameOf25) << QStringList() << 0.0;
     QTest::newRow("hole one above the tolerance")
-        << "0:0,541" << qint64(FrameOf25) << QStringList{"00:00:00.040-00:00:00.541 *"};
+        << "0:0,541" << qint64(FrameOf25) << QStringList{"00:00:00.040-00:00:00.541 *"} << 0.0;
     QTest::newRow("B-frames going down inside a cluster: no gap")
-        << "0:0,120,40,80,240,160,200|280:0,120,40,80" << qint64(FrameOf25) << QStringList();
+        << "0:0,120,40,80,240,160,200|280:0,120,40,80" << qint64(FrameOf25) << QStringList() << 0.0;
     QTest::newRow("B-frames reaching across a hole")
-        << "0:0,120,40,80|3000:-40,80,0,40" << qint64(FrameOf25) << QStringList{"00:00:00.160-00:00:02.960 *"};
+        << "0:0,120,40,80|3000:-40,80,0,40" << qint64(FrameOf25) << QStringList{"00:00:00.160-00:00:02.960 *"} << 0.0;
     QTest::newRow("frames before a cluster's timecode")
-        << "0:0,40|2000:-1920,-1880" << qint64(FrameOf25) << QStringList();
+        << "0:0,40|2000:-1920,-1880" << qint64(FrameOf25) << QStringList() << 0.0;
     QTest::newRow("first frame late: nothing before it to leave a hole")
-        << "2000:0,40" << qint64(FrameOf25) << QStringList();
+        << "2000:0,40" << qint64(FrameOf25) << QStringList() << 0.0;
     QTest::newRow("no default duration: the usual distance between frames")
-        << "0:0,40,80,120,1000,1040" << qint64(0) << QStringList{"00:00:00.160-00:00:01.000 *"};
+        << "0:0,40,80,120,1000,1040" << qint64(0) << QStringList{"00:00:00.160-00:00:01.000 *"} << 0.0;
     QTest::newRow("timecode above the limit taken as 0")
-        << "0:0|3600000001:0" << qint64(FrameOf25) << QStringList();
+        << "0:0|3600000001:0" << qint64(FrameOf25) << QStringList() << 0.0;
     QTest::newRow("timecode at the limit kept, shown from its low 32 bits")
-        << "0:0|3600000000:0" << qint64(FrameOf25) << QStringList{"00:00:00.040--193:-02:-47.-296 *"};
+        << "0:0|3600000000:0" << qint64(FrameOf25) << QStringList{"00:00:00.040--193:-02:-47.-296 *"} << 0.0;
 }
 
 void tst_GapAnalysis::gapTest()
@@ -159,6 +163,7 @@ void tst_GapAnalysis::gapTest()
     QFETCH(QString, layout);
     QFETCH(qint64, defaultDuration);
     QFETCH(QStringList, gaps);
+    QFETCH(double, clusterStart);
     bool ok = false;
     const auto analyser = analyse(videoFile(videoClusters(layout), quint64(defaultDuration)), ok);
     QVERIFY2(ok, qPrintable(analyser->FailureReason));
@@ -168,6 +173,8 @@ void tst_GapAnalysis::gapTest()
     QCOMPARE(found, gaps);
     QCOMPARE(analyser->GapCount, gaps.size());
     QCOMPARE(analyser->ClusterCount, layout.count(QLatin1Char('|')) + 1);
+    if (!gaps.isEmpty())
+        QCOMPARE(analyser->Gaps.front().ClusterStart, clusterStart);
 }
 
 void tst_GapAnalysis::gapText()
