@@ -66,6 +66,8 @@ public:
     TTimestampLines();
 
     int Count() const { return FCount; }
+    // Room for this many more lines, so that appending does not move the text again and again.
+    void Reserve(int lines);
     // A time in milliseconds as mkvextract writes it: the whole milliseconds, then up to six
     // decimals without trailing zeros ("40", "23.219954", "116.09977").
     void AppendMilliseconds(double value);
@@ -75,6 +77,9 @@ public:
 private:
     QByteArray FText;
     int FCount = 1;
+    // Whether the lines came in ascending order, as the walk's sorted times do.
+    bool FAscending = true;
+    double FLast = 0;
 };
 
 struct TTrack

@@ -61,6 +61,7 @@ private slots:
     void lacesCheckedAgainstTheBlock_data();
     void lacesCheckedAgainstTheBlock();
     void damagedBytesNeverHang();
+    void readsTheHeadsNotTheFrames();
     void progressFromDuration();
     void progressWithoutDuration();
     void missingTimecodeScaleUsesDefault();
@@ -523,6 +524,30 @@ void tst_GapAnalysis::damagedBytesNeverHang()
             analyse(damaged, ok);
         }
     }
+}
+
+void tst_GapAnalysis::readsTheHeadsNotTheFrames()
+{
+    // Large frames: a few kilobytes at each head, whatever the frames weigh. Small frames: the
+    // file once, never a byte twice.
+    QByteArray large;
+    for (int i = 0; i < 40; ++i)
+        large += cluster(quint64(i) * 40, element("A3", bytes("81 0000 80") + QByteArray(100000, 'x')));
+    bool ok = false;
+    auto analyser = analyse(videoFile(large), ok);
+    QVERIFY2(ok, qPrintable(analyser->FailureReason));
+    QCOMPARE(int(analyser->Tracks.at(0)->Times.size()), 40);
+    QCOMPARE_LE(analyser->BytesRead(), 41 * 4096);
+
+    QByteArray small;
+    for (int i = 0; i < 2000; ++i)
+        small += cluster(quint64(i) * 40, simpleBlock(Video, 0));
+    const QByteArray content = videoFile(small);
+    analyser = analyse(content, ok);
+    QVERIFY2(ok, qPrintable(analyser->FailureReason));
+    QCOMPARE(int(analyser->Tracks.at(0)->Times.size()), 2000);
+    QCOMPARE_LE(analyser->BytesRead(), content.size());
+    QCOMPARE_GE(analyser->BytesRead(), content.size() - 4);
 }
 
 void tst_GapAnalysis::progressFromDuration()
