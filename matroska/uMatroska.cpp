@@ -582,16 +582,16 @@ bool TAnalyseFichierMKV::ClusterStartsAt(int64_t position)
     return (id == TElementMKV::Position || id == TElementMKV::PrevSize) && size >= 1 && size <= 8;
 }
 
-// Looks from just after the damaged place for the next cluster, as mkvmerge does; false when
-// the file holds none after it (or the walk was stopped).
-bool TAnalyseFichierMKV::ResyncAtNextCluster()
+// Looks from just after the damaged place for the next cluster that starts before limit, as
+// mkvmerge does; false when there is none (or the walk was stopped).
+bool TAnalyseFichierMKV::ResyncAtNextCluster(int64_t limit)
 {
     SetPosition(FStopAt + 1);
     uint32_t window = 0;
     int matched = 0;
     uint8_t byte;
     int64_t sincePump = 0;
-    while (ReadByte(byte)) {
+    while (Position() < limit && ReadByte(byte)) {
         if (++sincePump == 64 * 1024) {
             sincePump = 0;
             if (!MayContinue())
@@ -668,7 +668,7 @@ bool TAnalyseFichierMKV::ReadSegment(uint64_t size, bool unknownSize)
         // What cannot be read is damage that ends where the next cluster starts; with no cluster
         // after it, an element running past the end of the file is where the recording was cut.
         const int64_t damagedAt = FStopAt;
-        if (ResyncAtNextCluster()) {
+        if (ResyncAtNextCluster(end)) {
             SkippedBytes += Position() - damagedAt;
             continue;
         }
@@ -679,7 +679,7 @@ bool TAnalyseFichierMKV::ReadSegment(uint64_t size, bool unknownSize)
         if (stop == TStop::PastEnd)
             Incomplete = true;
         else
-            SkippedBytes += Size() - damagedAt;
+            SkippedBytes += std::min(end, Size()) - damagedAt;
         return true;
     }
 }

@@ -251,7 +251,7 @@ private:
     bool Stop(TStop stop, int64_t at);
     template <typename Visit>
     bool ReadChildren(uint64_t size, bool unknownSize, int level, const char *parent, Visit &&visit);
-    bool ResyncAtNextCluster();
+    bool ResyncAtNextCluster(int64_t limit);
     bool ClusterStartsAt(int64_t position);
     bool Walk();
     bool ReadSegment(uint64_t size, bool unknownSize);

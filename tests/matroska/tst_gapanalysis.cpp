@@ -455,6 +455,11 @@ void tst_GapAnalysis::damagedBytes_data()
         << file(element("1F43B675", uinteger("E7", 40) + bytes("A3 90 81 00 00 80")) + third) << QList<double>{0, 160, 200} << 3;
     QTest::newRow("damage with no cluster after it")
         << file(second + bytes("DEADBEEF 0102 FFFF")) << QList<double>{0, 40, 80, 120} << 2;
+    QTest::newRow("no cluster taken past the Segment's end")
+        << header() + segment(info(1000000, 5000.0) + tracks({trackEntry(Video, 1, FrameOf25)})
+                              + cluster(0, simpleBlock(Video, 0)) + bytes("DEADBEEF0102"))
+               + segment(info(1000000, 5000.0) + tracks({trackEntry(Video, 1, FrameOf25)}) + third)
+        << QList<double>{0} << 1;
     QTest::newRow("cluster identifier inside frame data is no cluster")
         << file(element("1F43B675", uinteger("E7", 40) + bytes("A3 00") + bytes("1F43B675 84 11223344")) + third)
         << QList<double>{0, 160, 200} << 3;
