@@ -1,49 +1,108 @@
 #!/usr/bin/env bash
-# Times `timeweld-cli analyse` against mkvextract's timestamps_v2 and ffprobe's packet list on a
-# one-hour file (160x120 at 25 fps, 48 kHz AAC), generated once and kept in the user's cache.
-# Each round runs the three programs in turn; the medians of BENCH_ROUNDS rounds are compared.
+# Measures `timeweld-cli analyse` against a head-only walk (bench/headwalk.cpp: 4 KB read at
+# each element head), mkvextract's timestamps_v2 and ffprobe's packet list, on two files
+# generated once and kept in the user's cache:
+#   hour.mkv   one hour of small frames (160x120 at 25 fps, 48 kHz AAC), by ffmpeg;
+#   large.mkv  five minutes of large frames (1280x720 at 25 fps, 8 Mbit/s, AAC), by mkvmerge.
+# For each file and program it prints the bytes read (every read and pread counted by strace),
+# the median wall time and peak memory of BENCH_ROUNDS warm runs, and the median wall time of
+# BENCH_ROUNDS cold runs, the file being dropped from the page cache before each of them.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${TIMEWELD_BUILD:-$ROOT/build}"
 CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/timeweld-bench"
 ROUNDS="${BENCH_ROUNDS:-5}"
-FILE="$CACHE/hour.mkv"
 
-if [ ! -x /usr/bin/time ]; then
+need=()
+[ -x /usr/bin/time ] || need+=(time)
+command -v strace >/dev/null || need+=(strace)
+if [ "${#need[@]}" -gt 0 ]; then
     SUDO=""
     [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO apt-get install -y -qq time >&2
+    $SUDO apt-get install -y -qq "${need[@]}" >&2
 fi
 
-if [ ! -x "$BUILD/bin/timeweld-cli" ]; then
+if [ ! -f "$BUILD/CMakeCache.txt" ]; then
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$BUILD" --target timeweld-cli -j"$(nproc)" >/dev/null
+cmake --build "$BUILD" --target timeweld-cli headwalk -j"$(nproc)" >/dev/null
 CLI="$BUILD/bin/timeweld-cli"
+WALK="$BUILD/bin/headwalk"
 
-if [ ! -f "$FILE" ]; then
-    mkdir -p "$CACHE"
+mkdir -p "$CACHE"
+if [ ! -f "$CACHE/hour.mkv" ]; then
     work="$(mktemp -d "$CACHE/make.XXXXXX")"
-    echo "Generating $FILE (once)..." >&2
+    echo "Generating $CACHE/hour.mkv (once)..." >&2
     # One minute encoded, then the same minute sixty times over by stream copy.
     ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=60 \
         -f lavfi -i sine=frequency=440:sample_rate=48000:duration=60 \
         -c:v libx264 -preset ultrafast -g 250 -c:a aac -b:a 96k "$work/minute.mkv"
     for _ in $(seq 60); do echo "file '$work/minute.mkv'"; done > "$work/list.txt"
     ffmpeg -v error -y -f concat -safe 0 -i "$work/list.txt" -c copy "$work/hour.mkv"
-    mv "$work/hour.mkv" "$FILE"
+    mv "$work/hour.mkv" "$CACHE/hour.mkv"
+    rm -rf "$work"
+fi
+if [ ! -f "$CACHE/large.mkv" ]; then
+    work="$(mktemp -d "$CACHE/make.XXXXXX")"
+    echo "Generating $CACHE/large.mkv (once, a few minutes)..." >&2
+    # Thirty seconds encoded at a constant 8 Mbit/s, ten times over, remuxed by mkvmerge.
+    ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25:duration=30 \
+        -f lavfi -i sine=frequency=440:sample_rate=48000:duration=30 \
+        -c:v libx264 -preset ultrafast -b:v 8M -minrate 8M -maxrate 8M -bufsize 8M -x264-params nal-hrd=cbr \
+        -g 50 -c:a aac -b:a 128k "$work/part.mkv"
+    for _ in $(seq 10); do echo "file '$work/part.mkv'"; done > "$work/list.txt"
+    ffmpeg -v error -y -f concat -safe 0 -i "$work/list.txt" -c copy "$work/joined.mkv"
+    mkvmerge -q -o "$work/large.mkv" "$work/joined.mkv"
+    mv "$work/large.mkv" "$CACHE/large.mkv"
     rm -rf "$work"
 fi
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
-# Prints "seconds peak-kilobytes" for one run of the given command.
+# Drops one file from the page cache; says whether it worked (fincore finds no page of it).
+evict() {
+    python3 -c 'import os, sys
+fd = os.open(sys.argv[1], os.O_RDONLY)
+os.fsync(fd)
+os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+os.close(fd)' "$1"
+    if command -v fincore >/dev/null; then
+        [ "$(fincore --bytes --noheadings --output RES "$1" | tr -d ' ')" = "0" ]
+    fi
+}
+
+cold_note="cold: the file is dropped from the page cache (posix_fadvise DONTNEED) before each run"
+for file in "$CACHE/hour.mkv" "$CACHE/large.mkv"; do
+    if ! evict "$file"; then
+        cold_note="cold runs NOT cold: this machine keeps the file in its page cache"
+    fi
+done
+
+# The command of one program on one file, as words.
+command_of() {
+    case "$1" in
+        cli) echo "$CLI analyse $2 --temp $out" ;;
+        walk) echo "$WALK $2" ;;
+        mkvextract) echo "mkvextract $2 timestamps_v2 0:$out/x0.txt 1:$out/x1.txt" ;;
+        ffprobe) echo "ffprobe -v error -show_entries packet=pts -of csv $2" ;;
+    esac
+}
+
+# Bytes returned by every read of the program and its threads.
+bytes_read() {
+    # shellcheck disable=SC2046
+    strace -f -qq -e trace=read,pread64,readv,preadv,preadv2 -o "$out/trace" $(command_of "$1" "$2") >/dev/null 2>&1
+    awk '/= [0-9]+$/ { total += $NF } END { printf "%d\n", total }' "$out/trace"
+}
+
+# Prints "seconds peak-kilobytes" for one run.
 measure() {
     local start end
     start=$(date +%s.%N)
-    /usr/bin/time -f "%M" -o "$out/rss" "$@" >/dev/null 2>"$out/err" || { cat "$out/err" >&2; exit 1; }
+    # shellcheck disable=SC2046
+    /usr/bin/time -f "%M" -o "$out/rss" $(command_of "$1" "$2") >/dev/null 2>"$out/err" || { cat "$out/err" >&2; exit 1; }
     end=$(date +%s.%N)
     echo "$(echo "$end - $start" | bc -l) $(cat "$out/rss")"
 }
@@ -52,28 +111,50 @@ median() {
     sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-: > "$out/cli"; : > "$out/mkvextract"; : > "$out/ffprobe"
-for round in $(seq "$ROUNDS"); do
-    measure "$CLI" analyse "$FILE" --temp "$out" >> "$out/cli"
-    measure mkvextract "$FILE" timestamps_v2 "0:$out/x0.txt" "1:$out/x1.txt" >> "$out/mkvextract"
-    measure ffprobe -v error -show_entries packet=pts -of csv "$FILE" >> "$out/ffprobe"
-    echo "round $round of $ROUNDS done" >&2
+tools="cli walk mkvextract ffprobe"
+for file in "$CACHE/hour.mkv" "$CACHE/large.mkv"; do
+    name="$(basename "$file" .mkv)"
+    for tool in $tools; do
+        : > "$out/$name.$tool.warm"; : > "$out/$name.$tool.cold"
+        bytes_read "$tool" "$file" > "$out/$name.$tool.bytes"
+    done
+    for round in $(seq "$ROUNDS"); do
+        for tool in $tools; do
+            measure "$tool" "$file" >> "$out/$name.$tool.warm"
+            evict "$file" || true
+            measure "$tool" "$file" >> "$out/$name.$tool.cold"
+        done
+        echo "$name: round $round of $ROUNDS done" >&2
+    done
+    for tool in $tools; do
+        printf '%s %s %s %s %s\n' "$name" "$tool" "$(cat "$out/$name.$tool.bytes")" \
+            "$(cut -d' ' -f1 "$out/$name.$tool.warm" | median)" "$(cut -d' ' -f2 "$out/$name.$tool.warm" | median)"
+        printf '%s %s.cold %s\n' "$name" "$tool" "$(cut -d' ' -f1 "$out/$name.$tool.cold" | median)"
+    done >> "$out/medians"
 done
 
-for tool in cli mkvextract ffprobe; do
-    printf '%s %s %s\n' "$tool" "$(cut -d' ' -f1 "$out/$tool" | median)" "$(cut -d' ' -f2 "$out/$tool" | median)"
-done > "$out/medians"
-
-awk -v file="$FILE" '
-    { time[$1] = $2; rss[$1] = $3 }
+awk -v cache="$CACHE" -v note="$cold_note" -v rounds="$ROUNDS" '
+    $2 ~ /\.cold$/ { sub(/\.cold$/, "", $2); cold[$1, $2] = $3; next }
+    { bytes[$1, $2] = $3; warm[$1, $2] = $4; rss[$1, $2] = $5 }
     END {
-        printf "file: %s\n", file
-        printf "%-24s %10s %14s\n", "median of each", "time (s)", "peak RSS (KiB)"
-        printf "%-24s %10.3f %14d\n", "timeweld-cli analyse", time["cli"], rss["cli"]
-        printf "%-24s %10.3f %14d\n", "mkvextract timestamps_v2", time["mkvextract"], rss["mkvextract"]
-        printf "%-24s %10.3f %14d\n", "ffprobe packet=pts", time["ffprobe"], rss["ffprobe"]
-        printf "time ratio vs mkvextract: %.3f (target <= 0.5)\n", time["cli"] / time["mkvextract"]
-        printf "time ratio vs ffprobe:    %.3f\n", time["cli"] / time["ffprobe"]
-        printf "peak memory ratio vs mkvextract: %.3f (target <= 1)\n", rss["cli"] / rss["mkvextract"]
-        printf "peak memory ratio vs ffprobe:    %.3f\n", rss["cli"] / rss["ffprobe"]
+        split("cli walk mkvextract ffprobe", tools, " ")
+        label["cli"] = "timeweld-cli analyse"; label["walk"] = "head-only walk (4 KB)"
+        label["mkvextract"] = "mkvextract timestamps_v2"; label["ffprobe"] = "ffprobe packet=pts"
+        printf "files in %s; medians of %d rounds; %s\n", cache, rounds, note
+        split("hour large", names, " ")
+        for (n = 1; n <= 2; ++n) {
+            f = names[n]
+            printf "\n%s.mkv\n", f
+            printf "%-26s %14s %10s %10s %14s\n", "", "bytes read", "warm (s)", "cold (s)", "peak RSS (KiB)"
+            for (t = 1; t <= 4; ++t) {
+                k = tools[t]
+                printf "%-26s %14d %10.3f %10.3f %14d\n", label[k], bytes[f, k], warm[f, k], cold[f, k], rss[f, k]
+            }
+        }
+        printf "\nhour.mkv:  warm time vs mkvextract %.3f (target <= 0.5), peak memory vs mkvextract %.3f (target <= 1)\n",
+            warm["hour", "cli"] / warm["hour", "mkvextract"], rss["hour", "cli"] / rss["hour", "mkvextract"]
+        printf "large.mkv: bytes read vs head-only walk %.3f (target <= 1.5), cold time vs head-only walk %.3f (target <= 1.3)\n",
+            bytes["large", "cli"] / bytes["large", "walk"], cold["large", "cli"] / cold["large", "walk"]
+        printf "large.mkv: bytes read vs mkvextract %.3f, cold time vs mkvextract %.3f\n",
+            bytes["large", "cli"] / bytes["large", "mkvextract"], cold["large", "cli"] / cold["large", "mkvextract"]
     }' "$out/medians"

@@ -39,6 +39,7 @@ namespace {
 // each read doubles, up to the buffer's size.
 constexpr int HeadRead = 4 * 1024;
 constexpr int BufferSize = 256 * 1024;
+constexpr int64_t DenseGap = 1024;
 // What Matroska assumes when a file does not say: one timecode unit is one millisecond.
 constexpr int64_t DefaultTimecodeScale = 1000000;
 constexpr int64_t TimecodeLimit = 3600000000;
@@ -187,7 +188,15 @@ void TTimestampLines::AppendMilliseconds(double value)
         end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6).ptr;
     }
     FText.append(text, end - text).append('\n');
+    if (FCount > 1 && value < FLast)
+        FAscending = false;
+    FLast = value;
     ++FCount;
+}
+
+void TTimestampLines::Reserve(int lines)
+{
+    FText.reserve(FText.size() + qsizetype(lines) * 16);
 }
 
 bool TTimestampLines::WriteTo(QIODevice &device) const
@@ -205,10 +214,11 @@ bool TTimestampLines::WriteTo(QIODevice &device) const
         return static_cast<const char *>(std::memchr(line, '\n', size_t(end - line))) + 1;
     };
 
-    // Most tracks come in order; only those that do not (B-frames) pay for an index.
+    // Lines appended in ascending order are written as they are; the others (B-frames) pay for
+    // an index.
     std::vector<std::pair<double, qsizetype>> order;
     double previous = -std::numeric_limits<double>::infinity();
-    for (const char *line = body; line < end; line = nextLine(line)) {
+    for (const char *line = FAscending ? end : body; line < end; line = nextLine(line)) {
         const double key = keyAt(line);
         if (order.empty() && key < previous) {
             order.reserve(size_t(FCount - 1));
@@ -304,9 +314,10 @@ bool TFichierMKV::Refill()
     // The file is read as it was when opened: a recording still being written ends there.
     if (FHandle < 0 || FReadFailed || FPosition < 0 || FPosition >= FSize)
         return false;
-    // Reading on from where the last read ended means the walk used all of it: heads are dense
-    // here and a larger read saves calls. After a jump over frame data, a head needs little.
-    const bool dense = FPosition == FReadEnd;
+    // Reading on from close to where the last read ended means the walk used about all of it:
+    // heads are dense here and a larger read saves calls. After a jump over frame data, a head
+    // needs little.
+    const bool dense = FPosition >= FReadEnd && FPosition - FReadEnd <= DenseGap;
     FDenseRead = dense ? std::min(std::max(FDenseRead, HeadRead) * 2, BufferSize) : HeadRead;
     const int length = int(std::min<int64_t>(FDenseRead, FSize - FPosition));
     ssize_t count;
@@ -459,6 +470,7 @@ bool TAnalyseFichierMKV::Analyse(const QString &tempFolder, int32_t tolerance)
     Incomplete = false;
     SkippedBytes = 0;
     FStop = TStop::None;
+    FClusterTimes.clear();
     FailureReason.clear();
 
     try {
@@ -570,16 +582,16 @@ bool TAnalyseFichierMKV::ClusterStartsAt(int64_t position)
     return (id == TElementMKV::Position || id == TElementMKV::PrevSize) && size >= 1 && size <= 8;
 }
 
-// Looks from just after the damaged place for the next cluster, as mkvmerge does; false when
-// the file holds none after it (or the walk was stopped).
-bool TAnalyseFichierMKV::ResyncAtNextCluster()
+// Looks from just after the damaged place for the next cluster that starts before limit, as
+// mkvmerge does; false when there is none (or the walk was stopped).
+bool TAnalyseFichierMKV::ResyncAtNextCluster(int64_t limit)
 {
     SetPosition(FStopAt + 1);
     uint32_t window = 0;
     int matched = 0;
     uint8_t byte;
     int64_t sincePump = 0;
-    while (ReadByte(byte)) {
+    while (Position() < limit && ReadByte(byte)) {
         if (++sincePump == 64 * 1024) {
             sincePump = 0;
             if (!MayContinue())
@@ -656,7 +668,7 @@ bool TAnalyseFichierMKV::ReadSegment(uint64_t size, bool unknownSize)
         // What cannot be read is damage that ends where the next cluster starts; with no cluster
         // after it, an element running past the end of the file is where the recording was cut.
         const int64_t damagedAt = FStopAt;
-        if (ResyncAtNextCluster()) {
+        if (ResyncAtNextCluster(end)) {
             SkippedBytes += Position() - damagedAt;
             continue;
         }
@@ -667,7 +679,7 @@ bool TAnalyseFichierMKV::ReadSegment(uint64_t size, bool unknownSize)
         if (stop == TStop::PastEnd)
             Incomplete = true;
         else
-            SkippedBytes += Size() - damagedAt;
+            SkippedBytes += std::min(end, Size()) - damagedAt;
         return true;
     }
 }
@@ -781,6 +793,7 @@ bool TAnalyseFichierMKV::ReadClusterTimecode(uint64_t size)
     ClusterTimecode = int64_t(value);
     if (ClusterTimecode > TimecodeLimit || ClusterTimecode < -TimecodeLimit)
         ClusterTimecode = 0;
+    FClusterTimes.push_back(double(ToNanoseconds(ClusterTimecode)) / 1e6);
     if (OnAnalyseProgress)
         OnAnalyseProgress(ProgressPercent());
     return true;
@@ -909,13 +922,19 @@ void TAnalyseFichierMKV::FindGaps()
     }
     if (!reference)
         return;
+    std::sort(FClusterTimes.begin(), FClusterTimes.end());
     const std::vector<double> &times = reference->Times;
     for (size_t i = 1; i < times.size(); ++i) {
         const double previousEnd = times[i - 1] + reference->FrameDuration;
-        if (times[i] - previousEnd > double(CurrentTolerance) + TimeEpsilon) {
-            ++GapCount;
-            if (OnGapFound)
-                OnGapFound(times[i], previousEnd);
+        if (times[i] - previousEnd <= double(CurrentTolerance) + TimeEpsilon)
+            continue;
+        ++GapCount;
+        const size_t before = Gaps.size();
+        if (OnGapFound)
+            OnGapFound(times[i], previousEnd);
+        if (Gaps.size() > before) {
+            const auto after = std::upper_bound(FClusterTimes.begin(), FClusterTimes.end(), times[i - 1] + TimeEpsilon);
+            Gaps.back().ClusterStart = after == FClusterTimes.begin() ? 0.0 : *(after - 1);
         }
     }
 }
@@ -932,6 +951,7 @@ bool TAnalyseFichierMKV::WriteTimestampFiles()
         if (TempFolder.isEmpty())
             return Fail(QStringLiteral("no temporary folder for the timestamp files"));
         TTimestampLines lines;
+        lines.Reserve(int(std::min<size_t>(track.Times.size(), std::numeric_limits<int>::max() / 16)));
         for (const double time : track.Times)
             lines.AppendMilliseconds(time);
         track.FileName = TempFolder + baseName + QStringLiteral("_track") + QString::number(i) + QStringLiteral(".txt");

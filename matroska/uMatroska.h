@@ -66,6 +66,8 @@ public:
     TTimestampLines();
 
     int Count() const { return FCount; }
+    // Room for this many more lines, so that appending does not move the text again and again.
+    void Reserve(int lines);
     // A time in milliseconds as mkvextract writes it: the whole milliseconds, then up to six
     // decimals without trailing zeros ("40", "23.219954", "116.09977").
     void AppendMilliseconds(double value);
@@ -75,6 +77,9 @@ public:
 private:
     QByteArray FText;
     int FCount = 1;
+    // Whether the lines came in ascending order, as the walk's sorted times do.
+    bool FAscending = true;
+    double FLast = 0;
 };
 
 struct TTrack
@@ -104,6 +109,9 @@ struct TGap
     // it and the first frame after it.
     double Start = 0;
     double End = 0;
+    // The timecode, in milliseconds, of the cluster that holds the last frame before the hole:
+    // where a repair that drops whole clusters starts dropping.
+    double ClusterStart = 0;
 };
 
 // "start-end", wrapped in the markup's maroon colour when the gap is over the tolerance.
@@ -294,7 +302,7 @@ private:
     bool Stop(TStop stop, int64_t at);
     template <typename Visit>
     bool ReadChildren(uint64_t size, bool unknownSize, int level, const char *parent, Visit &&visit);
-    bool ResyncAtNextCluster();
+    bool ResyncAtNextCluster(int64_t limit);
     bool ClusterStartsAt(int64_t position);
     bool Walk();
     bool ReadSegment(uint64_t size, bool unknownSize);
@@ -324,4 +332,6 @@ private:
     QString FOwnFolder;
     TStop FStop = TStop::None;
     int64_t FStopAt = 0;
+    // Every cluster's timecode in milliseconds, in file order.
+    std::vector<double> FClusterTimes;
 };

@@ -598,10 +598,13 @@ void TForm1::ShowState(TState state, const QString &path)
         text = QStringLiteral("La réparation a été interrompue par l'utilisateur.");
         break;
     case stRepairError:
-        text = QStringLiteral("<br><br>Une <color Maroon>erreur</color> inattendue s'est produite lors de la "
-                              "création du fichier <b>")
-            + FichierCorrige + QStringLiteral("</b>.<br><br>")
-            + (FFailureDetail.isEmpty() ? QStringLiteral("Vérifier si vous avez une version correcte et récente de mkvmerge.")
+        // A repair refused before it started has no file to name.
+        text = FichierCorrige.isEmpty()
+            ? QStringLiteral("<br><br>La <color Maroon>réparation</color> n'a pas été lancée.<br><br>")
+            : QStringLiteral("<br><br>Une <color Maroon>erreur</color> inattendue s'est produite lors de la "
+                             "création du fichier <b>")
+                + FichierCorrige + QStringLiteral("</b>.<br><br>");
+        text += (FFailureDetail.isEmpty() ? QStringLiteral("Vérifier si vous avez une version correcte et récente de mkvmerge.")
                                         : FFailureDetail);
         break;
     }

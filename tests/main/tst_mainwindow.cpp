@@ -173,6 +173,13 @@ void tst_MainWindow::initTestCase()
     write("clusters.mkv", matroska(steady(12345)));
     write("nogap.mkv", matroska(steady(10)));
     write("onegap.mkv", matroska({0, 2000}));
+    // Cut off in the last block's frame bytes, and garbage between two clusters.
+    write("cutoff.mkv", matroska({0, 2000}).chopped(2));
+    write("damaged.mkv", ebml::header() + ebml::segment(ebml::info(1000000, 80.0)
+                                                        + ebml::tracks({ebml::trackEntry(Video, 1, FrameOf25)})
+                                                        + ebml::cluster(0, ebml::simpleBlock(Video, 0))
+                                                        + ebml::bytes("DEADBEEF0102")
+                                                        + ebml::cluster(40, ebml::simpleBlock(Video, 0))));
     write("notes.txt", "not a video\n");
 }
 
@@ -451,6 +458,20 @@ void tst_MainWindow::report_data()
         << "2 clusters ont été analysés.<br><br><color red><B>=> Il y a un gap</B></color>:"
         << QStringList{"<color Maroon>00:00:00.040-00:00:02.000</color>"}
         << "<br><br>Cliquez sur <link fix>Réparer</link> pour le corriger." << "naFix";
+    QTest::newRow("cut off")
+        << "cutoff.mkv" << true
+        << "2 clusters ont été analysés.<br><br><color Green><B>*** Il n'y a aucun gap ***</B></color>."
+        << QStringList()
+        << "<br></size><br>Le fichier est incomplet : il s'arrête à 00:00:00.040.<br><br>Timeweld n'a trouvé aucune "
+           "discontinuité du timestamp (\"gap\") à corriger."
+        << "naQuit";
+    QTest::newRow("damaged bytes passed over")
+        << "damaged.mkv" << true
+        << "2 clusters ont été analysés.<br><br><color Green><B>*** Il n'y a aucun gap ***</B></color>."
+        << QStringList()
+        << "<br></size><br>Des données endommagées ont été sautées (6 octets).<br><br>Timeweld n'a trouvé aucune "
+           "discontinuité du timestamp (\"gap\") à corriger."
+        << "naQuit";
     QTest::newRow("muxer missing")
         << "onegap.mkv" << false
         << "2 clusters ont été analysés."
@@ -770,7 +791,9 @@ void tst_MainWindow::repairOffered()
         return;
     }
     QCOMPARE(FForm->State(), TForm1::stRepairError);
-    QVERIFY2(FForm->leComment->RichText().contains(QStringLiteral("Il n'y a rien à réparer")), qPrintable(FForm->leComment->RichText()));
+    QVERIFY2(FForm->leComment->RichText().startsWith(QStringLiteral("<br><br>La <color Maroon>réparation</color> n'a pas été "
+                                                                    "lancée.<br><br>Il n'y a rien à réparer")),
+             qPrintable(FForm->leComment->RichText()));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter("fixed"), QStringList());
 }
 

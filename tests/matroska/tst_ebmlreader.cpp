@@ -6,7 +6,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 class tst_EbmlReader : public QObject
 {
@@ -28,6 +33,7 @@ private slots:
     void findChild();
     void findChildPumpsAndStopsWhenAborted();
     void positionsOverTheBuffer();
+    void openFailure_data();
     void openFailure();
 
 private:
@@ -118,15 +124,19 @@ void tst_EbmlReader::readSize_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<quint64>("size");
     QTest::addColumn<int>("position");
-    QTest::newRow("one byte") << ebml::bytes("81") << true << quint64(1) << 1;
-    QTest::newRow("two bytes") << ebml::bytes("4002") << true << quint64(2) << 2;
-    QTest::newRow("four bytes") << ebml::bytes("10000005") << true << quint64(5) << 4;
-    QTest::newRow("unknown size, one byte, is 127") << ebml::bytes("FF") << true << quint64(127) << 1;
+    QTest::addColumn<bool>("unknown");
+    QTest::newRow("one byte") << ebml::bytes("81") << true << quint64(1) << 1 << false;
+    QTest::newRow("two bytes") << ebml::bytes("4002") << true << quint64(2) << 2 << false;
+    QTest::newRow("four bytes") << ebml::bytes("10000005") << true << quint64(5) << 4 << false;
+    QTest::newRow("unknown size, one byte, is 127") << ebml::bytes("FF") << true << quint64(127) << 1 << true;
     QTest::newRow("unknown size, eight bytes") << ebml::bytes("01FFFFFFFFFFFFFF") << true
-                                               << quint64(0x00FFFFFFFFFFFFFF) << 8;
-    QTest::newRow("marker bits removed") << ebml::bytes("5FFF") << true << quint64(0x1FFF) << 2;
-    QTest::newRow("zero first byte") << ebml::bytes("00 81") << false << quint64(0) << 0;
-    QTest::newRow("truncated") << ebml::bytes("20 01") << false << quint64(0) << 0;
+                                               << quint64(0x00FFFFFFFFFFFFFF) << 8 << true;
+    QTest::newRow("127 in two bytes is a size") << ebml::bytes("407F") << true << quint64(127) << 2 << false;
+    QTest::newRow("all bits but one set") << ebml::bytes("01FFFFFFFFFFFFFE") << true
+                                          << quint64(0x00FFFFFFFFFFFFFE) << 8 << false;
+    QTest::newRow("marker bits removed") << ebml::bytes("5FFF") << true << quint64(0x1FFF) << 2 << false;
+    QTest::newRow("zero first byte") << ebml::bytes("00 81") << false << quint64(0) << 0 << false;
+    QTest::newRow("truncated") << ebml::bytes("20 01") << false << quint64(0) << 0 << false;
 }
 
 void tst_EbmlReader::readSize()
@@ -135,13 +145,16 @@ void tst_EbmlReader::readSize()
     QFETCH(bool, ok);
     QFETCH(quint64, size);
     QFETCH(int, position);
+    QFETCH(bool, unknown);
     const auto file = reader(content);
     QVERIFY(file);
     uint64_t value = 0;
-    QCOMPARE(file->ReadSize(value), ok);
+    bool unknownRead = !unknown;
+    QCOMPARE(file->ReadSize(value, &unknownRead), ok);
     if (ok) {
         QCOMPARE(quint64(value), size);
         QCOMPARE(file->Position(), position);
+        QCOMPARE(unknownRead, unknown);
     }
 }
 
@@ -286,15 +299,31 @@ void tst_EbmlReader::positionsOverTheBuffer()
     }
 }
 
+void tst_EbmlReader::openFailure_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("missing") << FDir.filePath(QStringLiteral("missing.mkv")) << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("folder") << FDir.path() << QStringLiteral("is a folder, not a file");
+#ifdef Q_OS_UNIX
+    // Opening a named pipe that nobody writes to would not return.
+    const QString pipe = FDir.filePath(QStringLiteral("pipe.mkv"));
+    QFile::remove(pipe);
+    QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    QTest::newRow("named pipe") << pipe << QStringLiteral("is not a regular file (a pipe, a device or a socket)");
+    QTest::newRow("device") << QStringLiteral("/dev/zero") << QStringLiteral("is not a regular file (a pipe, a device or a socket)");
+#endif
+}
+
 void tst_EbmlReader::openFailure()
 {
-    TFichierMKV missing(FDir.filePath(QStringLiteral("missing.mkv")));
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    TFichierMKV file(name);
     QVERIFY(OpenFailed);
+    QCOMPARE(file.OpenError, error);
     uint8_t byte;
-    QVERIFY(!missing.ReadByte(byte));
-
-    TFichierMKV folder(FDir.path());
-    QVERIFY(OpenFailed);
+    QVERIFY(!file.ReadByte(byte));
 
     QVERIFY(reader(ebml::bytes("81")));
     QVERIFY(!OpenFailed);

@@ -61,6 +61,7 @@ private slots:
     void lacesCheckedAgainstTheBlock_data();
     void lacesCheckedAgainstTheBlock();
     void damagedBytesNeverHang();
+    void readsTheHeadsNotTheFrames();
     void progressFromDuration();
     void progressWithoutDuration();
     void missingTimecodeScaleUsesDefault();
@@ -125,33 +126,37 @@ void tst_GapAnalysis::gapTest_data()
     QTest::addColumn<QString>("layout");
     QTest::addColumn<qint64>("defaultDuration");
     QTest::addColumn<QStringList>("gaps");
+    // The cluster holding the last frame before the first hole.
+    QTest::addColumn<double>("clusterStart");
     QTest::newRow("steady frames across clusters: no gap")
-        << "0:0,40,80|120:0,40|200:0" << qint64(FrameOf25) << QStringList();
+        << "0:0,40,80|120:0,40|200:0" << qint64(FrameOf25) << QStringList() << 0.0;
     QTest::newRow("hole inside a cluster")
-        << "0:0,40,80,1000,1040" << qint64(FrameOf25) << QStringList{"00:00:00.120-00:00:01.000 *"};
+        << "0:0,40,80,1000,1040" << qint64(FrameOf25) << QStringList{"00:00:00.120-00:00:01.000 *"} << 0.0;
     QTest::newRow("hole at a cluster start")
-        << "0:0,40|2000:0,40" << qint64(FrameOf25) << QStringList{"00:00:00.080-00:00:02.000 *"};
+        << "0:0,40|2000:0,40" << qint64(FrameOf25) << QStringList{"00:00:00.080-00:00:02.000 *"} << 0.0;
+    QTest::newRow("hole after the second cluster")
+        << "0:0,40|80:0,40|3000:0" << qint64(FrameOf25) << QStringList{"00:00:00.160-00:00:03.000 *"} << 80.0;
     QTest::newRow("two holes in one cluster")
         << "0:0,1000,3000" << qint64(FrameOf25)
-        << QStringList{"00:00:00.040-00:00:01.000 *", "00:00:01.040-00:00:03.000 *"};
+        << QStringList{"00:00:00.040-00:00:01.000 *", "00:00:01.040-00:00:03.000 *"} << 0.0;
     QTest::newRow("hole equal to the tolerance is no gap")
-        << "0:0,540" << qint64(FrameOf25) << QStringList();
+        << "0:0,540" << qint64(FrameOf25) << QStringList() << 0.0;
     QTest::newRow("hole one above the tolerance")
-        << "0:0,541" << qint64(FrameOf25) << QStringList{"00:00:00.040-00:00:00.541 *"};
+        << "0:0,541" << qint64(FrameOf25) << QStringList{"00:00:00.040-00:00:00.541 *"} << 0.0;
     QTest::newRow("B-frames going down inside a cluster: no gap")
-        << "0:0,120,40,80,240,160,200|280:0,120,40,80" << qint64(FrameOf25) << QStringList();
+        << "0:0,120,40,80,240,160,200|280:0,120,40,80" << qint64(FrameOf25) << QStringList() << 0.0;
     QTest::newRow("B-frames reaching across a hole")
-        << "0:0,120,40,80|3000:-40,80,0,40" << qint64(FrameOf25) << QStringList{"00:00:00.160-00:00:02.960 *"};
+        << "0:0,120,40,80|3000:-40,80,0,40" << qint64(FrameOf25) << QStringList{"00:00:00.160-00:00:02.960 *"} << 0.0;
     QTest::newRow("frames before a cluster's timecode")
-        << "0:0,40|2000:-1920,-1880" << qint64(FrameOf25) << QStringList();
+        << "0:0,40|2000:-1920,-1880" << qint64(FrameOf25) << QStringList() << 0.0;
     QTest::newRow("first frame late: nothing before it to leave a hole")
-        << "2000:0,40" << qint64(FrameOf25) << QStringList();
+        << "2000:0,40" << qint64(FrameOf25) << QStringList() << 0.0;
     QTest::newRow("no default duration: the usual distance between frames")
-        << "0:0,40,80,120,1000,1040" << qint64(0) << QStringList{"00:00:00.160-00:00:01.000 *"};
+        << "0:0,40,80,120,1000,1040" << qint64(0) << QStringList{"00:00:00.160-00:00:01.000 *"} << 0.0;
     QTest::newRow("timecode above the limit taken as 0")
-        << "0:0|3600000001:0" << qint64(FrameOf25) << QStringList();
+        << "0:0|3600000001:0" << qint64(FrameOf25) << QStringList() << 0.0;
     QTest::newRow("timecode at the limit kept, shown from its low 32 bits")
-        << "0:0|3600000000:0" << qint64(FrameOf25) << QStringList{"00:00:00.040--193:-02:-47.-296 *"};
+        << "0:0|3600000000:0" << qint64(FrameOf25) << QStringList{"00:00:00.040--193:-02:-47.-296 *"} << 0.0;
 }
 
 void tst_GapAnalysis::gapTest()
@@ -159,6 +164,7 @@ void tst_GapAnalysis::gapTest()
     QFETCH(QString, layout);
     QFETCH(qint64, defaultDuration);
     QFETCH(QStringList, gaps);
+    QFETCH(double, clusterStart);
     bool ok = false;
     const auto analyser = analyse(videoFile(videoClusters(layout), quint64(defaultDuration)), ok);
     QVERIFY2(ok, qPrintable(analyser->FailureReason));
@@ -168,6 +174,8 @@ void tst_GapAnalysis::gapTest()
     QCOMPARE(found, gaps);
     QCOMPARE(analyser->GapCount, gaps.size());
     QCOMPARE(analyser->ClusterCount, layout.count(QLatin1Char('|')) + 1);
+    if (!gaps.isEmpty())
+        QCOMPARE(analyser->Gaps.front().ClusterStart, clusterStart);
 }
 
 void tst_GapAnalysis::gapText()
@@ -447,6 +455,11 @@ void tst_GapAnalysis::damagedBytes_data()
         << file(element("1F43B675", uinteger("E7", 40) + bytes("A3 90 81 00 00 80")) + third) << QList<double>{0, 160, 200} << 3;
     QTest::newRow("damage with no cluster after it")
         << file(second + bytes("DEADBEEF 0102 FFFF")) << QList<double>{0, 40, 80, 120} << 2;
+    QTest::newRow("no cluster taken past the Segment's end")
+        << header() + segment(info(1000000, 5000.0) + tracks({trackEntry(Video, 1, FrameOf25)})
+                              + cluster(0, simpleBlock(Video, 0)) + bytes("DEADBEEF0102"))
+               + segment(info(1000000, 5000.0) + tracks({trackEntry(Video, 1, FrameOf25)}) + third)
+        << QList<double>{0} << 1;
     QTest::newRow("cluster identifier inside frame data is no cluster")
         << file(element("1F43B675", uinteger("E7", 40) + bytes("A3 00") + bytes("1F43B675 84 11223344")) + third)
         << QList<double>{0, 160, 200} << 3;
@@ -516,6 +529,30 @@ void tst_GapAnalysis::damagedBytesNeverHang()
             analyse(damaged, ok);
         }
     }
+}
+
+void tst_GapAnalysis::readsTheHeadsNotTheFrames()
+{
+    // Large frames: a few kilobytes at each head, whatever the frames weigh. Small frames: the
+    // file once, never a byte twice.
+    QByteArray large;
+    for (int i = 0; i < 40; ++i)
+        large += cluster(quint64(i) * 40, element("A3", bytes("81 0000 80") + QByteArray(100000, 'x')));
+    bool ok = false;
+    auto analyser = analyse(videoFile(large), ok);
+    QVERIFY2(ok, qPrintable(analyser->FailureReason));
+    QCOMPARE(int(analyser->Tracks.at(0)->Times.size()), 40);
+    QCOMPARE_LE(analyser->BytesRead(), 41 * 4096);
+
+    QByteArray small;
+    for (int i = 0; i < 2000; ++i)
+        small += cluster(quint64(i) * 40, simpleBlock(Video, 0));
+    const QByteArray content = videoFile(small);
+    analyser = analyse(content, ok);
+    QVERIFY2(ok, qPrintable(analyser->FailureReason));
+    QCOMPARE(int(analyser->Tracks.at(0)->Times.size()), 2000);
+    QCOMPARE_LE(analyser->BytesRead(), content.size());
+    QCOMPARE_GE(analyser->BytesRead(), content.size() - 4);
 }
 
 void tst_GapAnalysis::progressFromDuration()

@@ -31,6 +31,7 @@ private slots:
     void initTestCase();
     void sameTimestampsAndHolesAsMkvextract_data();
     void sameTimestampsAndHolesAsMkvextract();
+    void damagedCopy();
     void toleranceOption();
     void noPrivateTemporaryFolder();
     void exitStatus_data();
@@ -280,6 +281,38 @@ void tst_RealFiles::sameTimestampsAndHolesAsMkvextract()
     // Laced blocks hold several frames; the rows that say so must really have some.
     const testprocess::Result info = run("mkvinfo", {"-v", media(file)});
     QCOMPARE(QRegularExpression(R"(, ([2-9]|\d\d+) frame\(s\))").match(info.out).hasMatch(), laced);
+}
+
+void tst_RealFiles::damagedCopy()
+{
+    // Seven bytes of a frame written twice in the third cluster: the walk passes over the rest
+    // of that cluster, says so, and goes on with every cluster after it.
+    QFile source(media("mkvmerge_two_jumps.mkv"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QByteArray content = source.readAll();
+    int third = -1;
+    for (int i = 0; i < 3; ++i)
+        third = content.indexOf(QByteArray::fromHex("1F43B675"), third + 1);
+    QVERIFY(third > 0);
+    content.insert(third + 5000, content.mid(third + 5000, 7));
+    QFile damaged(media("damaged.mkv"));
+    QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write(content) == content.size());
+    damaged.close();
+
+    const testprocess::Result info = run("mkvinfo", {"-v", source.fileName()});
+    const int clusters = int(info.out.count(QRegularExpression("^\\|\\+ Cluster", QRegularExpression::MultilineOption)));
+    QVERIFY(clusters > 3);
+    QTemporaryDir temp;
+    const testprocess::Result intact = run(FCli, {"analyse", source.fileName(), "--temp", temp.path()});
+    const testprocess::Result analysis = run(FCli, {"analyse", damaged.fileName(), "--temp", temp.path()});
+    QCOMPARE(analysis.status, 0);
+    const QStringList lines = analysis.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.value(0), QStringLiteral("clusters: %1").arg(clusters));
+    const QStringList skipped = lines.filter(QRegularExpression("^skipped: [1-9][0-9]*$"));
+    QCOMPARE(skipped.size(), 1);
+    QVERIFY(skipped.first().mid(9).toLongLong() < content.size() / 2);
+    for (const QString &gap : intact.out.split('\n').filter(QRegularExpression("^gap: ")))
+        QVERIFY2(lines.contains(gap), qPrintable(gap));
 }
 
 void tst_RealFiles::toleranceOption()
