@@ -6,7 +6,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
           qt6-translations-l10n libgl-dev mkvtoolnix ffmpeg fonts-liberation dbus xvfb xauth fpc
-          desktop-file-utils appstream dpkg-dev file)
+          desktop-file-utils appstream dpkg-dev file strace)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
