@@ -148,8 +148,13 @@ void TCvSwitch::ExecuteRequests()
             QCoreApplication::processEvents();
             const TActionEx *request = Requests.Items(FCurrentRequest);
             TCustomAbstractAction *action = request->Action;
-            if (!action || !action->isEnabled())
+            if (!action)
                 continue;
+            if (!action->isEnabled()) {
+                if (OnDisabled)
+                    OnDisabled(action);
+                continue;
+            }
             if (auto *check = qobject_cast<TCheckAction *>(action)) {
                 if (request->RequestMode == rmPlus)
                     check->SetChecked(true);
@@ -163,10 +168,24 @@ void TCvSwitch::ExecuteRequests()
             QCoreApplication::processEvents();
         }
     } catch (...) {
-        finish();
-        throw;
+        if (!OnError) {
+            finish();
+            throw;
+        }
+        OnError(std::current_exception());
     }
     finish();
+}
+
+bool TCvSwitch::AsksToQuit(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument.isEmpty() || !QStringLiteral("+-/").contains(argument.at(0)))
+            continue;
+        if (argument.mid(1).section(QLatin1Char('='), 0, 0).compare(QLatin1String("quit"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 void TCvSwitch::CloseMainWindow()

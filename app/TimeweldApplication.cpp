@@ -1,10 +1,9 @@
 #include "app/TimeweldApplication.h"
 
 #include "controls/EInvalidOperation.h"
+#include "controls/ErrorReport.h"
 #include "prefs/uPreferences.h"
 #include "shell/uScriptFrame.h"
-
-#include <QMessageBox>
 
 #include <exception>
 
@@ -18,10 +17,14 @@ bool TimeweldApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        const QString text = ErrorText(std::current_exception());
-        QMessageBox::critical(activeWindow(), applicationName(), text);
+        ReportError(std::current_exception());
         return false;
     }
+}
+
+void TimeweldApplication::ReportError(std::exception_ptr error)
+{
+    errorreport::ShowError(ErrorText(error));
 }
 
 QString TimeweldApplication::ErrorText(std::exception_ptr error)

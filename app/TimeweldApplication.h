@@ -3,7 +3,8 @@
 #include <QApplication>
 
 // The application object. An exception that escapes an event handler is shown in a message box
-// with its text, and the program goes on with the next event.
+// with its text (on the standard error in an unattended run), and the program goes on with the
+// next event.
 class TimeweldApplication : public QApplication
 {
 public:
@@ -13,4 +14,6 @@ public:
 
     // The text shown for an exception caught at the event loop.
     static QString ErrorText(std::exception_ptr error);
+    // The report of an exception caught at the event loop, for callers that catch their own.
+    static void ReportError(std::exception_ptr error);
 };

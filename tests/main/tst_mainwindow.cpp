@@ -2,6 +2,7 @@
 
 #include "actions/uCvActionList.h"
 #include "actions/uCvScript.h"
+#include "controls/ErrorReport.h"
 #include "controls/uLinkEdit.h"
 #include "controls/uTextGauges.h"
 #include "controls/uWideFileCtrl.h"
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -751,23 +753,35 @@ void tst_MainWindow::toleranceTyped_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("value");
-    QTest::newRow("letters") << "abc" << 500;
-    QTest::newRow("5 stays 5") << "5" << 5;
-    QTest::newRow("250") << "250" << 250;
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("letters are refused") << "abc" << 1234 << true;
+    QTest::newRow("digits then letters are refused") << "12ms" << 1234 << true;
+    QTest::newRow("5 becomes 10") << "5" << 10 << false;
+    QTest::newRow("negative becomes 10") << " -3 " << 10 << false;
+    QTest::newRow("250") << "250" << 250 << false;
 }
 
+// The options field follows the one rule of every entry point: below 10 gives 10, a text that
+// is no number is refused with a message and leaves the value as it was.
 void tst_MainWindow::toleranceTyped()
 {
     QFETCH(QString, typed);
     QFETCH(int, value);
+    QFETCH(bool, refused);
+    errorreport::SetUnattended(true);
+    const auto attended = qScopeGuard([] { errorreport::SetUnattended(false); });
     FForm->iaTolerance->SetValue(1234);
     FForm->OptionsFrame->EdTolerance->setText(typed);
+    const int errors = errorreport::UsageErrorCount();
     QFocusEvent focusOut(QEvent::FocusOut);
     QCoreApplication::sendEvent(FForm->OptionsFrame->EdTolerance, &focusOut);
     QCOMPARE(FForm->iaTolerance->Value, value);
     QCOMPARE(FForm->OptionsFrame->EdTolerance->text(), QString::number(value));
+    QCOMPARE(errorreport::UsageErrorCount(), errors + (refused ? 1 : 0));
 
-    // Executed, the action raises a value below 10; the options field does not.
+    // A script and a direct call follow the same rule.
+    FForm->iaTolerance->SetValue(-1);
+    QCOMPARE(FForm->iaTolerance->Value, 10);
     FForm->iaTolerance->Execute();
     QCOMPARE(FForm->iaTolerance->Value, 10);
 }
@@ -812,21 +826,30 @@ void tst_MainWindow::foldersIgnoreExecute()
 void tst_MainWindow::muxerPath_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("executable");
     QTest::addColumn<bool>("found");
-    QTest::newRow("MKVMERGE.EXE") << "MKVMERGE.EXE" << true;
-    QTest::newRow("mkvmerge") << "mkvmerge" << true;
-    QTest::newRow("another file") << "mkvinfo" << false;
-    QTest::newRow("nothing there") << "" << false;
+    QTest::newRow("MKVMERGE.EXE") << "MKVMERGE.EXE" << true << true;
+    QTest::newRow("mkvmerge") << "mkvmerge" << true << true;
+    QTest::newRow("a wrapper script") << "mux-wrapper.sh" << true << true;
+    QTest::newRow("a versioned name") << "mkvmerge-80.0" << true << true;
+    QTest::newRow("a file that cannot run") << "mkvinfo" << false << false;
+    QTest::newRow("nothing there") << "" << false << false;
 }
 
 void tst_MainWindow::muxerPath()
 {
     QFETCH(QString, name);
+    QFETCH(bool, executable);
     QFETCH(bool, found);
     const QString path = name.isEmpty() ? FWork.filePath("missing/mkvmerge") : FWork.filePath(name);
     if (!name.isEmpty()) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (executable)
+            permissions |= QFileDevice::ExeOwner;
+        QVERIFY(file.setPermissions(permissions));
     }
     FForm->waFichiermkvmerge->SetValue(path);
     QCOMPARE(MkvmergeFound, found);
