@@ -67,6 +67,7 @@ const QString WelcomeText = QStringLiteral(
     "encore le <link paste>coller</link> (avec CTRL+V) ou le bouton coller s'il a été copié dans le "
     "presse-papiers.<br><br>L'analyse du fichier commencera immédiatement, et peut durer jusqu'à "
     "quelques minutes.");
+constexpr int WelcomeTextSize = 10;
 const QString EscapeText = QStringLiteral(
     "<br><br><br><br>Vous pouvez l'interrompre en tapant sur la touche <link esc>Echap</link> du "
     "clavier ou en cliquant sur le bouton <link esc>Echap</link> ci-dessous.");
@@ -234,7 +235,11 @@ void TForm1::CreateParts()
     leComment->setReadOnly(true);
     leComment->setAcceptDrops(false);
     leComment->setFrameShape(QFrame::NoFrame);
-    leComment->setFont(Arial(17));
+    // The welcome text opens size 10 and later texts close their sizes back to the pane's own:
+    // the pane has that size too, so every page reads at one size.
+    QFont commentFont(QStringLiteral("Arial"));
+    commentFont.setPointSize(WelcomeTextSize);
+    leComment->setFont(commentFont);
     QPalette commentPalette = leComment->palette();
     commentPalette.setColor(QPalette::Base, palette().color(QPalette::Button));
     commentPalette.setColor(QPalette::Text, Qt::black);
@@ -456,6 +461,7 @@ void TForm1::RunAnalysis()
 {
     if (!FichierAnalyse || Refused())
         return;
+    CommitTolerance();
     const QString path = FichierAnalyse->FileName;
     bool succeeded = false;
     {
@@ -986,6 +992,7 @@ void TForm1::gpLoadPrefs(TCorvellPreferences *sender)
 
 void TForm1::gpSavePrefs(TCorvellPreferences *sender)
 {
+    CommitTolerance();
     sender->OpenKey(objectName());
     al->SaveToPrefs(sender);
     am->SaveToPrefs(sender);
@@ -1042,6 +1049,14 @@ void TForm1::OptionsFramecbSameFolderClick()
 void TForm1::OptionsFramecbEnchainerClick()
 {
     baEnchainer->SetValue(OptionsFrame->cbEnchainer->isChecked());
+}
+
+// A tolerance typed on the options page counts even when the field was never left (a dialog
+// opened from the keyboard, a file dropped): it is taken before it is used or saved.
+void TForm1::CommitTolerance()
+{
+    if (OptionsFrame->EdTolerance->text() != QString::number(iaTolerance->Value))
+        OptionsFrameEdToleranceExit();
 }
 
 void TForm1::OptionsFrameEdToleranceExit()

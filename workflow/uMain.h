@@ -187,6 +187,7 @@ public:
     void OptionsFramecbSameFolderClick();
     void OptionsFramecbEnchainerClick();
     void OptionsFrameEdToleranceExit();
+    void CommitTolerance();
 
     // Message pane links.
     void leCommentCustomLinkHint(const QString &link, QString &hint);

@@ -24,7 +24,12 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 // The main window, offscreen, on small files built byte by byte and on real files made by
 // ffmpeg and mkvmerge. The user's settings live in a temporary home for the whole run.
@@ -71,6 +76,11 @@ private slots:
     void muxerPath_data();
     void muxerPath();
     void clipboardRefresh();
+    void namesStayText();
+    void escapeIsNotRecorded();
+    void toleranceTypedBeforeATypedPath();
+    void optionsPageSize();
+    void oneTextSize();
     void shortcutsFromTheHelpWindow();
     void linkHints_data();
     void linkHints();
@@ -631,8 +641,10 @@ void tst_MainWindow::chaining()
 
 void tst_MainWindow::interruptWhileIdle()
 {
+    // Esc when nothing runs changes nothing: the main button stays.
     QTest::keyClick(FForm.get(), Qt::Key_Escape);
-    QVERIFY(!FForm->MainBtn->isVisible());
+    QVERIFY(FForm->MainBtn->isVisible());
+    QCOMPARE(FForm->MainBtn->text(), QStringLiteral("Ouvrir..."));
     QCOMPARE(FForm->State(), TForm1::stWelcome);
 
     QTemporaryDir dir;
@@ -858,6 +870,105 @@ void tst_MainWindow::muxerPath()
     QCOMPARE(FForm->OptionsFrame->feMkvMerge->TntEdit()->text(), found ? path : QStringLiteral("mkvmerge.exe non trouvé"));
 }
 
+namespace {
+
+// Every fragment of the message pane's text, with its size in points.
+QList<qreal> PaneSizes(const TLinkEdit *pane)
+{
+    QList<qreal> sizes;
+    for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            sizes << it.fragment().charFormat().fontPointSize();
+    }
+    return sizes;
+}
+
+}
+
+// The first page and the later ones read at one size; only the gap lines are smaller.
+void tst_MainWindow::oneTextSize()
+{
+    const QList<qreal> welcome = PaneSizes(FForm->leComment);
+    QVERIFY(!welcome.isEmpty());
+    const qreal size = welcome.first();
+    QVERIFY(std::all_of(welcome.begin(), welcome.end(), [size](qreal s) { return s == size; }));
+
+    const QString film = FWork.filePath("onegap.mkv");
+    QVERIFY(QFile::copy(media("onegap.mkv"), film));
+    FForm->OpenFile(film);
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    const QList<qreal> report = PaneSizes(FForm->leComment);
+    QCOMPARE(report.first(), size);
+    QCOMPARE(report.last(), size);
+
+    FForm->OpenFile(FWork.filePath("missing.mkv"));
+    for (qreal later : PaneSizes(FForm->leComment))
+        QCOMPARE(later, size);
+}
+
+// Names from outside show as they are: no tag and no link comes from them.
+void tst_MainWindow::namesStayText()
+{
+    QVERIFY(QDir(FWork.path()).mkpath("x<b>y"));
+    const QString missing = FWork.filePath("x<b>y/a<link fix>b.mkv");
+    FForm->OpenFile(missing);
+    QCOMPARE(FForm->State(), TForm1::stOpenError);
+    QVERIFY(FForm->leComment->toPlainText().contains(missing));
+    QVERIFY(!FForm->leComment->RichText().contains("<link fix>"));
+
+    const QString film = FWork.filePath("x<b>y/c<link fix>d.mkv");
+    QVERIFY(QFile::copy(media("onegap.mkv"), film));
+    FForm->waFichiermkvmerge->SetValue(FWork.filePath("no/mkvmerge"));
+    FForm->OpenFile(film);
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    const QString text = FForm->leComment->toPlainText();
+    QVERIFY2(text.contains(QFileInfo(film).fileName()), qPrintable(text));
+    for (int i = 0; i < text.size(); ++i)
+        QCOMPARE(FForm->leComment->GetLinkAt(i).kind, lkNone);
+    QTextCursor bold(FForm->leComment->document());
+    bold.setPosition(int(text.indexOf("c<link")) + 1);
+    QVERIFY(bold.charFormat().fontWeight() != QFont::Bold);
+}
+
+// Esc pressed while a macro is recorded stops nothing in the replay: it is not written.
+void tst_MainWindow::escapeIsNotRecorded()
+{
+    TScriptFrame *page = FForm->am->ScriptFrame();
+    page->BitBtn1Click();
+    QTest::keyClick(FForm.get(), Qt::Key_Escape);
+    FForm->iaTolerance->SetValue(250);
+    page->BitBtn2Click();
+    const QString macro = page->Editor->toPlainText();
+    QVERIFY2(!macro.contains("Abort"), qPrintable(macro));
+    QVERIFY2(macro.contains("    Tolerance(250);"), qPrintable(macro));
+}
+
+// A tolerance typed on the options page is taken by the next analysis however the file comes,
+// here by a path typed in the open dialog, and it is recorded and saved like any other.
+void tst_MainWindow::toleranceTypedBeforeATypedPath()
+{
+    const QString film = FWork.filePath("seven.mkv");
+    QVERIFY(QFile::copy(media("seven.mkv"), film));
+    FForm->caOptions->SetChecked(true);
+    FForm->OptionsFrame->EdTolerance->setFocus();
+    FForm->OptionsFrame->EdTolerance->setText("3000");
+    QTimer::singleShot(0, FForm->od, [this, film] {
+        auto *name = FForm->od->findChild<QLineEdit *>("fileNameEdit");
+        QVERIFY(name);
+        name->setText(film);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    FForm->waOpenFile->Execute();
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    QCOMPARE(FForm->iaTolerance->Value, 3000);
+    QCOMPARE(FForm->FichierAnalyse->GapCount, 0);
+}
+
+void tst_MainWindow::optionsPageSize()
+{
+    QCOMPARE(FForm->OptionsFrame->size(), QSize(697, 361));
+}
+
 void tst_MainWindow::clipboardRefresh()
 {
     QGuiApplication::clipboard()->clear();
@@ -871,8 +982,8 @@ void tst_MainWindow::clipboardRefresh()
 
     auto *mime = new QMimeData;
     mime->setUrls({QUrl::fromLocalFile(media("notes.txt")), QUrl::fromLocalFile(media("nogap.mkv"))});
+    // Copied while the window is active: the paste command follows at once.
     QGuiApplication::clipboard()->setMimeData(mime);
-    FForm->applicationActivate();
     QString onClipboard;
     if (!GetClipboardFile(".mkv", onClipboard))
         QSKIP("no clipboard in this session");
