@@ -125,10 +125,15 @@ void TCvSwitch::ProcessCommandLine(const QStringList &arguments)
     Requests.Clear();
     for (const QString &argument : arguments)
         ParseArgument(argument);
-    if (!Requests.IsEmpty())
+    if (!Requests.IsEmpty()) {
         ExecuteRequests();
-    else if (OnNoCommandLine)
-        OnNoCommandLine(nullptr);
+    } else {
+        if (OnNoCommandLine)
+            OnNoCommandLine(nullptr);
+        // A quit switch alone still ends the program.
+        if (QuitRequested)
+            CloseMainWindow();
+    }
     Requests.Clear();
 }
 
