@@ -61,6 +61,11 @@ int UsageErrorCount()
     return gUsageErrorCount;
 }
 
+void ShowInformation(const QString &text, QWidget *parent)
+{
+    Show(QMessageBox::Information, text, parent);
+}
+
 void ShowWarning(const QString &text, QWidget *parent)
 {
     Show(QMessageBox::Warning, text, parent);

@@ -17,6 +17,8 @@ void ShowError(const QString &text, QWidget *parent = nullptr);
 // Shows a value refused because it is written wrong (a switch, a field); counted apart.
 void ShowUsageError(const QString &text, QWidget *parent = nullptr);
 int UsageErrorCount();
+// Shows a message that is no error (a script's), which leaves the counts unchanged.
+void ShowInformation(const QString &text, QWidget *parent = nullptr);
 // Shows a warning, which leaves the counts unchanged.
 void ShowWarning(const QString &text, QWidget *parent = nullptr);
 int ErrorCount();

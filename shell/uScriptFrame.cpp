@@ -1,5 +1,7 @@
 #include "shell/uScriptFrame.h"
 
+#include "controls/ErrorReport.h"
+
 #include "shell/uAbout.h"
 
 #include "actions/uCvScript.h"
@@ -11,7 +13,6 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -221,9 +222,7 @@ TScriptFrame::TScriptFrame(QWidget *parent)
     sd = NewScriptDialog(this, QStringLiteral("Enregistrer le script"), QFileDialog::AcceptSave);
 
     CvScript = new TCvScript(this);
-    CvScript->SetShowMessageHook([this](const QString &text) {
-        QMessageBox::information(window(), QApplication::applicationName(), text, QMessageBox::Ok);
-    });
+    CvScript->SetShowMessageHook([this](const QString &text) { errorreport::ShowInformation(text, window()); });
 
     connect(LoadBtn, &QPushButton::clicked, this, &TScriptFrame::LoadBtnClick);
     connect(SaveBtn, &QPushButton::clicked, this, &TScriptFrame::SaveBtnClick);

@@ -24,15 +24,14 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -427,9 +426,7 @@ void TForm1::FormCreate()
         if (action == naFix)
             FRepairAsked = true;
     };
-    am->GetScript()->SetShowMessageHook([this](const QString &text) {
-        QMessageBox::information(this, QStringLiteral("Timeweld"), text);
-    });
+    am->GetScript()->SetShowMessageHook([this](const QString &text) { errorreport::ShowInformation(text, this); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1069,10 +1066,10 @@ void TForm1::OptionsFrameEdToleranceExit()
     const QString typed = OptionsFrame->EdTolerance->text();
     OptionsFrame->EdTolerance->setText(QString::number(iaTolerance->Value));
     errorreport::ShowUsageError(QStringLiteral("La tolérance doit être un nombre entier de millisecondes, pas \"%1\" : "
-                                          "elle reste à %2.")
-                               .arg(typed)
-                               .arg(iaTolerance->Value),
-                           this);
+                                               "elle reste à %2.")
+                                    .arg(typed)
+                                    .arg(iaTolerance->Value),
+                                this);
 }
 
 // ---------------------------------------------------------------------------------------------

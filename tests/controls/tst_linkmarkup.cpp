@@ -284,7 +284,6 @@ void TestLinkMarkup::colourTable()
         QCOMPARE(found, colour);
 }
 
-QTEST_MAIN(TestLinkMarkup)
 void TestLinkMarkup::escapedNames_data()
 {
     QTest::addColumn<QString>("name");
@@ -313,4 +312,5 @@ void TestLinkMarkup::escapedNames()
     QCOMPARE(GetLinkAt(markup, 11 + int(name.size()) + 1).target, QStringLiteral("dest"));
 }
 
+QTEST_MAIN(TestLinkMarkup)
 #include "tst_linkmarkup.moc"
