@@ -63,6 +63,7 @@ private slots:
     void chaining_data();
     void chaining();
     void interruptWhileIdle();
+    void cancelledExitKeepsTheButton();
     void abortStopsScript();
     void muxerChunk_data();
     void muxerChunk();
@@ -655,6 +656,25 @@ void tst_MainWindow::interruptWhileIdle()
     FForm->naAbort->Execute();
     FForm->naFix->Execute();
     QCOMPARE(FForm->State(), TForm1::stRepaired);
+}
+
+// Closing asks where to save; cancelling that question leaves the page as it was.
+void tst_MainWindow::cancelledExitKeepsTheButton()
+{
+    FForm->gp->SetMode(spNone);
+    SkipSavePrompt = false;
+    TSavePrefsForm *prompt = FForm->gp->Prompt();
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, prompt, [prompt] {
+        if (prompt->isVisible())
+            prompt->reject();
+    });
+    closer.start(10);
+    QVERIFY(!FForm->close());
+    QVERIFY(FForm->isVisible());
+    QVERIFY(FForm->MainBtn->isVisible());
+    QCOMPARE(FForm->MainBtn->text(), QStringLiteral("Ouvrir..."));
+    SkipSavePrompt = true;
 }
 
 void tst_MainWindow::abortStopsScript()
