@@ -2,12 +2,15 @@
 
 #include "actions/uSuperAction.h"
 #include "controls/ErrorReport.h"
+#include "matroska/uMatroska.h"
 #include "shell/uCvAppliMan.h"
 #include "workflow/uMain.h"
 
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -15,6 +18,18 @@ namespace {
 // An unattended run that did its file's work but reported a value written wrong, or another error.
 constexpr int UsageError = 64;
 constexpr int ErrorReported = 70;
+constexpr int Interrupted = 130;
+constexpr int SignalCheckMs = 50;
+
+volatile std::sig_atomic_t gSignalled = 0;
+
+// Only flags are set here; the window is closed from the event loop, which stops the muxer.
+void Signalled(int)
+{
+    gSignalled = 1;
+    AnalysisAborted = true;
+    RepairAborted = true;
+}
 
 // With switches that ask to quit, the status and one line on the standard error tell how the
 // run went, as they do for the command-line tool.
@@ -22,6 +37,10 @@ int UnattendedStatus(const TForm1 &form)
 {
     QString line;
     int status = form.Outcome(line);
+    if (gSignalled) {
+        line = QStringLiteral("interrupted");
+        status = Interrupted;
+    }
     if (!line.isEmpty())
         std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
     if (status == 0 && errorreport::ErrorCount() > 0)
@@ -45,6 +64,19 @@ int main(int argc, char *argv[])
 
     TForm1 form;
     form.am->GetSwitch()->OnError = &TimeweldApplication::ReportError;
+    // An unattended run ends on Ctrl+C, SIGTERM or SIGHUP as the command-line tool does.
+    QTimer signalCheck;
+    if (errorreport::Unattended()) {
+        for (int signal : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(signal, Signalled);
+        QObject::connect(&signalCheck, &QTimer::timeout, &form, [&form, &signalCheck] {
+            if (!gSignalled)
+                return;
+            signalCheck.stop();
+            form.close();
+        });
+        signalCheck.start(SignalCheckMs);
+    }
     form.show();
     form.activateWindow();
     const int status = app.exec();

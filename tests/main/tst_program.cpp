@@ -26,6 +26,7 @@ private slots:
     void unreadableIniAtStart_data();
     void unreadableIniAtStart();
     void nameThatIsNotUtf8();
+    void terminatedDuringTheRepair();
 
 private:
     struct Run
@@ -338,6 +339,39 @@ void tst_Program::nameThatIsNotUtf8()
     QCOMPARE(result.status, 1);
     QCOMPARE(result.errors.size(), 1);
     QVERIFY2(result.errors.constFirst().endsWith("its name is not valid UTF-8"), qPrintable(result.errors.constFirst()));
+}
+
+// SIGTERM during an unattended repair stops the muxer and ends the program with status 130.
+// The muxer here is a script that says when it started, then waits.
+void tst_Program::terminatedDuringTheRepair()
+{
+    const QString folder = FDir.filePath("slowmux");
+    QVERIFY(QDir().mkpath(folder));
+    const QString muxer = folder + "/mux";
+    QFile script(muxer);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n"
+                 "if [ \"$1\" = --version ]; then echo \"mkvmerge v80.0 ('x') 64-bit\"; exit 0; fi\n"
+                 ": > \"$(dirname \"$0\")/started\"\n"
+                 "exec sleep 60\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("HOME", FDir.filePath("home"));
+    environment.insert("XDG_CONFIG_HOME", FDir.filePath("home/.config"));
+    environment.insert("XDG_RUNTIME_DIR", FDir.filePath("runtime"));
+    process.setProcessEnvironment(environment);
+    process.start(copyProgram("outcomes"), {"/pn", "/k=" + muxer, "/sf=False", "/sv=" + folder, "/o=" + FMedia, "/x", "/quit"});
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + "/started") || process.state() == QProcess::NotRunning, 60000);
+    QVERIFY2(process.state() == QProcess::Running, process.readAllStandardError().constData());
+    process.terminate();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts), QStringList{"interrupted"});
 }
 
 QTEST_GUILESS_MAIN(tst_Program)
