@@ -2,6 +2,7 @@
 
 #include "actions/uCvActionList.h"
 
+#include "controls/ErrorReport.h"
 #include "pascal/ScriptEngine.h"
 
 #include <QWidget>
@@ -292,9 +293,9 @@ QString TCustomAbstractAction::VariablesOr(const QString &defaultName)
     return Variables;
 }
 
-void TCustomAbstractAction::Record(const QString &line)
+void TCustomAbstractAction::Record(const QString &line) const
 {
-    if (MacroTarget)
+    if (MacroTarget && Recordable)
         MacroTarget->Add(line);
 }
 
@@ -434,7 +435,7 @@ bool TWidestringAction::SaveToPrefs(TCorvellPreferences *gp)
 
 void TIntegerAction::SetValue(int value)
 {
-    Value = value;
+    Value = std::max(value, MinValue);
     Record(Indent + ScriptName + QLatin1Char('(') + QString::number(value) + QStringLiteral(");"));
     Apply();
 }
@@ -470,7 +471,15 @@ void TIntegerAction::ClearBindings()
 
 void TIntegerAction::ApplyText(const QString &text)
 {
-    SetValue(IntegerOr(text, -1));
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok) {
+        errorreport::ShowUsageError(QStringLiteral("%1 attend un nombre entier, pas \"%2\" : la valeur %3 est gardée.")
+                                   .arg(ScriptName, text)
+                                   .arg(Value));
+        return;
+    }
+    SetValue(value);
 }
 
 void TIntegerAction::Apply()
@@ -480,7 +489,13 @@ void TIntegerAction::Apply()
 
 bool TIntegerAction::LoadFromPrefs(TCorvellPreferences *gp)
 {
-    return LoadTyped(this, DefaultValue, gp, &TCorvellPreferences::ReadInteger);
+    const bool loaded = LoadTyped(this, DefaultValue, gp, &TCorvellPreferences::ReadInteger);
+    if (Value < MinValue) {
+        Value = MinValue;
+        if (ApplyWhenLoad)
+            Apply();
+    }
+    return loaded;
 }
 
 bool TIntegerAction::SaveToPrefs(TCorvellPreferences *gp)

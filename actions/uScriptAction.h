@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 
 #include "prefs/uPreferences.h"
 
@@ -66,6 +67,8 @@ public:
     QStringList Comments;
     QString Variables;
     QString Category;
+    // False for an action that a replayed macro must not run (the interruption would stop it).
+    bool Recordable = true;
     TImageChangedEvent OnImageChanged;
 
     virtual bool RegisterInScript(pascal::ScriptEngine *engine) = 0;
@@ -102,7 +105,8 @@ protected:
     void SetImageIndex(int index);
     // Variables gets the class's parameter name when nothing else was given.
     QString VariablesOr(const QString &defaultName);
-    static void Record(const QString &line);
+    // The line goes to the macro recorder, unless the action is left out of macros.
+    void Record(const QString &line) const;
 
 private:
     static QObject *FindOwner(QObject *start);
@@ -187,6 +191,9 @@ public:
 
     int Value = 0;
     int DefaultValue = 0;
+    // A smaller value, whoever gives it (a caller, a switch, a script, the preferences), is
+    // raised to this one.
+    int MinValue = std::numeric_limits<int>::min();
     TPrepareIntegerEvent OnPrepare;
     TPrepareIntegerEvent OnDefault;
     TPrepareIntegerEvent BeforeSave;

@@ -152,10 +152,15 @@ void TCvSwitch::ProcessCommandLine(const QStringList &arguments)
     FFileTaken = false;
     for (const QString &argument : arguments)
         ParseArgument(argument);
-    if (!Requests.IsEmpty())
+    if (!Requests.IsEmpty()) {
         ExecuteRequests();
-    else if (OnNoCommandLine)
-        OnNoCommandLine(nullptr);
+    } else {
+        if (OnNoCommandLine)
+            OnNoCommandLine(nullptr);
+        // A quit switch alone still ends the program.
+        if (QuitRequested)
+            CloseMainWindow();
+    }
     Requests.Clear();
 }
 
@@ -175,8 +180,13 @@ void TCvSwitch::ExecuteRequests()
             QCoreApplication::processEvents();
             const TActionEx *request = Requests.Items(FCurrentRequest);
             TCustomAbstractAction *action = request->Action;
-            if (!action || !action->isEnabled())
+            if (!action)
                 continue;
+            if (!action->isEnabled()) {
+                if (OnDisabled)
+                    OnDisabled(action);
+                continue;
+            }
             if (auto *check = qobject_cast<TCheckAction *>(action)) {
                 if (request->RequestMode == rmPlus)
                     check->SetChecked(true);
@@ -190,10 +200,24 @@ void TCvSwitch::ExecuteRequests()
             QCoreApplication::processEvents();
         }
     } catch (...) {
-        finish();
-        throw;
+        if (!OnError) {
+            finish();
+            throw;
+        }
+        OnError(std::current_exception());
     }
     finish();
+}
+
+bool TCvSwitch::AsksToQuit(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument.isEmpty() || !QStringLiteral("+-/").contains(argument.at(0)))
+            continue;
+        if (argument.mid(1).section(QLatin1Char('='), 0, 0).compare(QLatin1String("quit"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 void TCvSwitch::CloseMainWindow()

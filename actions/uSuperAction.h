@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -68,6 +69,14 @@ public:
     bool QuitRequested = false;
     TNotifyEvent OnActivate;
     TNotifyEvent OnNoCommandLine;
+    // Reports an exception that a request raised; the remaining requests are dropped. Without
+    // it the exception goes on to the caller.
+    std::function<void(std::exception_ptr)> OnError;
+    // Told of a request skipped because its action is disabled.
+    std::function<void(TCustomAbstractAction *action)> OnDisabled;
+
+    // The arguments hold a quit switch: the run is meant to end by itself.
+    static bool AsksToQuit(const QStringList &arguments);
 
     bool Executing() const { return FExecuting; }
     TCustomAbstractAction *DefaultAction() const { return FDefaultAction; }

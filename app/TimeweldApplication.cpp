@@ -1,6 +1,7 @@
 #include "app/TimeweldApplication.h"
 
 #include "controls/EInvalidOperation.h"
+#include "controls/ErrorReport.h"
 #include "prefs/uPreferences.h"
 #include "shell/uScriptFrame.h"
 
@@ -27,10 +28,14 @@ bool TimeweldApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        const QString text = ErrorText(std::current_exception());
-        QMessageBox::critical(activeWindow(), applicationName(), text);
+        ReportError(std::current_exception());
         return false;
     }
+}
+
+void TimeweldApplication::ReportError(std::exception_ptr error)
+{
+    errorreport::ShowError(ErrorText(error));
 }
 
 QString TimeweldApplication::ErrorText(std::exception_ptr error)

@@ -221,6 +221,19 @@ bool LinkMarkupColor(const QString &upperName, QColor &color)
     return true;
 }
 
+QString EscapeLinkMarkup(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('<'))
+            escaped += QStringLiteral("<<>");
+        else if (c.unicode() != 0)
+            escaped += c;
+    }
+    return escaped;
+}
+
 QString LinkMarkupVisibleText(const QString &markup)
 {
     QString text;

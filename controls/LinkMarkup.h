@@ -64,6 +64,11 @@ struct TLinkHit
     TLinkKind kind = lkNone;
 };
 
+// A text from outside (a file name, a path) written so that the markup shows it as it is: each
+// "<" becomes a tag that holds only a visible "<", so no tag and no link can start inside it.
+// A NUL, which would end the markup, is dropped.
+QString EscapeLinkMarkup(const QString &text);
+
 // The visible text of a markup: CR LF for each line-break tag.
 QString LinkMarkupVisibleText(const QString &markup);
 

@@ -197,6 +197,14 @@ bool deleteKey(const QString &path)
     return sync(*settings);
 }
 
+qint64 storeSize(const QString &path)
+{
+    Location location;
+    if (!resolve(path.section(QLatin1Char('\\'), 0, 2), location) || !location.exists || location.isMaker())
+        return 0;
+    return QFileInfo(location.makerFolder() + QLatin1Char('/') + location.application + QStringLiteral(".conf")).size();
+}
+
 QStringList subKeyNames(const QString &path)
 {
     Location location;

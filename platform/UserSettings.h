@@ -28,6 +28,10 @@ bool deleteKey(const QString &path);
 QStringList subKeyNames(const QString &path);
 QStringList valueNames(const QString &path);
 
+// The size in bytes of the file that keeps an application's key (Software\<maker>\<application>);
+// 0 when there is none.
+qint64 storeSize(const QString &path);
+
 // A text comes back as a QString, an integer as an int where the native store keeps kinds (as
 // text otherwise), binary data as a QByteArray. Nothing when the key or the value is missing.
 std::optional<QVariant> value(const QString &path, const QString &name);

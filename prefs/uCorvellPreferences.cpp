@@ -1,5 +1,6 @@
 #include "prefs/uPreferences.h"
 
+#include "controls/ErrorReport.h"
 #include "platform/UserSettings.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QWidget>
 
 namespace usersettings = platform::usersettings;
@@ -141,8 +141,49 @@ void TCorvellPreferences::SetMode(TSavePreferences aMode)
 {
     if (aMode == FMode)
         return;
+    const TSavePreferences before = FMode;
     FMode = aMode;
-    ApplyMode();
+    try {
+        ApplyMode();
+    } catch (...) {
+        FMode = before;
+        throw;
+    }
+}
+
+bool TCorvellPreferences::ChooseMode(TSavePreferences aMode)
+{
+    if (aMode != FMode && !MoveToStore(aMode))
+        return false;
+    if (FMode != spPortable)
+        DeleteIniPrefs();
+    if (FMode != spRegistre)
+        DeleteRegistryPrefs();
+    return true;
+}
+
+bool TCorvellPreferences::MoveToStore(TSavePreferences aMode)
+{
+    const TSavePreferences before = FMode;
+    // The store of this run is let go unsaved: its values go to the new store, and only once
+    // they are there is the old one removed.
+    std::unique_ptr<TPreferencesMan> previous = std::move(FStore);
+    try {
+        FStore = MakeStore(aMode);
+        FMode = aMode;
+        if (OnChangeMode)
+            OnChangeMode(FMode);
+        SaveAll();
+    } catch (const EPreferencesFileError &error) {
+        FStore = std::move(previous);
+        FMode = before;
+        if (OnChangeMode)
+            OnChangeMode(FMode);
+        errorreport::ShowError(error.Message()
+                               + QStringLiteral("\nLes préférences restent enregistrées comme avant."));
+        return false;
+    }
+    return true;
 }
 
 bool TCorvellPreferences::OpenKey(const QString &name)
@@ -203,6 +244,12 @@ TSavePreferences TCorvellPreferences::DetectMode() const
 {
     if (QFileInfo::exists(IniFileName()))
         return spPortable;
+    if (usersettings::storeSize(RegistryPath()) > MaxPreferencesFileSize)
+        throw EPreferencesFileError(
+            QStringLiteral("Les préférences de %1 dépassent %2 Mo : elles sont ignorées et les valeurs par défaut "
+                           "sont utilisées.")
+                .arg(RegistryPath())
+                .arg(MaxPreferencesFileSize / (1024 * 1024)));
     TRegPreferencesMan registry(RegistryPath(), false);
     QString exeName;
     registry.ReadString(QStringLiteral("Exename"), exeName);
@@ -211,33 +258,47 @@ TSavePreferences TCorvellPreferences::DetectMode() const
     return spNone;
 }
 
-void TCorvellPreferences::ApplyMode()
+std::unique_ptr<TPreferencesMan> TCorvellPreferences::MakeStore(TSavePreferences aMode) const
 {
-    ReplaceStore(std::make_unique<TNonePreferencesMan>());
-    switch (FMode) {
+    switch (aMode) {
     case spRegistre:
-        FStore = std::make_unique<TRegPreferencesMan>(RegistryPath(), true);
-        break;
+        return std::make_unique<TRegPreferencesMan>(RegistryPath(), true);
     case spPortable:
-        FStore = std::make_unique<TIniPreferencesMan>(IniFileName(), true);
-        break;
+        return std::make_unique<TIniPreferencesMan>(IniFileName(), true);
     case spNone:
         break;
     }
-    if (OnChangeMode)
-        OnChangeMode(FMode);
-    if (FMode != spPortable)
-        DeleteIniPrefs();
-    if (FMode != spRegistre)
-        DeleteRegistryPrefs();
+    return std::make_unique<TNonePreferencesMan>();
 }
 
-void TCorvellPreferences::WriteHeader()
+// Opens the store of the current mode for this run; stores of the other modes are left alone.
+void TCorvellPreferences::ApplyMode()
 {
-    FStore->WriteString(QStringLiteral("Version"), FVersion)
+    ReplaceStore(MakeStore(FMode));
+    if (OnChangeMode)
+        OnChangeMode(FMode);
+}
+
+bool TCorvellPreferences::WriteHeader()
+{
+    return FStore->WriteString(QStringLiteral("Version"), FVersion)
         && FStore->WriteString(QStringLiteral("Dernière Sauvegarde"),
                               SaveTimeText(QDateTime::currentDateTime(), QLocale::system()))
         && FStore->WriteString(QStringLiteral("ExeName"), QDir::toNativeSeparators(FExeName));
+}
+
+// Writes the header and the owner's values into the store and, for the ini store, its file.
+void TCorvellPreferences::SaveAll()
+{
+    if (FMode == spNone)
+        return;
+    if (!WriteHeader())
+        throw EPreferencesFileError(QStringLiteral("Les préférences n'ont pas pu être enregistrées dans %1.")
+                                        .arg(RegistryPath()));
+    if (OnSavePrefs)
+        OnSavePrefs(this);
+    if (const auto *ini = dynamic_cast<const TIniPreferencesMan *>(FStore.get()))
+        ini->Save();
 }
 
 bool TCorvellPreferences::eventFilter(QObject *watched, QEvent *event)
@@ -255,11 +316,20 @@ bool TCorvellPreferences::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+// A store that cannot be read is reported and left as it is; the run starts from the defaults.
 void TCorvellPreferences::ShowHook()
 {
     QCoreApplication::processEvents();
-    FMode = DetectMode();
-    ApplyMode();
+    try {
+        FMode = DetectMode();
+        ApplyMode();
+    } catch (const EPreferencesFileError &error) {
+        FStore = std::make_unique<TNonePreferencesMan>();
+        FMode = spNone;
+        if (OnChangeMode)
+            OnChangeMode(FMode);
+        errorreport::ShowError(error.Message());
+    }
     if (OnLoadPrefs)
         OnLoadPrefs(this);
 }
@@ -273,20 +343,23 @@ void TCorvellPreferences::CloseQueryHook(QEvent *event)
 
     FPrompt->setWindowTitle(QStringLiteral("Enregistrement des préférences de %1").arg(FTitre));
     FPrompt->SetSettingsFile(SettingsFileOf(FTitre));
-    if (FMode == spNone && !SkipSavePrompt) {
+    // Nobody answers a question in an unattended run: it saves only where a mode was given.
+    if (FMode == spNone && !SkipSavePrompt && !errorreport::Unattended()) {
         FPrompt->exec();
         if (!FPrompt->Confirmed()) {
             event->ignore();
             return;
         }
-        FMode = FPrompt->ChosenMode();
-        ApplyMode();
+        ChooseMode(FPrompt->ChosenMode());
+    } else {
+        try {
+            SaveAll();
+        } catch (const EPreferencesFileError &error) {
+            errorreport::ShowError(error.Message());
+        }
     }
-    if (FMode != spNone) {
-        WriteHeader();
-        if (OnSavePrefs)
-            OnSavePrefs(this);
-    }
+    // Saved: nothing is written again when the store is let go.
+    FStore = std::make_unique<TNonePreferencesMan>();
     ReleaseOwner();
 }
 
@@ -308,7 +381,7 @@ void TCorvellPreferences::ReplaceStore(std::unique_ptr<TPreferencesMan> store)
     try {
         ini->Save();
     } catch (const EPreferencesFileError &error) {
-        QMessageBox::warning(nullptr, FTitre, error.Message());
+        errorreport::ShowError(error.Message());
     }
 }
 

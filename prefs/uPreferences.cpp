@@ -275,6 +275,10 @@ TIniPreferencesMan::TIniPreferencesMan(const QString &fileName, bool canCreate)
 {
     QFile file(fileName);
     if (file.exists()) {
+        if (file.size() > MaxPreferencesFileSize)
+            throw EPreferencesFileError(QStringLiteral("Le fichier de préférences %1 dépasse %2 Mo : il n'est pas lu.")
+                                            .arg(fileName)
+                                            .arg(MaxPreferencesFileSize / (1024 * 1024)));
         if (!file.open(QIODevice::ReadOnly))
             throw EPreferencesFileError(QStringLiteral("Le fichier de préférences %1 n'a pas pu être lu : %2")
                                             .arg(fileName, file.errorString()));
@@ -421,7 +425,9 @@ bool TIniPreferencesMan::ReadInteger(const QString &name, qint32 &value)
         return false;
     bool ok = false;
     const qint32 number = text.trimmed().toInt(&ok);
-    value = ok ? number : 0;
+    if (!ok)
+        return false;
+    value = number;
     return true;
 }
 

@@ -83,6 +83,9 @@ private:
     QString FOpenKey;
 };
 
+// A preferences file larger than this is not read: no settings come near it.
+constexpr qint64 MaxPreferencesFileSize = 4 * 1024 * 1024;
+
 // Raised when the ini file cannot be read or written.
 class EPreferencesFileError : public std::runtime_error
 {
@@ -99,7 +102,7 @@ private:
 class TIniPreferencesMan : public TPreferencesMan
 {
 public:
-    // Throws EPreferencesFileError when an existing file cannot be read.
+    // Throws EPreferencesFileError when an existing file cannot be read or is too large.
     TIniPreferencesMan(const QString &fileName, bool canCreate);
 
     bool GetValueNames(QStringList &list) override;
@@ -182,7 +185,13 @@ public:
     void setversion(const QString &value) { FVersion = value; }
 
     TSavePreferences Mode() const { return FMode; }
+    // The mode of this run (a switch, a script): the stores of the other modes are kept.
+    // Throws EPreferencesFileError, the mode unchanged, when the new store cannot be read.
     void SetMode(TSavePreferences aMode);
+    // The mode the user chose: this run's values are written to the new store first, and the
+    // other stores are removed only once that worked. A failure is reported, the mode and the
+    // stores stay as they were, and the answer is false.
+    bool ChooseMode(TSavePreferences aMode);
 
     TChangeModeEvent OnChangeMode;
     TLoadPrefsEvent OnLoadPrefs;
@@ -199,9 +208,10 @@ public:
     bool WriteString(const QString &name, const QString &value);
     bool WriteRect(const QString &name, const QRect &value);
 
+    // Throws EPreferencesFileError when the stored settings are too large to be read.
     TSavePreferences DetectMode() const;
     void ApplyMode();
-    void WriteHeader();
+    bool WriteHeader();
 
     QString ExeName() const { return FExeName; }
     QString ExeFolder() const { return FExeFolder; }
@@ -220,6 +230,9 @@ private:
     void CloseQueryHook(QEvent *event);
     void ReleaseOwner();
     void ReplaceStore(std::unique_ptr<TPreferencesMan> store);
+    std::unique_ptr<TPreferencesMan> MakeStore(TSavePreferences aMode) const;
+    bool MoveToStore(TSavePreferences aMode);
+    void SaveAll();
     void DeleteIniPrefs();
     void DeleteRegistryPrefs();
 

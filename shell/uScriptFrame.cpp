@@ -1,5 +1,7 @@
 #include "shell/uScriptFrame.h"
 
+#include "controls/ErrorReport.h"
+
 #include "shell/uAbout.h"
 
 #include "actions/uCvScript.h"
@@ -11,7 +13,6 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -70,9 +71,17 @@ QPushButton *NewButton(QWidget *parent, const QString &caption, const QRect &bou
     return button;
 }
 
+// Each filter shows the text before its last parentheses, and matches the patterns inside them:
+// "Tous Fichiers (*.*)" is read, and every file is listed, with or without an extension.
+QStringList ScriptFileFilters()
+{
+    return {QStringLiteral("Fichiers textes (*.txt) (*.txt)"), QStringLiteral("Tous Fichiers (*.*) (*)")};
+}
+
 QFileDialog *NewScriptDialog(QWidget *parent, const QString &title, QFileDialog::AcceptMode mode)
 {
     auto *dialog = new QFileDialog(parent, title);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setAcceptMode(mode);
     dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog->setDefaultSuffix(QStringLiteral("txt"));
@@ -213,9 +222,7 @@ TScriptFrame::TScriptFrame(QWidget *parent)
     sd = NewScriptDialog(this, QStringLiteral("Enregistrer le script"), QFileDialog::AcceptSave);
 
     CvScript = new TCvScript(this);
-    CvScript->SetShowMessageHook([this](const QString &text) {
-        QMessageBox::information(window(), QApplication::applicationName(), text, QMessageBox::Ok);
-    });
+    CvScript->SetShowMessageHook([this](const QString &text) { errorreport::ShowInformation(text, window()); });
 
     connect(LoadBtn, &QPushButton::clicked, this, &TScriptFrame::LoadBtnClick);
     connect(SaveBtn, &QPushButton::clicked, this, &TScriptFrame::SaveBtnClick);
@@ -275,14 +282,14 @@ void TScriptFrame::SaveScript(const QString &fileName)
 
 void TScriptFrame::LoadBtnClick()
 {
-    od->setNameFilters({QStringLiteral("Fichiers textes (*.txt)"), QStringLiteral("Tous Fichiers (*)")});
+    od->setNameFilters(ScriptFileFilters());
     if (od->exec() == QDialog::Accepted && !od->selectedFiles().isEmpty())
         LoadScript(od->selectedFiles().constFirst());
 }
 
 void TScriptFrame::SaveBtnClick()
 {
-    sd->setNameFilters({QStringLiteral("Fichiers textes (*.txt)"), QStringLiteral("Tous Fichiers (*)")});
+    sd->setNameFilters(ScriptFileFilters());
     if (sd->exec() == QDialog::Accepted && !sd->selectedFiles().isEmpty())
         SaveScript(sd->selectedFiles().constFirst());
 }

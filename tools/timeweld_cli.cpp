@@ -1,4 +1,5 @@
 #include "matroska/RepairFiles.h"
+#include "matroska/Tolerance.h"
 #include "matroska/uMatroska.h"
 #include "platform/PlatformPaths.h"
 #include "workflow/CvSnippets.h"
@@ -219,10 +220,8 @@ QString parse(QStringList arguments, Options &options)
                 return QStringLiteral("%1 needs a value").arg(argument);
             const QString value = arguments.takeFirst();
             if (argument == QLatin1String("--tolerance")) {
-                bool ok = false;
-                options.tolerance = value.toInt(&ok);
-                if (!ok)
-                    return QStringLiteral("--tolerance needs a whole number of milliseconds");
+                if (!ReadTolerance(value, options.tolerance))
+                    return QStringLiteral("--tolerance needs a whole number of milliseconds, not \"%1\"").arg(value);
             } else if (argument == QLatin1String("--temp")) {
                 options.tempFolder = value;
             } else if (argument == QLatin1String("--mkvmerge")) {

@@ -4,12 +4,16 @@
 #include "actions/uCvScript.h"
 #include "actions/uScriptAction.h"
 #include "actions/uSuperAction.h"
+#include "controls/ErrorReport.h"
+#include "controls/LinkMarkup.h"
 #include "controls/uLinkEdit.h"
 #include "controls/uShortcutToolButton.h"
 #include "controls/uTextGauges.h"
 #include "controls/uWideFileCtrl.h"
 #include "matroska/RepairFiles.h"
+#include "matroska/Tolerance.h"
 #include "platform/EventPump.h"
+#include "platform/FileNames.h"
 #include "prefs/uPreferences.h"
 #include "shell/uAbout.h"
 #include "shell/uCvAppliMan.h"
@@ -20,14 +24,15 @@
 #include "workflow/uDos.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -47,6 +52,9 @@ constexpr int ToolBarHeight = 40;
 constexpr int ButtonSize = 32;
 constexpr int ClientWidth = 707;
 constexpr int ClientHeight = 435;
+// The options page is drawn smaller; the window gives it this size.
+constexpr int OptionsWidth = 697;
+constexpr int OptionsHeight = 361;
 
 const QColor Purple(0x80, 0x00, 0x80);
 const QColor Navy(0x00, 0x00, 0x80);
@@ -69,6 +77,7 @@ const QString WelcomeText = QStringLiteral(
     "encore le <link paste>coller</link> (avec CTRL+V) ou le bouton coller s'il a été copié dans le "
     "presse-papiers.<br><br>L'analyse du fichier commencera immédiatement, et peut durer jusqu'à "
     "quelques minutes.");
+constexpr int WelcomeTextSize = 10;
 const QString EscapeText = QStringLiteral(
     "<br><br><br><br>Vous pouvez l'interrompre en tapant sur la touche <link esc>Echap</link> du "
     "clavier ou en cliquant sur le bouton <link esc>Echap</link> ci-dessous.");
@@ -213,6 +222,8 @@ void TForm1::CreateParts()
     Bevel1->setGeometry(0, 0, ClientWidth, 2);
 
     StaticText1 = new TFileCaption(client);
+    // A file name is shown as it is, never read as rich text.
+    StaticText1->setTextFormat(Qt::PlainText);
     StaticText1->setGeometry(32, 64 - top, ClientWidth - 64, 28);
     StaticText1->setFont(Arial(20, true));
     QPalette captionPalette = StaticText1->palette();
@@ -233,7 +244,11 @@ void TForm1::CreateParts()
     leComment->setReadOnly(true);
     leComment->setAcceptDrops(false);
     leComment->setFrameShape(QFrame::NoFrame);
-    leComment->setFont(Arial(17));
+    // The welcome text opens size 10 and later texts close their sizes back to the pane's own:
+    // the pane has that size too, so every page reads at one size.
+    QFont commentFont(QStringLiteral("Arial"));
+    commentFont.setPointSize(WelcomeTextSize);
+    leComment->setFont(commentFont);
     QPalette commentPalette = leComment->palette();
     commentPalette.setColor(QPalette::Base, palette().color(QPalette::Button));
     commentPalette.setColor(QPalette::Text, Qt::black);
@@ -263,6 +278,7 @@ void TForm1::CreateParts()
 
     OptionsFrame = new TOptionsFrame(client);
     OptionsFrame->setObjectName(QStringLiteral("OptionsFrame"));
+    OptionsFrame->resize(OptionsWidth, OptionsHeight);
     OptionsFrame->move(-OptionsFrame->width(), -OptionsFrame->height());
 
     od = new QFileDialog(this, QStringLiteral("Saisir un fichier MKV"));
@@ -412,6 +428,8 @@ void TForm1::FormCreate()
 
     setAcceptDrops(true);
     ShowState(stWelcome);
+    // A file copied while the window is active can be pasted at once.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TForm1::applicationActivate);
 
     al->SetPascalScript(am->GetScript());
     al->SetSwitch(am->GetSwitch());
@@ -430,9 +448,11 @@ void TForm1::FormCreate()
     platform::setLaunchFailedHandler([this](platform::Launcher launcher, const QString &target) {
         StatusBar1->showMessage(LaunchFailedText(launcher, target));
     });
-    am->GetScript()->SetShowMessageHook([this](const QString &text) {
-        QMessageBox::information(this, QStringLiteral("Timeweld"), text);
-    });
+    am->GetSwitch()->OnDisabled = [this](TCustomAbstractAction *action) {
+        if (action == naFix)
+            FRepairAsked = true;
+    };
+    am->GetScript()->SetShowMessageHook([this](const QString &text) { errorreport::ShowInformation(text, this); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -447,6 +467,12 @@ void TForm1::OpenFile(const QString &path)
     FichierAnalyse.reset();
     FAnalysedWithGaps = false;
     UpdateFixEnabled();
+    FRepairAsked = false;
+    FLossyName = platform::lossyFileName(path);
+    if (FLossyName) {
+        ShowState(stOpenError, path);
+        return;
+    }
     auto analyser = std::make_unique<TAnalyseFichierMKV>(path);
     if (OpenFailed) {
         ShowState(stOpenError, path);
@@ -460,6 +486,7 @@ void TForm1::RunAnalysis()
 {
     if (!FichierAnalyse || Refused())
         return;
+    CommitTolerance();
     const QString path = FichierAnalyse->FileName;
     bool succeeded = false;
     {
@@ -528,7 +555,7 @@ QString TForm1::ReportText() const
         QStringLiteral("<br><br>Le fichier <i>mkvmerge</i> n'a pas été trouvé par <i>Timeweld</i> (")
         + MkvmergeTried(waFichiermkvmerge->Value)
         + QStringLiteral(").<br>Il est donc impossible de lancer la réparation de la vidéo <i>")
-        + QFileInfo(FichierAnalyse->FileName).fileName()
+        + EscapeLinkMarkup(QFileInfo(FichierAnalyse->FileName).fileName())
         + QStringLiteral("</i>.<br>Installez-le avec <i>apt install mkvtoolnix</i>, ou vérifiez s'il est présent et "
                          "indiquez sa localisation dans les réglages (F10)");
     if (gaps == 0)
@@ -554,7 +581,7 @@ void TForm1::ShowState(TState state, const QString &path)
         action = waOpenFile;
         break;
     case stAnalysing:
-        text = QStringLiteral("<br><br>Veuillez patienter pendant l'analyse du fichier<br><b>") + path
+        text = QStringLiteral("<br><br>Veuillez patienter pendant l'analyse du fichier<br><b>") + EscapeLinkMarkup(path)
             + QStringLiteral("</b>") + EscapeText;
         progress = true;
         action = naAbort;
@@ -565,32 +592,38 @@ void TForm1::ShowState(TState state, const QString &path)
             action = naFix;
         break;
     case stOpenError:
+        if (FLossyName) {
+            text = QStringLiteral("<br><br>Le nom du fichier <b>") + EscapeLinkMarkup(path)
+                + QStringLiteral("</b> n'est pas un texte UTF-8 valide : Timeweld ne l'ouvre pas, pour ne pas en "
+                                 "ouvrir un autre à sa place.<br>Renommez-le, puis ouvrez-le à nouveau.");
+            break;
+        }
         text = QStringLiteral("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'ouverture du "
                               "fichier <b>")
-            + path
+            + EscapeLinkMarkup(path)
             + QStringLiteral("</b><br>Vérifiez s'il existe réellement, ou s'il n'est pas bloqué par une autre "
                              "application ");
         break;
     case stAnalysisError:
         text = QStringLiteral("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'analyse du "
                               "fichier <b>")
-            + path
+            + EscapeLinkMarkup(path)
             + QStringLiteral("</b><br>Il est possible que ce fichier ne respecte pas les spécifications des vidéos "
                              ".mkv ou contienne des erreurs que Timeweld ne sait pas corriger.");
         if (!FFailureDetail.isEmpty())
-            text += QStringLiteral("<br><br>") + FFailureDetail;
+            text += QStringLiteral("<br><br>") + EscapeLinkMarkup(FFailureDetail);
         break;
     case stAnalysisInterrupted:
         text = QStringLiteral("L'analyse a été interrompue par l'utilisateur.");
         break;
     case stRepairing:
-        text = QStringLiteral("<br><br>Veuillez patienter pendant la création du fichier<br><b>") + FichierCorrige
+        text = QStringLiteral("<br><br>Veuillez patienter pendant la création du fichier<br><b>") + EscapeLinkMarkup(FichierCorrige)
             + QStringLiteral("</b>.") + EscapeText;
         progress = true;
         action = naAbort;
         break;
     case stRepaired:
-        text = QStringLiteral("<br><br>Le fichier <link dest>") + FichierCorrige
+        text = QStringLiteral("<br><br>Le fichier <link dest>") + EscapeLinkMarkup(FichierCorrige)
             + QStringLiteral("</link> a été créé.<br><br>Vous pouvez cliquer sur le lien pour l'atteindre.")
             + RepairReportText();
         break;
@@ -603,9 +636,9 @@ void TForm1::ShowState(TState state, const QString &path)
             ? QStringLiteral("<br><br>La <color Maroon>réparation</color> n'a pas été lancée.<br><br>")
             : QStringLiteral("<br><br>Une <color Maroon>erreur</color> inattendue s'est produite lors de la "
                              "création du fichier <b>")
-                + FichierCorrige + QStringLiteral("</b>.<br><br>");
+                + EscapeLinkMarkup(FichierCorrige) + QStringLiteral("</b>.<br><br>");
         text += (FFailureDetail.isEmpty() ? QStringLiteral("Vérifier si vous avez une version correcte et récente de mkvmerge.")
-                                        : FFailureDetail);
+                                        : EscapeLinkMarkup(FFailureDetail));
         break;
     }
     FFailureDetail.clear();
@@ -697,12 +730,59 @@ QString TForm1::RepairReportText() const
     return text;
 }
 
+int TForm1::Outcome(QString &line) const
+{
+    const QString file = FichierAnalyse ? FichierAnalyse->FileName : StaticText1->Caption();
+    switch (FState) {
+    case stWelcome:
+        line.clear();
+        return 0;
+    case stOpenError:
+        line = QStringLiteral("cannot open %1").arg(file);
+        if (FLossyName)
+            line += QStringLiteral(": its name is not valid UTF-8");
+        return 1;
+    case stAnalysisError:
+        line = QStringLiteral("analysis failed: %1").arg(FichierAnalyse ? FichierAnalyse->FailureReason : file);
+        return 2;
+    case stAnalysing:
+    case stRepairing:
+    case stAnalysisInterrupted:
+    case stRepairInterrupted:
+        line = QStringLiteral("interrupted");
+        return 130;
+    case stRepairError:
+        line = QStringLiteral("repair failed: %1").arg(FichierAnalyse ? FichierAnalyse->RepairFailureReason : file);
+        return 3;
+    case stRepaired:
+        line = QStringLiteral("output: %1").arg(FichierCorrige);
+        return 0;
+    case stReport:
+        break;
+    }
+    const int gaps = FichierAnalyse ? FichierAnalyse->GapCount : 0;
+    // A repair asked for and never started is no success.
+    if (FRepairAsked && gaps > 0) {
+        line = MkvmergeFound ? QStringLiteral("repair failed: the repair did not start")
+                             : QStringLiteral("repair failed: mkvmerge not found, give it with /k=");
+        return 3;
+    }
+    line = QStringLiteral("gaps: %1").arg(gaps);
+    return 0;
+}
+
 void TForm1::Interrupt()
 {
-    MainBtn->hide();
+    TCvScript *script = am->GetScript();
+    const bool scriptRunning = script && script->isRunning();
+    // Esc when nothing runs changes nothing; the page shown after a step brings the button back.
+    if (!FRunning && !scriptRunning)
+        return;
+    if (FRunning)
+        MainBtn->hide();
     AnalysisAborted = true;
     RepairAborted = true;
-    if (TCvScript *script = am->GetScript())
+    if (script)
         script->AbortScript();
     TerminateConsoleProgram();
 }
@@ -901,10 +981,10 @@ bool TForm1::waFichiermkvmergeDefault(QString &value)
 
 void TForm1::waFichiermkvmergeApply(const QString &value)
 {
+    // Any program the user names will do (a wrapper script, a versioned name): it only ever runs
+    // with --version or for a repair.
     const QFileInfo file(value);
-    const QString name = file.fileName().toLower();
-    MkvmergeFound = !value.isEmpty() && file.isFile()
-        && (name == QLatin1String("mkvmerge") || name == QLatin1String("mkvmerge.exe"));
+    MkvmergeFound = !value.isEmpty() && file.isFile() && file.isExecutable();
     OptionsFrame->memoNoFile->setVisible(!MkvmergeFound);
     OptionsFrame->SetMkvmergeTried(MkvmergeTried(value));
     if (MkvmergeFound)
@@ -956,8 +1036,7 @@ void TForm1::baCouperApply(bool value)
 
 bool TForm1::iaTolerancePrepare(int &value)
 {
-    if (value < 10)
-        value = 10;
+    value = RuledTolerance(value);
     return true;
 }
 
@@ -968,6 +1047,7 @@ void TForm1::iaToleranceApply(int value)
 
 void TForm1::naFixApply()
 {
+    FRepairAsked = true;
     RequestRepair();
 }
 
@@ -995,11 +1075,21 @@ void TForm1::gpLoadPrefs(TCorvellPreferences *sender)
     sender->OpenKey(objectName());
     am->LoadFromPrefs(sender);
     al->LoadFromPrefs(sender);
+    // A stored tolerance that is no number was not read: the value stays, the user hears why.
+    const QString stored = sender->ReadString(iaTolerance->ScriptName, QString());
+    int tolerance = 0;
+    if (!stored.isEmpty() && !ReadTolerance(stored, tolerance))
+        errorreport::ShowWarning(QStringLiteral("La tolérance enregistrée \"%1\" n'est pas un nombre entier : "
+                                                "elle reste à %2.")
+                                     .arg(stored)
+                                     .arg(iaTolerance->Value),
+                                 this);
     sender->CloseKey();
 }
 
 void TForm1::gpSavePrefs(TCorvellPreferences *sender)
 {
+    CommitTolerance();
     sender->OpenKey(objectName());
     al->SaveToPrefs(sender);
     am->SaveToPrefs(sender);
@@ -1014,7 +1104,11 @@ void TForm1::gpChangeMode(TSavePreferences aMode)
 void TForm1::OptionsFramergPrefsClick()
 {
     const TSavePreferences before = gp->Mode();
-    switch (OptionsFrame->rgPrefs->ItemIndex()) {
+    const auto chosen = TSavePreferences(OptionsFrame->rgPrefs->ItemIndex());
+    // The user's choice moves the stored values; the action then only records it.
+    if (!gp->ChooseMode(chosen))
+        return;
+    switch (chosen) {
     case spRegistre:
         naPrefsReg->Execute();
         break;
@@ -1059,11 +1153,28 @@ void TForm1::OptionsFramecbCouperClick()
     baCouper->SetValue(OptionsFrame->cbCouper->isChecked());
 }
 
+// A tolerance typed on the options page counts even when the field was never left (a dialog
+// opened from the keyboard, a file dropped): it is taken before it is used or saved.
+void TForm1::CommitTolerance()
+{
+    if (OptionsFrame->EdTolerance->text() != QString::number(iaTolerance->Value))
+        OptionsFrameEdToleranceExit();
+}
+
 void TForm1::OptionsFrameEdToleranceExit()
 {
-    bool ok = false;
-    const int value = OptionsFrame->EdTolerance->text().toInt(&ok, 10);
-    iaTolerance->SetValue(ok ? value : 500);
+    int value = iaTolerance->Value;
+    if (ReadTolerance(OptionsFrame->EdTolerance->text(), value)) {
+        iaTolerance->SetValue(value);
+        return;
+    }
+    const QString typed = OptionsFrame->EdTolerance->text();
+    OptionsFrame->EdTolerance->setText(QString::number(iaTolerance->Value));
+    errorreport::ShowUsageError(QStringLiteral("La tolérance doit être un nombre entier de millisecondes, pas \"%1\" : "
+                                               "elle reste à %2.")
+                                    .arg(typed)
+                                    .arg(iaTolerance->Value),
+                                this);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -143,6 +143,10 @@ public:
     // An analysis or a repair is running: new files, repairs and scripts are refused meanwhile.
     bool Running() const { return FRunning; }
     TState State() const { return FState; }
+    // The outcome of the run with the statuses of the command-line tool (0 done, 1 open failed,
+    // 2 analysis failed, 3 repair failed, 130 interrupted) and a line that tells it; the line is
+    // empty when no file was opened.
+    int Outcome(QString &line) const;
     TCustomAbstractAction *MainAction() const { return FMainAction; }
 
     // Window handlers.
@@ -188,6 +192,7 @@ public:
     void OptionsFramecbEnchainerClick();
     void OptionsFramecbCouperClick();
     void OptionsFrameEdToleranceExit();
+    void CommitTolerance();
 
     // Message pane links.
     void leCommentCustomLinkHint(const QString &link, QString &hint);
@@ -221,6 +226,8 @@ private:
     QPointer<TCustomAbstractAction> FMainAction;
     QMetaObject::Connection FMainActionChanged;
     bool FRunning = false;
+    bool FRepairAsked = false;
+    bool FLossyName = false;
     bool FCloseRequested = false;
     bool FScriptButtonWasEnabled = true;
     // The last analysis ended well and found gaps.

@@ -5,6 +5,7 @@
 #include "actions/uCvActionList.h"
 #include "actions/uScriptAction.h"
 #include "prefs/uPreferences.h"
+#include "matroska/Tolerance.h"
 #include "shell/uCvAppliMan.h"
 
 namespace {
@@ -78,6 +79,7 @@ void TForm1::CreateActions()
         "naAbort", QStringLiteral("Echap"), QKeySequence(Qt::Key_Escape),
         QStringLiteral("Abort"), QStringLiteral("esc"), Corvell, false, true, QString(), 5,
         QStringLiteral("Interrompre l'analyse ou la réparation."), QString()});
+    naAbort->Recordable = false;
     waOpenParentFolder = Declare<TWidestringAction>(al, {
         "waOpenParentFolder", QStringLiteral("OpenParentFolder"), QKeySequence(Qt::Key_F8),
         QStringLiteral("OpenParentFolder"), QStringLiteral("p"), Corvell, false, true,
@@ -134,6 +136,7 @@ void TForm1::CreateActions()
                        "de corrections dont l'accumulation peut être gênante.")});
     iaTolerance->DefaultValue = 500;
     iaTolerance->Value = 500;
+    iaTolerance->MinValue = MinimumTolerance;
     baEnchainer = Declare<TBooleanAction>(al, {
         "baEnchainer", QStringLiteral("Enchainer"), QKeySequence(),
         QStringLiteral("Enchainer"), QStringLiteral("e"), Corvell, true, true,

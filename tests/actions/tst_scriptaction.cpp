@@ -1,5 +1,6 @@
 #include "actions/uCvActionList.h"
 #include "actions/uScriptAction.h"
+#include "controls/ErrorReport.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
@@ -427,26 +428,39 @@ void tst_ScriptAction::booleanText()
 void tst_ScriptAction::integerText_data()
 {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<bool>("number");
     QTest::addColumn<int>("expected");
-    QTest::newRow("decimal") << "250" << 250;
-    QTest::newRow("negative") << "-7" << -7;
-    QTest::newRow("not a number") << "abc" << -1;
-    QTest::newRow("trailing letters") << "12abc" << -1;
-    QTest::newRow("empty") << "" << -1;
-    QTest::newRow("beyond 32 bits") << "2147483648" << -1;
+    const int none = std::numeric_limits<int>::min();
+    QTest::newRow("decimal") << "250" << none << true << 250;
+    QTest::newRow("negative") << "-7" << none << true << -7;
+    QTest::newRow("below the minimum") << "-7" << 10 << true << 10;
+    QTest::newRow("at the minimum") << "10" << 10 << true << 10;
+    QTest::newRow("not a number") << "abc" << none << false << 33;
+    QTest::newRow("trailing letters") << "12abc" << 10 << false << 33;
+    QTest::newRow("empty") << "" << none << false << 33;
+    QTest::newRow("beyond 32 bits") << "2147483648" << none << false << 33;
 }
 
+// A text that is no number is refused with a message and changes nothing.
 void tst_ScriptAction::integerText()
 {
     QFETCH(QString, text);
+    QFETCH(int, minimum);
+    QFETCH(bool, number);
     QFETCH(int, expected);
 
+    errorreport::SetUnattended(true);
     TIntegerAction ia(nullptr);
+    ia.MinValue = minimum;
+    ia.Value = 33;
     QList<int> applied;
     ia.OnApply = [&](int v) { applied << v; };
+    const int errors = errorreport::UsageErrorCount();
     ia.ApplyText(text);
     QCOMPARE(ia.Value, expected);
-    QCOMPARE(applied, QList<int>{expected});
+    QCOMPARE(applied, number ? QList<int>{expected} : QList<int>{});
+    QCOMPARE(errorreport::UsageErrorCount(), errors + (number ? 0 : 1));
 }
 
 void tst_ScriptAction::rectText_data()

@@ -1,6 +1,8 @@
 #include "actions/uCvActionList.h"
 #include "actions/uSuperAction.h"
+#include "controls/ErrorReport.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QWidget>
@@ -122,6 +124,9 @@ private slots:
     void firstFileArgumentOpens();
     void quitClosesAfterTheLastRequest();
     void errorEndsTheRun();
+    void errorGoesToTheReport();
+    void asksToQuit_data();
+    void asksToQuit();
 
     void firstActivationProcessesOnce();
     void failedActivationProcessesAgain();
@@ -238,8 +243,11 @@ void tst_SuperAction::commandLine_data()
         << QStringList{"Script(True)", "Script(False)"};
     QTest::newRow("every prefix applies a no-value action") << QStringList{"+x", "-x", "/x=zz"}
         << QStringList{"Fix", "Fix", "Fix"};
-    QTest::newRow("prefix ignored for a typed action") << QStringList{"-e=vrai", "+tol=abc"}
-        << QStringList{"Enchainer(true)", "Tolerance(-1)"};
+    QTest::newRow("prefix ignored for a typed action") << QStringList{"-e=vrai", "+tol=250"}
+        << QStringList{"Enchainer(true)", "Tolerance(250)"};
+    // The refusal is reported (on the standard error here) and the run goes on.
+    QTest::newRow("a value that is no number is refused") << QStringList{"/tol=abc", "-e=vrai"}
+        << QStringList{"Enchainer(true)"};
     QTest::newRow("disabled action skipped") << QStringList{"/em", "/tol=3"} << QStringList{"Tolerance(3)"};
     QTest::newRow("open, repair") << QStringList{"/o=/films/a b.mkv", "/x"}
         << QStringList{"OpenFile(/films/a b.mkv)", "Fix"};
@@ -304,21 +312,23 @@ void tst_SuperAction::commandLine()
 void tst_SuperAction::noRequestRaisesNoCommandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("no arguments") << QStringList{};
-    QTest::newRow("quit alone") << QStringList{"/quit"};
-    QTest::newRow("only unknown switches") << QStringList{"/zz", "film.mkv"};
+    QTest::addColumn<QStringList>("log");
+    QTest::newRow("no arguments") << QStringList{} << QStringList{};
+    QTest::newRow("quit alone still closes") << QStringList{"/quit"} << QStringList{"close"};
+    QTest::newRow("only unknown switches") << QStringList{"/zz", "film.mkv"} << QStringList{};
 }
 
 void tst_SuperAction::noRequestRaisesNoCommandLine()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QStringList, log);
 
     Program p;
     QList<QObject *> senders;
     p.Switch.OnNoCommandLine = [&](QObject *sender) { senders << sender; };
     p.Switch.ProcessCommandLine(arguments);
     QCOMPARE(senders, QList<QObject *>{nullptr});
-    QVERIFY(p.log.isEmpty());
+    QCOMPARE(p.log, log);
 }
 
 void tst_SuperAction::quitClosesAfterTheLastRequest()
@@ -344,6 +354,48 @@ void tst_SuperAction::errorEndsTheRun()
     p.Fix->OnApply = [&] { p.log << "Fix"; };
     p.Switch.ProcessCommandLine({"/x"});
     QCOMPARE(p.log, (QStringList{"Fix", "close"}));
+}
+
+// With a report, an error is told there, the requests after it are dropped, the state is reset
+// and a requested quit still closes; the next run goes on as usual.
+void tst_SuperAction::errorGoesToTheReport()
+{
+    Program p;
+    QStringList reported;
+    p.Switch.OnError = [&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::runtime_error &e) {
+            reported << QString::fromUtf8(e.what());
+        }
+    };
+    p.Fix->OnApply = [&] {
+        p.log << "Fix";
+        throw std::runtime_error("échec");
+    };
+    p.Switch.ProcessCommandLine({"/tol=1", "/x", "/e=1", "/quit"});
+    QCOMPARE(reported, QStringList{"échec"});
+    QCOMPARE(p.log, (QStringList{"Tolerance(1)", "Fix", "close"}));
+    QVERIFY(!p.Switch.Executing());
+    QCOMPARE(p.Switch.CurrentRequest(), -1);
+}
+
+void tst_SuperAction::asksToQuit_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("none") << QStringList{} << false;
+    QTest::newRow("slash") << QStringList{"/pn", "/quit"} << true;
+    QTest::newRow("any case, any prefix, a value") << QStringList{"+QuIt=now"} << true;
+    QTest::newRow("a file named quit") << QStringList{"quit"} << false;
+    QTest::newRow("another switch starting alike") << QStringList{"/quitter"} << false;
+}
+
+void tst_SuperAction::asksToQuit()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, quit);
+    QCOMPARE(TCvSwitch::AsksToQuit(arguments), quit);
 }
 
 void tst_SuperAction::firstActivationProcessesOnce()
@@ -388,5 +440,11 @@ void tst_SuperAction::activationDuringTheRunGoesToTheProgram()
     QCOMPARE(p.log, (QStringList{"Fix", "activate", "Tolerance(5)"}));
 }
 
-QTEST_MAIN(tst_SuperAction)
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    errorreport::SetUnattended(true);
+    tst_SuperAction test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_superaction.moc"

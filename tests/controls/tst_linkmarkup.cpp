@@ -52,6 +52,8 @@ private slots:
     void linkAt();
     void colourTable_data();
     void colourTable();
+    void escapedNames_data();
+    void escapedNames();
 };
 
 void TestLinkMarkup::visibleText_data()
@@ -280,6 +282,34 @@ void TestLinkMarkup::colourTable()
     QCOMPARE(LinkMarkupColor(name, found), known);
     if (known)
         QCOMPARE(found, colour);
+}
+
+void TestLinkMarkup::escapedNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("folder with a bold tag") << QStringLiteral("/films/x<b>y/film.mkv");
+    QTest::newRow("file with a link tag") << QStringLiteral("/films/a<link fix>b.mkv");
+    QTest::newRow("closing tag and line break") << QStringLiteral("a</link><br>b.mkv");
+    QTest::newRow("lone brackets") << QStringLiteral("<<a>>.mkv<");
+    QTest::newRow("plain") << QStringLiteral("film.mkv");
+}
+
+// A name from outside shows as it is, in the attributes around it, and holds no link.
+void TestLinkMarkup::escapedNames()
+{
+    QFETCH(QString, name);
+    const QString before = QStringLiteral("<b>Le fichier ");
+    const QString markup = before + EscapeLinkMarkup(name) + QStringLiteral("</b> <link dest>ici</link>");
+    QCOMPARE(LinkMarkupVisibleText(markup), QStringLiteral("Le fichier ") + name + QStringLiteral(" ici"));
+
+    const TMarkupLayout layout = LayoutLinkMarkup(markup, Context().font, Context());
+    for (const TMarkupRun &run : layout.runs) {
+        if (run.start >= 11 && run.end <= 11 + name.size())
+            QVERIFY2(run.attributes.bold, qPrintable(layout.text.mid(run.start, run.end - run.start)));
+    }
+    for (int i = 0; i < 11 + name.size(); ++i)
+        QCOMPARE(GetLinkAt(markup, i).kind, lkNone);
+    QCOMPARE(GetLinkAt(markup, 11 + int(name.size()) + 1).target, QStringLiteral("dest"));
 }
 
 QTEST_MAIN(TestLinkMarkup)

@@ -3,6 +3,7 @@
 
 #include "actions/uCvActionList.h"
 #include "actions/uCvScript.h"
+#include "controls/ErrorReport.h"
 #include "controls/uLinkEdit.h"
 #include "controls/uTextGauges.h"
 #include "controls/uWideFileCtrl.h"
@@ -20,13 +21,18 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+
+#include <algorithm>
 
 // The main window, offscreen, on small files built byte by byte and on real files made by
 // ffmpeg and mkvmerge. The user's settings live in a temporary home for the whole run.
@@ -60,6 +66,7 @@ private slots:
     void chaining_data();
     void chaining();
     void interruptWhileIdle();
+    void cancelledExitKeepsTheButton();
     void abortStopsScript();
     void muxerChunk_data();
     void muxerChunk();
@@ -77,6 +84,11 @@ private slots:
     void muxerPath_data();
     void muxerPath();
     void clipboardRefresh();
+    void namesStayText();
+    void escapeIsNotRecorded();
+    void toleranceTypedBeforeATypedPath();
+    void optionsPageSize();
+    void oneTextSize();
     void shortcutsFromTheHelpWindow();
     void linkHints_data();
     void linkHints();
@@ -671,8 +683,10 @@ void tst_MainWindow::chaining()
 
 void tst_MainWindow::interruptWhileIdle()
 {
+    // Esc when nothing runs changes nothing: the main button stays.
     QTest::keyClick(FForm.get(), Qt::Key_Escape);
-    QVERIFY(!FForm->MainBtn->isVisible());
+    QVERIFY(FForm->MainBtn->isVisible());
+    QCOMPARE(FForm->MainBtn->text(), QStringLiteral("Ouvrir..."));
     QCOMPARE(FForm->State(), TForm1::stWelcome);
 
     QTemporaryDir dir;
@@ -683,6 +697,25 @@ void tst_MainWindow::interruptWhileIdle()
     FForm->naAbort->Execute();
     FForm->naFix->Execute();
     QCOMPARE(FForm->State(), TForm1::stRepaired);
+}
+
+// Closing asks where to save; cancelling that question leaves the page as it was.
+void tst_MainWindow::cancelledExitKeepsTheButton()
+{
+    FForm->gp->SetMode(spNone);
+    SkipSavePrompt = false;
+    TSavePrefsForm *prompt = FForm->gp->Prompt();
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, prompt, [prompt] {
+        if (prompt->isVisible())
+            prompt->reject();
+    });
+    closer.start(10);
+    QVERIFY(!FForm->close());
+    QVERIFY(FForm->isVisible());
+    QVERIFY(FForm->MainBtn->isVisible());
+    QCOMPARE(FForm->MainBtn->text(), QStringLiteral("Ouvrir..."));
+    SkipSavePrompt = true;
 }
 
 void tst_MainWindow::abortStopsScript()
@@ -879,23 +912,35 @@ void tst_MainWindow::toleranceTyped_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("value");
-    QTest::newRow("letters") << "abc" << 500;
-    QTest::newRow("5 stays 5") << "5" << 5;
-    QTest::newRow("250") << "250" << 250;
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("letters are refused") << "abc" << 1234 << true;
+    QTest::newRow("digits then letters are refused") << "12ms" << 1234 << true;
+    QTest::newRow("5 becomes 10") << "5" << 10 << false;
+    QTest::newRow("negative becomes 10") << " -3 " << 10 << false;
+    QTest::newRow("250") << "250" << 250 << false;
 }
 
+// The options field follows the one rule of every entry point: below 10 gives 10, a text that
+// is no number is refused with a message and leaves the value as it was.
 void tst_MainWindow::toleranceTyped()
 {
     QFETCH(QString, typed);
     QFETCH(int, value);
+    QFETCH(bool, refused);
+    errorreport::SetUnattended(true);
+    const auto attended = qScopeGuard([] { errorreport::SetUnattended(false); });
     FForm->iaTolerance->SetValue(1234);
     FForm->OptionsFrame->EdTolerance->setText(typed);
+    const int errors = errorreport::UsageErrorCount();
     QFocusEvent focusOut(QEvent::FocusOut);
     QCoreApplication::sendEvent(FForm->OptionsFrame->EdTolerance, &focusOut);
     QCOMPARE(FForm->iaTolerance->Value, value);
     QCOMPARE(FForm->OptionsFrame->EdTolerance->text(), QString::number(value));
+    QCOMPARE(errorreport::UsageErrorCount(), errors + (refused ? 1 : 0));
 
-    // Executed, the action raises a value below 10; the options field does not.
+    // A script and a direct call follow the same rule.
+    FForm->iaTolerance->SetValue(-1);
+    QCOMPARE(FForm->iaTolerance->Value, 10);
     FForm->iaTolerance->Execute();
     QCOMPARE(FForm->iaTolerance->Value, 10);
 }
@@ -940,21 +985,30 @@ void tst_MainWindow::foldersIgnoreExecute()
 void tst_MainWindow::muxerPath_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("executable");
     QTest::addColumn<bool>("found");
-    QTest::newRow("MKVMERGE.EXE") << "MKVMERGE.EXE" << true;
-    QTest::newRow("mkvmerge") << "mkvmerge" << true;
-    QTest::newRow("another file") << "mkvinfo" << false;
-    QTest::newRow("nothing there") << "" << false;
+    QTest::newRow("MKVMERGE.EXE") << "MKVMERGE.EXE" << true << true;
+    QTest::newRow("mkvmerge") << "mkvmerge" << true << true;
+    QTest::newRow("a wrapper script") << "mux-wrapper.sh" << true << true;
+    QTest::newRow("a versioned name") << "mkvmerge-80.0" << true << true;
+    QTest::newRow("a file that cannot run") << "mkvinfo" << false << false;
+    QTest::newRow("nothing there") << "" << false << false;
 }
 
 void tst_MainWindow::muxerPath()
 {
     QFETCH(QString, name);
+    QFETCH(bool, executable);
     QFETCH(bool, found);
     const QString path = name.isEmpty() ? FWork.filePath("missing/mkvmerge") : FWork.filePath(name);
     if (!name.isEmpty()) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (executable)
+            permissions |= QFileDevice::ExeOwner;
+        QVERIFY(file.setPermissions(permissions));
     }
     FForm->waFichiermkvmerge->SetValue(path);
     QCOMPARE(MkvmergeFound, found);
@@ -970,6 +1024,105 @@ void tst_MainWindow::muxerPath()
     }
 }
 
+namespace {
+
+// Every fragment of the message pane's text, with its size in points.
+QList<qreal> PaneSizes(const TLinkEdit *pane)
+{
+    QList<qreal> sizes;
+    for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            sizes << it.fragment().charFormat().fontPointSize();
+    }
+    return sizes;
+}
+
+}
+
+// The first page and the later ones read at one size; only the gap lines are smaller.
+void tst_MainWindow::oneTextSize()
+{
+    const QList<qreal> welcome = PaneSizes(FForm->leComment);
+    QVERIFY(!welcome.isEmpty());
+    const qreal size = welcome.first();
+    QVERIFY(std::all_of(welcome.begin(), welcome.end(), [size](qreal s) { return s == size; }));
+
+    const QString film = FWork.filePath("onegap.mkv");
+    QVERIFY(QFile::copy(media("onegap.mkv"), film));
+    FForm->OpenFile(film);
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    const QList<qreal> report = PaneSizes(FForm->leComment);
+    QCOMPARE(report.first(), size);
+    QCOMPARE(report.last(), size);
+
+    FForm->OpenFile(FWork.filePath("missing.mkv"));
+    for (qreal later : PaneSizes(FForm->leComment))
+        QCOMPARE(later, size);
+}
+
+// Names from outside show as they are: no tag and no link comes from them.
+void tst_MainWindow::namesStayText()
+{
+    QVERIFY(QDir(FWork.path()).mkpath("x<b>y"));
+    const QString missing = FWork.filePath("x<b>y/a<link fix>b.mkv");
+    FForm->OpenFile(missing);
+    QCOMPARE(FForm->State(), TForm1::stOpenError);
+    QVERIFY(FForm->leComment->toPlainText().contains(missing));
+    QVERIFY(!FForm->leComment->RichText().contains("<link fix>"));
+
+    const QString film = FWork.filePath("x<b>y/c<link fix>d.mkv");
+    QVERIFY(QFile::copy(media("onegap.mkv"), film));
+    FForm->waFichiermkvmerge->SetValue(FWork.filePath("no/mkvmerge"));
+    FForm->OpenFile(film);
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    const QString text = FForm->leComment->toPlainText();
+    QVERIFY2(text.contains(QFileInfo(film).fileName()), qPrintable(text));
+    for (int i = 0; i < text.size(); ++i)
+        QCOMPARE(FForm->leComment->GetLinkAt(i).kind, lkNone);
+    QTextCursor bold(FForm->leComment->document());
+    bold.setPosition(int(text.indexOf("c<link")) + 1);
+    QVERIFY(bold.charFormat().fontWeight() != QFont::Bold);
+}
+
+// Esc pressed while a macro is recorded stops nothing in the replay: it is not written.
+void tst_MainWindow::escapeIsNotRecorded()
+{
+    TScriptFrame *page = FForm->am->ScriptFrame();
+    page->BitBtn1Click();
+    QTest::keyClick(FForm.get(), Qt::Key_Escape);
+    FForm->iaTolerance->SetValue(250);
+    page->BitBtn2Click();
+    const QString macro = page->Editor->toPlainText();
+    QVERIFY2(!macro.contains("Abort"), qPrintable(macro));
+    QVERIFY2(macro.contains("    Tolerance(250);"), qPrintable(macro));
+}
+
+// A tolerance typed on the options page is taken by the next analysis however the file comes,
+// here by a path typed in the open dialog, and it is recorded and saved like any other.
+void tst_MainWindow::toleranceTypedBeforeATypedPath()
+{
+    const QString film = FWork.filePath("seven.mkv");
+    QVERIFY(QFile::copy(media("seven.mkv"), film));
+    FForm->caOptions->SetChecked(true);
+    FForm->OptionsFrame->EdTolerance->setFocus();
+    FForm->OptionsFrame->EdTolerance->setText("3000");
+    QTimer::singleShot(0, FForm->od, [this, film] {
+        auto *name = FForm->od->findChild<QLineEdit *>("fileNameEdit");
+        QVERIFY(name);
+        name->setText(film);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    FForm->waOpenFile->Execute();
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    QCOMPARE(FForm->iaTolerance->Value, 3000);
+    QCOMPARE(FForm->FichierAnalyse->GapCount, 0);
+}
+
+void tst_MainWindow::optionsPageSize()
+{
+    QCOMPARE(FForm->OptionsFrame->size(), QSize(697, 361));
+}
+
 void tst_MainWindow::clipboardRefresh()
 {
     QGuiApplication::clipboard()->clear();
@@ -983,8 +1136,8 @@ void tst_MainWindow::clipboardRefresh()
 
     auto *mime = new QMimeData;
     mime->setUrls({QUrl::fromLocalFile(media("notes.txt")), QUrl::fromLocalFile(media("nogap.mkv"))});
+    // Copied while the window is active: the paste command follows at once.
     QGuiApplication::clipboard()->setMimeData(mime);
-    FForm->applicationActivate();
     QString onClipboard;
     if (!GetClipboardFile(".mkv", onClipboard))
         QSKIP("no clipboard in this session");

@@ -4,6 +4,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
+#include <unistd.h>
+
 // The program itself, run with switches and no display. Each run has a copy of the program in
 // a folder of its own, since the portable preferences go beside the executable, and a home of
 // its own for the user's settings.
@@ -16,15 +19,28 @@ private slots:
     void unattendedRepair();
     void fileGivenAsPlainArgument();
     void portablePreferences();
+    void outcomes_data();
+    void outcomes();
+    void toleranceRule_data();
+    void toleranceRule();
+    void secondCopyKeepsPreferences();
+    void unreadableIniAtStart_data();
+    void unreadableIniAtStart();
+    void nameThatIsNotUtf8();
+    void terminatedDuringTheRepair();
 
 private:
     struct Run
     {
         bool finished = false;
         int status = -1;
+        QStringList errors;
     };
-    Run run(const QStringList &arguments);
-    QString iniText() const;
+    Run run(const QStringList &arguments, const QString &program = QString());
+    // A copy of the program in a folder of its own, for its own portable preferences.
+    QString copyProgram(const QString &folder);
+    QString iniText(const QString &folder = QStringLiteral("bin")) const;
+    QString settingsFile() const { return FDir.filePath("home/.config/Corvell/Timeweld.conf"); }
 
     QTemporaryDir FDir;
     QString FProgram;
@@ -38,6 +54,8 @@ void tst_Program::initTestCase()
     QVERIFY(QDir(FDir.path()).mkpath("bin"));
     QVERIFY(QDir(FDir.path()).mkpath("home"));
     QVERIFY(QDir(FDir.path()).mkpath("media"));
+    QVERIFY(QDir(FDir.path()).mkpath("runtime"));
+    QVERIFY(QFile::setPermissions(FDir.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     FProgram = FDir.filePath("bin/timeweld");
     QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/timeweld", FProgram));
 
@@ -51,16 +69,26 @@ void tst_Program::initTestCase()
     QCOMPARE(ffmpeg.exitCode(), 0);
 }
 
-tst_Program::Run tst_Program::run(const QStringList &arguments)
+QString tst_Program::copyProgram(const QString &folder)
+{
+    const QString program = FDir.filePath(folder + "/timeweld");
+    if (!QFileInfo::exists(program)) {
+        QDir(FDir.path()).mkpath(folder);
+        QFile::copy(FProgram, program);
+    }
+    return program;
+}
+
+tst_Program::Run tst_Program::run(const QStringList &arguments, const QString &program)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("HOME", FDir.filePath("home"));
     environment.insert("XDG_CONFIG_HOME", FDir.filePath("home/.config"));
+    environment.insert("XDG_RUNTIME_DIR", FDir.filePath("runtime"));
     process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(FProgram, arguments);
+    process.start(program.isEmpty() ? FProgram : program, arguments);
     Run result;
     // A question asked at exit would keep the program waiting for an answer.
     result.finished = process.waitForFinished(60000);
@@ -70,12 +98,16 @@ tst_Program::Run tst_Program::run(const QStringList &arguments)
         return result;
     }
     result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    result.errors = errors.split('\n', Qt::SkipEmptyParts);
+    if (!result.errors.isEmpty())
+        qDebug().noquote() << "stderr:" << errors;
     return result;
 }
 
-QString tst_Program::iniText() const
+QString tst_Program::iniText(const QString &folder) const
 {
-    QFile file(FDir.filePath("bin/Timeweld.ini"));
+    QFile file(FDir.filePath(folder + "/Timeweld.ini"));
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     const QByteArray bytes = file.readAll();
@@ -91,6 +123,7 @@ void tst_Program::unattendedRepair()
     QVERIFY2(result.finished, "the program did not close by itself");
     QCOMPARE(result.status, 0);
     const QString fixed = FDir.filePath("media/film_fixed.mkv");
+    QCOMPARE(result.errors, QStringList{"output: " + fixed});
     QVERIFY(QFileInfo(fixed).size() > 0);
     QVERIFY(!QFileInfo::exists(FDir.filePath("bin/Timeweld.ini")));
     QVERIFY(!QFileInfo::exists(FDir.filePath("home/.config/Corvell")));
@@ -139,6 +172,218 @@ void tst_Program::portablePreferences()
     const QStringList next = iniText().split("\r\n");
     QVERIFY(next.contains("Tolerance=250"));
     QVERIFY(next.contains("Enchainer=True"));
+}
+
+void tst_Program::outcomes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("line");
+
+    // FILM stands for the film with a gap, MEDIA for its folder, MKVMERGE for the muxer.
+    QTest::newRow("missing input")
+        << QStringList{"/pn", "/k=/nonexistent", "/o=MEDIA/missing.mkv", "/x", "/quit"} << 1 << "cannot open MEDIA/missing.mkv";
+    QTest::newRow("empty file") << QStringList{"/pn", "/o=MEDIA/empty.mkv", "/quit"} << 2 << "analysis failed: ";
+    QTest::newRow("mp3 renamed .mkv") << QStringList{"/pn", "/o=MEDIA/song.mkv", "/quit"} << 2 << "analysis failed: ";
+    QTest::newRow("repair asked without a muxer")
+        << QStringList{"/pn", "/k=/nonexistent", "/o=FILM", "/x", "/quit"} << 3 << "repair failed: mkvmerge not found";
+    QTest::newRow("output folder that cannot be written")
+        << QStringList{"/pn", "/k=MKVMERGE", "/sf=False", "/sv=MEDIA/blocker/out", "/o=FILM", "/x", "/quit"} << 3
+        << "repair failed: ";
+    QTest::newRow("analysis only") << QStringList{"/pn", "/o=FILM", "/quit"} << 0 << "gaps: 1";
+    QTest::newRow("nothing opened") << QStringList{"/pn", "/quit"} << 0 << "";
+}
+
+// With switches that ask to quit, the status and one line on the standard error tell the
+// outcome, as the command-line tool does.
+void tst_Program::outcomes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, line);
+    const QString media = FDir.filePath("media");
+    QFile(media + "/empty.mkv").open(QIODevice::WriteOnly);
+    QFile song(media + "/song.mkv");
+    QVERIFY(song.open(QIODevice::WriteOnly));
+    song.write(QByteArray("ID3\x04\x00\x00\x00\x00\x00\x00", 10) + QByteArray(4000, '\xFF'));
+    song.close();
+    // A file where a folder should be: not even root writes into it.
+    QFile(media + "/blocker").open(QIODevice::WriteOnly);
+
+    for (QString &argument : arguments) {
+        argument.replace("MKVMERGE", QStandardPaths::findExecutable("mkvmerge"));
+        argument.replace("FILM", FMedia);
+        argument.replace("MEDIA", media);
+    }
+    line.replace("MEDIA", media);
+    const QStringList before = QDir(media).entryList(QDir::Files);
+    const Run result = run(arguments, copyProgram("outcomes"));
+    QVERIFY2(result.finished, "the program did not close by itself");
+    QCOMPARE(result.status, status);
+    if (line.isEmpty()) {
+        QVERIFY(result.errors.isEmpty());
+    } else {
+        QCOMPARE(result.errors.size(), 1);
+        QVERIFY2(result.errors.constFirst().startsWith(line), qPrintable(result.errors.constFirst()));
+    }
+    // Nothing was written by a run that failed.
+    QCOMPARE(QDir(media).entryList(QDir::Files), before);
+}
+
+void tst_Program::toleranceRule_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("saved");
+
+    QTest::newRow("below 10 becomes 10") << "-1" << 0 << "Tolerance=10";
+    QTest::newRow("zero becomes 10") << "0" << 0 << "Tolerance=10";
+    QTest::newRow("a number is kept") << "250" << 0 << "Tolerance=250";
+    QTest::newRow("not a number leaves the value") << "abc" << 64 << "Tolerance=500";
+}
+
+// The switch follows the rule of the window; what is saved is the ruled value.
+void tst_Program::toleranceRule()
+{
+    QFETCH(QString, given);
+    QFETCH(int, status);
+    QFETCH(QString, saved);
+    const QString program = copyProgram("tolerance");
+    QFile::remove(FDir.filePath("tolerance/Timeweld.ini"));
+    const Run result = run({"/pi", "/tol=" + given, "/quit"}, program);
+    QVERIFY(result.finished);
+    QCOMPARE(result.status, status);
+    QVERIFY2(iniText("tolerance").split("\r\n").contains(saved), qPrintable(iniText("tolerance")));
+    if (status != 0)
+        QVERIFY2(result.errors.join('\n').contains(given), qPrintable(result.errors.join('\n')));
+}
+
+// A second copy of the program, started after the first saved its preferences, removes
+// nothing: not with its own mode to choose, not with /pn, not when it cannot read them.
+void tst_Program::secondCopyKeepsPreferences()
+{
+    const QString first = copyProgram("first");
+    const QString second = copyProgram("second");
+    QFile::remove(settingsFile());
+    Run result = run({"/pr", "/tol=250", "/quit"}, first);
+    QVERIFY(result.finished);
+    QCOMPARE(result.status, 0);
+    QFile settings(settingsFile());
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QByteArray saved = settings.readAll();
+    settings.close();
+    QVERIFY2(saved.contains("Tolerance=250"), saved.constData());
+    QVERIFY2(saved.contains(QDir::toNativeSeparators(first).toUtf8()), saved.constData());
+
+    for (const QStringList &arguments : {QStringList{"/quit"}, QStringList{"/pn", "/quit"}}) {
+        result = run(arguments, second);
+        QVERIFY(result.finished);
+        QCOMPARE(result.status, 0);
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QCOMPARE(settings.readAll(), saved);
+        settings.close();
+    }
+
+    const QByteArray unparsable("\x01\x02[Form1\nTolerance=\"250\n\\\x00=[]]", 30);
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(unparsable);
+    settings.close();
+    result = run({"/quit"}, first);
+    QVERIFY(result.finished);
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), unparsable);
+    settings.close();
+}
+
+void tst_Program::unreadableIniAtStart_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("folder, then quit") << "folder" << QStringList{"/quit"};
+    QTest::newRow("folder, then modes from switches") << "folder" << QStringList{"/pn", "/pi", "/quit"};
+    QTest::newRow("file of 5 MB") << "large" << QStringList{"/quit"};
+}
+
+// The run reports on the standard error, starts from the defaults, leaves the ini file as it
+// is, and still ends by itself with a failure status.
+void tst_Program::unreadableIniAtStart()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, arguments);
+    const QString program = copyProgram("unreadable");
+    const QString ini = FDir.filePath("unreadable/Timeweld.ini");
+    QFile::remove(ini);
+    QDir(ini).removeRecursively();
+    if (kind == "folder") {
+        QVERIFY(QDir().mkpath(ini));
+    } else {
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(QByteArray(5 * 1024 * 1024, 'x')) > 0);
+    }
+    const qint64 size = QFileInfo(ini).size();
+
+    const Run result = run(arguments, program);
+    QVERIFY2(result.finished, "the program waited at a message box");
+    QCOMPARE(result.status, 70);
+    QVERIFY(!result.errors.isEmpty());
+    QVERIFY2(result.errors.constFirst().contains(ini), qPrintable(result.errors.join('\n')));
+    QCOMPARE(QFileInfo(ini).isDir(), kind == "folder");
+    QCOMPARE(QFileInfo(ini).size(), size);
+}
+
+// A name whose bytes are not UTF-8 is refused; the neighbour it would be read as is not opened.
+void tst_Program::nameThatIsNotUtf8()
+{
+    const QString media = FDir.filePath("media");
+    const QByteArray raw = QFile::encodeName(media) + "/a\xFF.mkv";
+    QVERIFY(QFile::copy(FMedia, media + "/lossy.tmp"));
+    QVERIFY(::rename(QFile::encodeName(media + "/lossy.tmp").constData(), raw.constData()) == 0);
+    const QString neighbour = media + "/a" + QChar(QChar::ReplacementCharacter) + ".mkv";
+    QVERIFY(QFile::copy(FMedia, neighbour));
+
+    // The name goes through the shell, which passes its bytes as they are.
+    const Run result = run({"-c", "exec \"$0\" /pn \"/o=$1/a$(printf '\\377').mkv\" /quit", FProgram, media},
+                           QStringLiteral("/bin/sh"));
+    ::unlink(raw.constData());
+    QFile::remove(neighbour);
+    QVERIFY(result.finished);
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.errors.size(), 1);
+    QVERIFY2(result.errors.constFirst().endsWith("its name is not valid UTF-8"), qPrintable(result.errors.constFirst()));
+}
+
+// SIGTERM during an unattended repair stops the muxer and ends the program with status 130.
+// The muxer here is a script that says when it started, then waits.
+void tst_Program::terminatedDuringTheRepair()
+{
+    const QString folder = FDir.filePath("slowmux");
+    QVERIFY(QDir().mkpath(folder));
+    const QString muxer = folder + "/mux";
+    QFile script(muxer);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n"
+                 "if [ \"$1\" = --version ]; then echo \"mkvmerge v80.0 ('x') 64-bit\"; exit 0; fi\n"
+                 ": > \"$(dirname \"$0\")/started\"\n"
+                 "exec sleep 60\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("HOME", FDir.filePath("home"));
+    environment.insert("XDG_CONFIG_HOME", FDir.filePath("home/.config"));
+    environment.insert("XDG_RUNTIME_DIR", FDir.filePath("runtime"));
+    process.setProcessEnvironment(environment);
+    process.start(copyProgram("outcomes"), {"/pn", "/k=" + muxer, "/sf=False", "/sv=" + folder, "/o=" + FMedia, "/x", "/quit"});
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + "/started") || process.state() == QProcess::NotRunning, 60000);
+    QVERIFY2(process.state() == QProcess::Running, process.readAllStandardError().constData());
+    process.terminate();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts), QStringList{"interrupted"});
 }
 
 QTEST_GUILESS_MAIN(tst_Program)

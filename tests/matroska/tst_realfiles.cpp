@@ -33,6 +33,8 @@ private slots:
     void sameTimestampsAndHolesAsMkvextract();
     void damagedCopy();
     void toleranceOption();
+    void toleranceRule_data();
+    void toleranceRule();
     void noPrivateTemporaryFolder();
     void exitStatus_data();
     void exitStatus();
@@ -321,6 +323,43 @@ void tst_RealFiles::toleranceOption()
     const testprocess::Result wide = run(FCli, {"analyse", "--tolerance", "50000", media("ffmpeg_gap.mkv"), "--temp", temp.path()});
     QCOMPARE(wide.status, 0);
     QVERIFY(wide.out.contains("\ngaps: 0\n"));
+}
+
+void tst_RealFiles::toleranceRule_data()
+{
+    QTest::addColumn<QString>("tolerance");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("gaps");
+    QTest::newRow("0 counts as 10") << "0" << 0 << "1";
+    QTest::newRow("negative counts as 10") << "-5" << 0 << "1";
+    QTest::newRow("10") << "10" << 0 << "1";
+    QTest::newRow("20") << "20" << 0 << "0";
+    QTest::newRow("not a whole number") << "4.5" << 64 << "";
+}
+
+// Frames of 40 ms in clusters that start 5 ms late, then 15 ms late: under the rule's smallest
+// tolerance of 10 ms only the second one is a gap.
+void tst_RealFiles::toleranceRule()
+{
+    QFETCH(QString, tolerance);
+    QFETCH(int, status);
+    QFETCH(QString, gaps);
+    using namespace ebml;
+    QByteArray clusters;
+    for (quint64 timecode : {0, 45, 100, 140})
+        clusters += cluster(timecode, simpleBlock(1, 0));
+    QFile file(media("late.mkv"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(header() + segment(info(1000000, 180.0) + tracks({trackEntry(1, 1, 40000000)}) + clusters));
+    file.close();
+
+    QTemporaryDir temp;
+    const testprocess::Result result = run(FCli, {"analyse", media("late.mkv"), "--tolerance", tolerance, "--temp", temp.path()});
+    QCOMPARE(result.status, status);
+    if (status == 0)
+        QVERIFY2(result.out.contains("\ngaps: " + gaps + "\n"), qPrintable(result.out));
+    else
+        QVERIFY2(result.err.contains(tolerance), qPrintable(result.err));
 }
 
 void tst_RealFiles::noPrivateTemporaryFolder()

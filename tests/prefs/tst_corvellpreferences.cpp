@@ -1,3 +1,4 @@
+#include "controls/ErrorReport.h"
 #include "platform/UserSettings.h"
 #include "prefs/uPreferences.h"
 
@@ -120,6 +121,10 @@ private slots:
     void portableToNormalDuringRun();
     void noneModeGivesDefaults();
     void iniWriteFailureIsReported();
+    void modeOfTheRunKeepsTheStores();
+    void portableChoiceWhereTheFolderCannotBeWritten();
+    void unreadableStoreAtStart_data();
+    void unreadableStoreAtStart();
 
 private:
     void writeRegistryExe(const QString &exeName);
@@ -177,8 +182,9 @@ void tst_CorvellPreferences::detection_data()
     QTest::newRow("nothing stored") << false << QString() << int(spNone) << 500 << false;
     QTest::newRow("registry naming this executable") << false << "=" << int(spRegistre) << 250 << true;
     QTest::newRow("ExeName differing only in case") << false << "=upper" << int(spRegistre) << 250 << true;
-    QTest::newRow("registry naming another executable is erased") << false << "/moved/timeweld" << int(spNone) << 500 << false;
-    QTest::newRow("ini beside the executable wins and erases the registry") << true << "=" << int(spPortable) << 300 << false;
+    // Another copy of the program keeps its preferences: only the user's choice removes them.
+    QTest::newRow("registry naming another executable is kept") << false << "/moved/timeweld" << int(spNone) << 500 << true;
+    QTest::newRow("ini beside the executable wins and the registry is kept") << true << "=" << int(spPortable) << 300 << true;
 }
 
 void tst_CorvellPreferences::detection()
@@ -211,16 +217,18 @@ void tst_CorvellPreferences::detection()
 
 void tst_CorvellPreferences::makerKeyKeptForAnotherApplication()
 {
-    writeRegistryExe(QStringLiteral("/moved/timeweld"));
+    writeRegistryExe(exeName());
     QVERIFY(usersettings::createKey("Software\\Corvell\\Other"));
 
     Program program(exeName());
     program.window.show();
+    QCOMPARE(program.gp->Mode(), spRegistre);
+    QVERIFY(program.gp->ChooseMode(spNone));
     QVERIFY(!usersettings::keyExists(kRegistryKey));
     QCOMPARE(usersettings::subKeyNames("Software\\Corvell"), QStringList{"Other"});
 
     TCorvellPreferences untitled(nullptr, exeName());
-    untitled.SetMode(spPortable);
+    QVERIFY(untitled.ChooseMode(spPortable));
     QCOMPARE(usersettings::subKeyNames("Software\\Corvell"), QStringList{"Other"});
 }
 
@@ -272,9 +280,9 @@ void tst_CorvellPreferences::promptChoices()
         QVERIFY(prompt->Confirmed());
         QCOMPARE(int(prompt->ChosenMode()), mode);
         QCOMPARE(int(program.gp->Mode()), mode);
-        QStringList expected{"window close", QStringLiteral("mode %1").arg(mode)};
+        QStringList expected{"window close"};
         if (mode != spNone)
-            expected << "save";
+            expected << QStringLiteral("mode %1").arg(mode) << "save";
         QCOMPARE(program.log, expected);
     }
 
@@ -415,11 +423,11 @@ void tst_CorvellPreferences::portableToNormalDuringRun()
     QCOMPARE(program.gp->Mode(), spPortable);
     QCOMPARE(program.tolerance, 300);
 
-    program.gp->SetMode(spRegistre);
+    QVERIFY(program.gp->ChooseMode(spRegistre));
     QVERIFY(!QFile::exists(iniPath()));
     QVERIFY(usersettings::keyExists(kRegistryKey));
     QCOMPARE(program.gp->ReadInteger("Tolerance", -1), -1);
-    program.gp->SetMode(spRegistre);
+    QVERIFY(program.gp->ChooseMode(spRegistre));
     QCOMPARE(program.log.count("mode 0"), 1);
 
     QVERIFY(program.window.close());
@@ -460,26 +468,116 @@ void tst_CorvellPreferences::iniWriteFailureIsReported()
 {
     writeIni({"Form1", "Tolerance=300"});
     QString message;
-    {
-        Program program(exeName());
-        program.window.show();
-        QCOMPARE(program.gp->Mode(), spPortable);
-        QVERIFY(program.window.close());
-        QVERIFY(m_exeDir->remove());
+    Program program(exeName());
+    program.window.show();
+    QCOMPARE(program.gp->Mode(), spPortable);
+    QVERIFY(m_exeDir->remove());
 
-        auto *timer = new QTimer;
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [&message, timer] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            message = box->text();
-            box->close();
-            timer->deleteLater();
-        });
-        timer->start();
-    }
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [&message, timer] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        message = box->text();
+        box->close();
+        timer->deleteLater();
+    });
+    timer->start();
+    QVERIFY(program.window.close());
     QVERIFY2(message.contains(iniPath()), qPrintable(message));
+}
+
+// A mode given for this run (a switch, a script) opens its store and removes no other.
+void tst_CorvellPreferences::modeOfTheRunKeepsTheStores()
+{
+    writeRegistryExe(exeName());
+    writeIni({"Form1", "Tolerance=300"});
+    Program program(exeName());
+    program.window.show();
+    QCOMPARE(program.gp->Mode(), spPortable);
+    program.gp->SetMode(spRegistre);
+    QCOMPARE(program.gp->Mode(), spRegistre);
+    program.gp->SetMode(spNone);
+    SkipSavePrompt = true;
+    QVERIFY(program.window.close());
+    QVERIFY(usersettings::keyExists(kRegistryKey));
+    QVERIFY(iniText(iniPath()).contains("Tolerance=300"));
+}
+
+// The new store is written first: where it cannot be, the old one stays whole and the user is
+// told. The executable's folder is a file here, which even root cannot write into.
+void tst_CorvellPreferences::portableChoiceWhereTheFolderCannotBeWritten()
+{
+    QFile blocker(m_exeDir->filePath("blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString exe = m_exeDir->filePath("blocker/timeweld");
+    writeRegistryExe(exe);
+
+    errorreport::SetUnattended(true);
+    Program program(exe);
+    program.window.show();
+    QCOMPARE(program.gp->Mode(), spRegistre);
+    QCOMPARE(program.tolerance, 250);
+    program.tolerance = 260;
+    const int errors = errorreport::ErrorCount();
+    QVERIFY(!program.gp->ChooseMode(spPortable));
+    QCOMPARE(errorreport::ErrorCount(), errors + 1);
+    QCOMPARE(program.gp->Mode(), spRegistre);
+    QCOMPARE(program.log.mid(program.log.size() - 3), (QStringList{"mode 1", "save", "mode 0"}));
+    QVERIFY(program.window.close());
+    errorreport::SetUnattended(false);
+
+    TRegPreferencesMan registry(kRegistryKey, false);
+    QVERIFY(registry.OpenKey("Form1", false));
+    qint32 tolerance = 0;
+    QVERIFY(registry.ReadInteger("Tolerance", tolerance));
+    QCOMPARE(tolerance, 260);
+}
+
+void tst_CorvellPreferences::unreadableStoreAtStart_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("ini that is a folder") << "folder";
+    QTest::newRow("ini too large") << "large ini";
+    QTest::newRow("settings file too large") << "large settings";
+}
+
+// The store is reported and left as it is; the run starts from the defaults, fully loaded.
+void tst_CorvellPreferences::unreadableStoreAtStart()
+{
+    QFETCH(QString, kind);
+    QString stored;
+    if (kind == "folder") {
+        QVERIFY(QDir().mkpath(iniPath()));
+        stored = iniPath();
+    } else {
+        if (kind == "large ini") {
+            stored = iniPath();
+        } else {
+            writeRegistryExe(exeName());
+            stored = m_configHome + "/Corvell/Timeweld.conf";
+        }
+        QFile file(stored);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write(QByteArray(MaxPreferencesFileSize + 1, '#')) == MaxPreferencesFileSize + 1);
+    }
+    const qint64 size = QFileInfo(stored).size();
+
+    errorreport::SetUnattended(true);
+    const int errors = errorreport::ErrorCount();
+    Program program(exeName());
+    program.window.show();
+    QCOMPARE(errorreport::ErrorCount(), errors + 1);
+    QCOMPARE(program.gp->Mode(), spNone);
+    QVERIFY(program.log.contains("load"));
+    QCOMPARE(program.tolerance, 500);
+    QCOMPARE(program.bounds, QRect(0, 0, 10, 10));
+    QVERIFY(program.window.close());
+    errorreport::SetUnattended(false);
+    QVERIFY(QFileInfo::exists(stored));
+    QCOMPARE(QFileInfo(stored).size(), size);
 }
 
 int main(int argc, char **argv)

@@ -203,7 +203,7 @@ void tst_IniPreferences::reads_data()
     QTest::newRow("False") << "a=False" << "bool" << true << QVariant(false);
     QTest::newRow("lower-case true is no Boolean") << "a=true" << "bool" << false << QVariant();
     QTest::newRow("integer trimmed") << "a= -42 " << "integer" << true << QVariant(-42);
-    QTest::newRow("integer that does not convert reads 0") << "a=abc" << "integer" << true << QVariant(0);
+    QTest::newRow("integer that does not convert is not read") << "a=abc" << "integer" << false << QVariant();
     QTest::newRow("float") << "a=2.5" << "float" << true << QVariant(2.5);
     QTest::newRow("float that does not convert reads 0") << "a=x" << "float" << true << QVariant(0.0);
     QTest::newRow("missing float sets 0") << "b=1" << "float" << false << QVariant(0.0);

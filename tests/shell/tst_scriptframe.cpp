@@ -3,7 +3,9 @@
 #include "actions/uCvActionList.h"
 #include "actions/uCvScript.h"
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QDateTime>
 #include <QGroupBox>
 #include <QLocale>
@@ -214,6 +216,25 @@ void TestScriptFrame::macroHeader()
     QCOMPARE(TScriptFrame::MacroHeader(QDateTime(QDate(2026, 12, 15), QTime(9, 5, 7)), system), expected);
 }
 
+namespace {
+
+// The dialog reads the filters' texts; the second one lists files without an extension too.
+void checkFilters(QFileDialog *dialog)
+{
+    auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types);
+    QStringList shown;
+    for (int i = 0; i < types->count(); ++i)
+        shown << types->itemText(i);
+    QCOMPARE(shown, (QStringList{QStringLiteral("Fichiers textes (*.txt)"), QStringLiteral("Tous Fichiers (*.*)")}));
+    dialog->selectNameFilter(dialog->nameFilters().at(1));
+    auto *model = dialog->findChild<QFileSystemModel *>();
+    QVERIFY(model);
+    QCOMPARE(model->nameFilters(), QStringList{QStringLiteral("*")});
+}
+
+}
+
 void TestScriptFrame::saveAndLoadThroughTheDialogs()
 {
     QTemporaryDir dir;
@@ -225,13 +246,12 @@ void TestScriptFrame::saveAndLoadThroughTheDialogs()
     QFile saved(dir.filePath(QStringLiteral("macro.txt")));
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), text.toLocal8Bit());
-    QCOMPARE(frame.sd->nameFilters(),
-             (QStringList{QStringLiteral("Fichiers textes (*.txt)"), QStringLiteral("Tous Fichiers (*)")}));
-
+    checkFilters(frame.sd);
     frame.Editor->clear();
     AcceptWith(frame.od, dir.filePath(QStringLiteral("macro.txt")));
     frame.LoadBtnClick();
     QCOMPARE(frame.Editor->toPlainText(), text);
+    checkFilters(frame.od);
 
     // A cancelled dialog changes nothing.
     QTimer::singleShot(0, frame.od, [&frame] { frame.od->reject(); });
