@@ -755,9 +755,19 @@ Value Interpreter::evalIntrinsic(const Expr &e)
         return Value();
     }
     case Intrinsic::UpperCase:
-        return Value::string(text(0).toUpper());
-    case Intrinsic::LowerCase:
-        return Value::string(text(0).toLower());
+    case Intrinsic::LowerCase: {
+        // Only the letters A to Z change, as in Delphi; AnsiUpperCase and AnsiLowerCase do all.
+        QString s = text(0);
+        const bool up = e.intrinsic == Intrinsic::UpperCase;
+        for (QChar &ch : s) {
+            const char16_t c = ch.unicode();
+            if (up && c >= 'a' && c <= 'z')
+                ch = QChar(char16_t(c - 32));
+            else if (!up && c >= 'A' && c <= 'Z')
+                ch = QChar(char16_t(c + 32));
+        }
+        return Value::string(std::move(s));
+    }
     case Intrinsic::Trim:
         return Value::string(trimmed(text(0)));
     case Intrinsic::IntToStr:
@@ -833,6 +843,36 @@ Value Interpreter::evalIntrinsic(const Expr &e)
             throw ScriptError(k.size() == 2 ? text(1) : QStringLiteral("Assertion failed"), QStringLiteral("EAssertionFailed"));
         }
         return Value();
+    case Intrinsic::ReadLn: {
+        // One line of input; numbers are taken one word at a time, a text takes the rest.
+        QString line = m_engine.readLine();
+        for (const auto &kid : k) {
+            Value *v = locate(*kid);
+            const Type *t = kid->type;
+            if (t->isText()) {
+                *v = t->kind == TypeKind::Char ? Value::ordinal(line.isEmpty() ? 0 : line.at(0).unicode()) : Value::string(line);
+                line = t->kind == TypeKind::Char ? line.mid(1) : QString();
+                continue;
+            }
+            line = line.trimmed();
+            const int space = int(line.indexOf(QLatin1Char(' ')));
+            const QString word = space < 0 ? line : line.left(space);
+            line = space < 0 ? QString() : line.mid(space + 1);
+            bool ok = false;
+            if (t->kind == TypeKind::Float) {
+                const double d = word.toDouble(&ok);
+                *v = Value::floating(ok ? d : 0.0);
+            } else {
+                const qlonglong n = word.toLongLong(&ok);
+                *v = Value::ordinal(ok ? wrapInteger(n, t) : 0);
+            }
+            if (!ok && !word.isEmpty()) {
+                m_at = e.pos;
+                throw ScriptError(QStringLiteral("Invalid numeric input"), QStringLiteral("EInOutError"));
+            }
+        }
+        return Value();
+    }
     case Intrinsic::Halt:
         throw HaltRequest{k.empty() ? 0 : int(integer(0))};
     case Intrinsic::Write:

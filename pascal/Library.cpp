@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QThread>
 
 #include <cmath>
 #include <limits>
@@ -358,6 +359,10 @@ void Parser::addLibrary()
         c.setFloatResult(std::uniform_real_distribution<double>(0.0, 1.0)(randomGenerator()));
     });
     routine("procedure Randomize;", [](ScriptCall &) { randomGenerator().seed(std::random_device()()); });
+
+    routine("procedure Sleep(milliseconds: Integer);", [](ScriptCall &c) {
+        QThread::msleep(ulong(std::clamp<int64_t>(c.intArg(0), 0, 60000)));
+    });
 
     // Texts
     routine("function UpCase(c: Char): Char;", [](ScriptCall &c) {

@@ -36,6 +36,7 @@ const IntrinsicName intrinsicNames[] = {
     {"DirectoryExists", Intrinsic::DirectoryExists},
     {"GetExceptionMessage", Intrinsic::GetExceptionMessage},
     {"Write", Intrinsic::Write}, {"WriteLn", Intrinsic::WriteLn}, {"Halt", Intrinsic::Halt},
+    {"Read", Intrinsic::ReadLn}, {"ReadLn", Intrinsic::ReadLn},
     {"Include", Intrinsic::Include}, {"Exclude", Intrinsic::Exclude}, {"SizeOf", Intrinsic::SizeOf},
     {"Concat", Intrinsic::Concat}, {"Assert", Intrinsic::Assert},
 };
@@ -116,6 +117,8 @@ void Parser::addBuiltins()
     constant("True", Value::boolean(true), m_program.types.boolean());
     constant("False", Value::boolean(false), m_program.types.boolean());
     constant("MaxInt", Value::ordinal(std::numeric_limits<int32_t>::max()), m_program.types.integer());
+    constant("sLineBreak", Value::string(QStringLiteral("\n")), m_program.types.string());
+    constant("PathDelim", Value::ordinal('/'), m_program.types.character());
 
     // The usual exception classes, each under its parent.
     const char *const classes[][2] = {
@@ -2010,6 +2013,12 @@ Parser::ExprPtr Parser::parseIntrinsic(Intrinsic which, const Position &pos)
         requireKind(*e->kids[0], e->kids[0]->type->kind == TypeKind::Boolean, "Boolean");
         if (e->kids.size() == 2)
             text(1);
+        break;
+    case Intrinsic::ReadLn:
+        for (const auto &k : e->kids) {
+            requireVariable(*k);
+            requireKind(*k, k->type->isNumeric() || k->type->isText(), "number or text");
+        }
         break;
     case Intrinsic::Halt:
         count(0, 1);
