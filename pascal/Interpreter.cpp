@@ -95,8 +95,9 @@ void Interpreter::run()
         m_globals.reserve(m_program.globalTypes.size());
         for (const Type *t : m_program.globalTypes)
             m_globals.push_back(defaultValue(t));
+        // A dynamic array constant is shared by reference: each run starts from its own copy.
         for (const auto &[slot, value] : m_program.globalInits)
-            m_globals[size_t(slot)] = value;
+            m_globals[size_t(slot)] = value.isReferenceList() ? value.copyList(0, size_t(-1)) : value;
         checkMemory();
     } catch (const ScriptError &e) {
         throw RuntimeError{m_at, e.message()};
@@ -521,6 +522,25 @@ Value Interpreter::evalBinary(const Expr &e)
         if (e.op == Op::And ? !left : left)
             return Value::boolean(left);
         return Value::boolean(eval(r).toBool());
+    }
+    if (l.type->kind == TypeKind::Integer && r.type->kind == TypeKind::Integer) {
+        // The common integer operations, without the general rules' dispatch.
+        const int64_t a = eval(l).toInt();
+        const int64_t b = eval(r).toInt();
+        switch (e.op) {
+        case Op::Add: return Value::ordinal(int64_t(uint64_t(a) + uint64_t(b)));
+        case Op::Sub: return Value::ordinal(int64_t(uint64_t(a) - uint64_t(b)));
+        case Op::Mul: return Value::ordinal(int64_t(uint64_t(a) * uint64_t(b)));
+        case Op::Eq: return Value::boolean(a == b);
+        case Op::Ne: return Value::boolean(a != b);
+        case Op::Lt: return Value::boolean(a < b);
+        case Op::Le: return Value::boolean(a <= b);
+        case Op::Gt: return Value::boolean(a > b);
+        case Op::Ge: return Value::boolean(a >= b);
+        default:
+            m_at = e.pos;
+            return applyBinary(e.op, Value::ordinal(a), l.type, Value::ordinal(b), r.type, e.type);
+        }
     }
     const Value a = eval(l);
     const Value b = eval(r);
