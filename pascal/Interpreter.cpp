@@ -81,8 +81,8 @@ private:
 
 }
 
-Interpreter::Interpreter(ScriptEngine &engine, const Program &program)
-    : m_engine(engine), m_program(program)
+Interpreter::Interpreter(ScriptEngine &engine, const Program &program, int64_t stackBudget)
+    : m_engine(engine), m_program(program), m_stackBudget(stackBudget)
 {
 }
 
@@ -600,7 +600,7 @@ Value Interpreter::call(const Expr &e)
     const char here = 0;
     if (m_depth > ScriptEngine::MaxCallDepth)
         throw ScriptError(QStringLiteral("Call depth limit of %1 nested calls exceeded").arg(ScriptEngine::MaxCallDepth));
-    if (std::abs(m_stackBase - &here) > MaxStackBytes)
+    if (std::abs(m_stackBase - &here) > m_stackBudget)
         throw ScriptError(QStringLiteral("Stack overflow after %1 nested calls").arg(m_depth));
     checkMemory();
 
