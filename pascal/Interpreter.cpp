@@ -893,6 +893,14 @@ Value Interpreter::evalIntrinsic(const Expr &e)
         }
         return Value();
     }
+    case Intrinsic::IsClass: {
+        const Value object = eval(*k[0]);
+        const QString name = object.itemCount() > 1 ? object.item(1).toString() : QString();
+        for (const Type *t = m_program.classes.value(name.toLower()); t; t = t->element)
+            if (t == e.operand)
+                return Value::boolean(true);
+        return Value::boolean(false);
+    }
     case Intrinsic::Halt:
         throw HaltRequest{k.empty() ? 0 : int(integer(0))};
     case Intrinsic::Write:

@@ -1466,6 +1466,25 @@ Parser::ExprPtr Parser::parseLevel(size_t level)
         return parseFactor();
     ExprPtr left = parseLevel(level + 1);
     for (;;) {
+        if (level == 0 && at("is")) {
+            // E is EClass: whether the exception E is of the class or of one derived from it
+            const Position pos = m_tok.pos;
+            advance();
+            const Position typePos = m_tok.pos;
+            const Type *cls = typeIdentifier();
+            if (cls->kind != TypeKind::Class || left->type->kind != TypeKind::Class)
+                fail(typePos, QStringLiteral("Exception class expected for 'is'"));
+            auto e = std::make_unique<Expr>();
+            e->kind = ExprKind::Intrinsic;
+            e->intrinsic = Intrinsic::IsClass;
+            e->pos = pos;
+            e->type = m_program.types.boolean();
+            e->operand = cls;
+            e->kids.push_back(std::move(left));
+            measure(*e);
+            left = std::move(e);
+            continue;
+        }
         const auto &ops = binaryLevels[level];
         const auto found = std::find_if(ops.begin(), ops.end(), [this](const BinaryOp &o) { return at(o.word); });
         if (found == ops.end())
