@@ -710,7 +710,17 @@ const Type *Parser::parseType(const QString &name)
         t->element = element;
         return t;
     }
-    return typeIdentifier();
+    const Type *t = typeIdentifier();
+    if (t->kind == TypeKind::String && at("[")) {
+        // string[20]: a short string; its length is not enforced
+        advance();
+        const Type *lengthType = nullptr;
+        constantExpression(&lengthType);
+        if (lengthType->kind != TypeKind::Integer)
+            fail(QStringLiteral("Length of a short string expected"));
+        expect("]");
+    }
+    return t;
 }
 
 // low..high of integers or characters; of enumeration members, the enumeration itself.
