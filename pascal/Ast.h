@@ -23,7 +23,7 @@ enum class Op {
 enum class Intrinsic {
     Inc, Dec, Ord, Chr, Succ, Pred, Low, High, Length, SetLength, Copy, Pos, Delete, Insert,
     UpperCase, LowerCase, Trim, IntToStr, StrToInt, StrToIntDef, FloatToStr, StrToFloat, Format,
-    Round, Trunc, Abs, FileExists, DirectoryExists, GetExceptionMessage, Write, WriteLn, Halt, Include, Exclude, SizeOf, Concat, Assert
+    Round, Trunc, Abs, FileExists, DirectoryExists, GetExceptionMessage, Write, WriteLn, ReadLn, Halt, IsClass, Include, Exclude, SizeOf, Concat, Assert
 };
 
 struct VarLocation

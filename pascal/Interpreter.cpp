@@ -81,8 +81,8 @@ private:
 
 }
 
-Interpreter::Interpreter(ScriptEngine &engine, const Program &program)
-    : m_engine(engine), m_program(program)
+Interpreter::Interpreter(ScriptEngine &engine, const Program &program, int64_t stackBudget)
+    : m_engine(engine), m_program(program), m_stackBudget(stackBudget)
 {
 }
 
@@ -95,8 +95,9 @@ void Interpreter::run()
         m_globals.reserve(m_program.globalTypes.size());
         for (const Type *t : m_program.globalTypes)
             m_globals.push_back(defaultValue(t));
+        // A dynamic array constant is shared by reference: each run starts from its own copy.
         for (const auto &[slot, value] : m_program.globalInits)
-            m_globals[size_t(slot)] = value;
+            m_globals[size_t(slot)] = value.isReferenceList() ? value.copyList(0, size_t(-1)) : value;
         checkMemory();
     } catch (const ScriptError &e) {
         throw RuntimeError{m_at, e.message()};
@@ -522,6 +523,25 @@ Value Interpreter::evalBinary(const Expr &e)
             return Value::boolean(left);
         return Value::boolean(eval(r).toBool());
     }
+    if (l.type->kind == TypeKind::Integer && r.type->kind == TypeKind::Integer) {
+        // The common integer operations, without the general rules' dispatch.
+        const int64_t a = eval(l).toInt();
+        const int64_t b = eval(r).toInt();
+        switch (e.op) {
+        case Op::Add: return Value::ordinal(int64_t(uint64_t(a) + uint64_t(b)));
+        case Op::Sub: return Value::ordinal(int64_t(uint64_t(a) - uint64_t(b)));
+        case Op::Mul: return Value::ordinal(int64_t(uint64_t(a) * uint64_t(b)));
+        case Op::Eq: return Value::boolean(a == b);
+        case Op::Ne: return Value::boolean(a != b);
+        case Op::Lt: return Value::boolean(a < b);
+        case Op::Le: return Value::boolean(a <= b);
+        case Op::Gt: return Value::boolean(a > b);
+        case Op::Ge: return Value::boolean(a >= b);
+        default:
+            m_at = e.pos;
+            return applyBinary(e.op, Value::ordinal(a), l.type, Value::ordinal(b), r.type, e.type);
+        }
+    }
     const Value a = eval(l);
     const Value b = eval(r);
     m_at = e.pos;
@@ -580,7 +600,7 @@ Value Interpreter::call(const Expr &e)
     const char here = 0;
     if (m_depth > ScriptEngine::MaxCallDepth)
         throw ScriptError(QStringLiteral("Call depth limit of %1 nested calls exceeded").arg(ScriptEngine::MaxCallDepth));
-    if (std::abs(m_stackBase - &here) > MaxStackBytes)
+    if (std::abs(m_stackBase - &here) > m_stackBudget)
         throw ScriptError(QStringLiteral("Stack overflow after %1 nested calls").arg(m_depth));
     checkMemory();
 
@@ -755,9 +775,19 @@ Value Interpreter::evalIntrinsic(const Expr &e)
         return Value();
     }
     case Intrinsic::UpperCase:
-        return Value::string(text(0).toUpper());
-    case Intrinsic::LowerCase:
-        return Value::string(text(0).toLower());
+    case Intrinsic::LowerCase: {
+        // Only the letters A to Z change, as in Delphi; AnsiUpperCase and AnsiLowerCase do all.
+        QString s = text(0);
+        const bool up = e.intrinsic == Intrinsic::UpperCase;
+        for (QChar &ch : s) {
+            const char16_t c = ch.unicode();
+            if (up && c >= 'a' && c <= 'z')
+                ch = QChar(char16_t(c - 32));
+            else if (!up && c >= 'A' && c <= 'Z')
+                ch = QChar(char16_t(c + 32));
+        }
+        return Value::string(std::move(s));
+    }
     case Intrinsic::Trim:
         return Value::string(trimmed(text(0)));
     case Intrinsic::IntToStr:
@@ -833,6 +863,44 @@ Value Interpreter::evalIntrinsic(const Expr &e)
             throw ScriptError(k.size() == 2 ? text(1) : QStringLiteral("Assertion failed"), QStringLiteral("EAssertionFailed"));
         }
         return Value();
+    case Intrinsic::ReadLn: {
+        // One line of input; numbers are taken one word at a time, a text takes the rest.
+        QString line = m_engine.readLine();
+        for (const auto &kid : k) {
+            Value *v = locate(*kid);
+            const Type *t = kid->type;
+            if (t->isText()) {
+                *v = t->kind == TypeKind::Char ? Value::ordinal(line.isEmpty() ? 0 : line.at(0).unicode()) : Value::string(line);
+                line = t->kind == TypeKind::Char ? line.mid(1) : QString();
+                continue;
+            }
+            line = line.trimmed();
+            const int space = int(line.indexOf(QLatin1Char(' ')));
+            const QString word = space < 0 ? line : line.left(space);
+            line = space < 0 ? QString() : line.mid(space + 1);
+            bool ok = false;
+            if (t->kind == TypeKind::Float) {
+                const double d = word.toDouble(&ok);
+                *v = Value::floating(ok ? d : 0.0);
+            } else {
+                const qlonglong n = word.toLongLong(&ok);
+                *v = Value::ordinal(ok ? wrapInteger(n, t) : 0);
+            }
+            if (!ok && !word.isEmpty()) {
+                m_at = e.pos;
+                throw ScriptError(QStringLiteral("Invalid numeric input"), QStringLiteral("EInOutError"));
+            }
+        }
+        return Value();
+    }
+    case Intrinsic::IsClass: {
+        const Value object = eval(*k[0]);
+        const QString name = object.itemCount() > 1 ? object.item(1).toString() : QString();
+        for (const Type *t = m_program.classes.value(name.toLower()); t; t = t->element)
+            if (t == e.operand)
+                return Value::boolean(true);
+        return Value::boolean(false);
+    }
     case Intrinsic::Halt:
         throw HaltRequest{k.empty() ? 0 : int(integer(0))};
     case Intrinsic::Write:

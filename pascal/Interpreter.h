@@ -29,15 +29,13 @@ struct HaltRequest
 class Interpreter
 {
 public:
-    // The stack a run gets where the platform allows it, and how much of it calls may take.
+    // The stack a run gets where the platform allows it, and how much of it calls may take;
+    // on the thread's own stack, calls may take MaxStackBytes.
     static constexpr int64_t RunStackBytes = int64_t(1) << 30;
-#if defined(__linux__)
-    static constexpr int64_t MaxStackBytes = RunStackBytes - (int64_t(64) << 20);
-#else
+    static constexpr int64_t MaxRunStackBytes = RunStackBytes - (int64_t(64) << 20);
     static constexpr int64_t MaxStackBytes = 4 * 1024 * 1024;
-#endif
 
-    Interpreter(ScriptEngine &engine, const Program &program);
+    Interpreter(ScriptEngine &engine, const Program &program, int64_t stackBudget = MaxStackBytes);
     // Throws RuntimeError or StopRequest.
     void run();
 
@@ -92,6 +90,7 @@ private:
     int m_depth = 0;
     unsigned m_ticks = 0;
     const char *m_stackBase = nullptr;
+    int64_t m_stackBudget = MaxStackBytes;
     Position m_at;
     std::vector<RuntimeError> m_handling;
 };

@@ -13,7 +13,7 @@ const QSet<QString> &keywords()
         "else", "end", "except", "exit", "finally", "for", "function", "if", "in", "mod", "not",
         "of", "or", "packed", "procedure", "program", "raise", "record", "repeat", "set", "shl",
         "shr", "then", "to", "try", "type", "until", "uses", "var", "while", "xor", "out", "with",
-        "class", "nil",
+        "class", "nil", "is",
     };
     return words;
 }

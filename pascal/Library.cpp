@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QThread>
 
 #include <cmath>
 #include <limits>
@@ -195,15 +196,15 @@ QString formatFloat(const QString &pattern, double value)
     if (exponentAt >= 0 && v != 0.0) {
         int exp = int(std::floor(std::log10(v))) - (minWhole > 0 ? minWhole - 1 : 0);
         v /= std::pow(10.0, exp);
-        const QString spec = format.mid(exponentAt);
-        const bool plus = spec.size() > 1 && spec.at(1) == QLatin1Char('+');
-        const int digits = int(spec.count(QLatin1Char('0')));
-        exponentText = spec.left(1) + (exp < 0 ? QStringLiteral("-") : (plus ? QStringLiteral("+") : QString()))
+        const QString exponentPattern = format.mid(exponentAt);
+        const bool plus = exponentPattern.size() > 1 && exponentPattern.at(1) == QLatin1Char('+');
+        const int digits = int(exponentPattern.count(QLatin1Char('0')));
+        exponentText = exponentPattern.left(1) + (exp < 0 ? QStringLiteral("-") : (plus ? QStringLiteral("+") : QString()))
             + QString::number(std::abs(exp)).rightJustified(digits, QLatin1Char('0'));
     } else if (exponentAt >= 0) {
-        const QString spec = format.mid(exponentAt);
-        exponentText = spec.left(1) + (spec.size() > 1 && spec.at(1) == QLatin1Char('+') ? QStringLiteral("+") : QString())
-            + QString(int(spec.count(QLatin1Char('0'))), QLatin1Char('0'));
+        const QString exponentPattern = format.mid(exponentAt);
+        exponentText = exponentPattern.left(1) + (exponentPattern.size() > 1 && exponentPattern.at(1) == QLatin1Char('+') ? QStringLiteral("+") : QString())
+            + QString(int(exponentPattern.count(QLatin1Char('0'))), QLatin1Char('0'));
     }
     QString text = QString::number(v, 'f', maxDecimals);
     int point = int(text.indexOf(QLatin1Char('.')));
@@ -358,6 +359,10 @@ void Parser::addLibrary()
         c.setFloatResult(std::uniform_real_distribution<double>(0.0, 1.0)(randomGenerator()));
     });
     routine("procedure Randomize;", [](ScriptCall &) { randomGenerator().seed(std::random_device()()); });
+
+    routine("procedure Sleep(milliseconds: Integer);", [](ScriptCall &c) {
+        QThread::msleep(ulong(std::clamp<int64_t>(c.intArg(0), 0, 60000)));
+    });
 
     // Texts
     routine("function UpCase(c: Char): Char;", [](ScriptCall &c) {

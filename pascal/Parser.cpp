@@ -36,6 +36,7 @@ const IntrinsicName intrinsicNames[] = {
     {"DirectoryExists", Intrinsic::DirectoryExists},
     {"GetExceptionMessage", Intrinsic::GetExceptionMessage},
     {"Write", Intrinsic::Write}, {"WriteLn", Intrinsic::WriteLn}, {"Halt", Intrinsic::Halt},
+    {"Read", Intrinsic::ReadLn}, {"ReadLn", Intrinsic::ReadLn},
     {"Include", Intrinsic::Include}, {"Exclude", Intrinsic::Exclude}, {"SizeOf", Intrinsic::SizeOf},
     {"Concat", Intrinsic::Concat}, {"Assert", Intrinsic::Assert},
 };
@@ -116,6 +117,8 @@ void Parser::addBuiltins()
     constant("True", Value::boolean(true), m_program.types.boolean());
     constant("False", Value::boolean(false), m_program.types.boolean());
     constant("MaxInt", Value::ordinal(std::numeric_limits<int32_t>::max()), m_program.types.integer());
+    constant("sLineBreak", Value::string(QStringLiteral("\n")), m_program.types.string());
+    constant("PathDelim", Value::ordinal('/'), m_program.types.character());
 
     // The usual exception classes, each under its parent.
     const char *const classes[][2] = {
@@ -707,7 +710,17 @@ const Type *Parser::parseType(const QString &name)
         t->element = element;
         return t;
     }
-    return typeIdentifier();
+    const Type *t = typeIdentifier();
+    if (t->kind == TypeKind::String && at("[")) {
+        // string[20]: a short string; its length is not enforced
+        advance();
+        const Type *lengthType = nullptr;
+        constantExpression(&lengthType);
+        if (lengthType->kind != TypeKind::Integer)
+            fail(QStringLiteral("Length of a short string expected"));
+        expect("]");
+    }
+    return t;
 }
 
 // low..high of integers or characters; of enumeration members, the enumeration itself.
@@ -1463,6 +1476,25 @@ Parser::ExprPtr Parser::parseLevel(size_t level)
         return parseFactor();
     ExprPtr left = parseLevel(level + 1);
     for (;;) {
+        if (level == 0 && at("is")) {
+            // E is EClass: whether the exception E is of the class or of one derived from it
+            const Position pos = m_tok.pos;
+            advance();
+            const Position typePos = m_tok.pos;
+            const Type *cls = typeIdentifier();
+            if (cls->kind != TypeKind::Class || left->type->kind != TypeKind::Class)
+                fail(typePos, QStringLiteral("Exception class expected for 'is'"));
+            auto e = std::make_unique<Expr>();
+            e->kind = ExprKind::Intrinsic;
+            e->intrinsic = Intrinsic::IsClass;
+            e->pos = pos;
+            e->type = m_program.types.boolean();
+            e->operand = cls;
+            e->kids.push_back(std::move(left));
+            measure(*e);
+            left = std::move(e);
+            continue;
+        }
         const auto &ops = binaryLevels[level];
         const auto found = std::find_if(ops.begin(), ops.end(), [this](const BinaryOp &o) { return at(o.word); });
         if (found == ops.end())
@@ -2010,6 +2042,12 @@ Parser::ExprPtr Parser::parseIntrinsic(Intrinsic which, const Position &pos)
         requireKind(*e->kids[0], e->kids[0]->type->kind == TypeKind::Boolean, "Boolean");
         if (e->kids.size() == 2)
             text(1);
+        break;
+    case Intrinsic::ReadLn:
+        for (const auto &k : e->kids) {
+            requireVariable(*k);
+            requireKind(*k, k->type->isNumeric() || k->type->isText(), "number or text");
+        }
         break;
     case Intrinsic::Halt:
         count(0, 1);

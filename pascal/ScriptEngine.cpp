@@ -300,14 +300,17 @@ void largeStackEntry()
     swapcontext(&run->callee, &run->caller);
 }
 
-void runOnLargeStack(const std::function<void()> &work)
+// budget receives how much stack the work may take.
+void runOnLargeStack(const std::function<void()> &work, int64_t *budget)
 {
     const size_t size = size_t(Interpreter::RunStackBytes);
     void *stack = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (stack == MAP_FAILED) {
+        *budget = Interpreter::MaxStackBytes;
         work();
         return;
     }
+    *budget = Interpreter::MaxRunStackBytes;
     // The lowest page stays unreadable so that running off the end faults instead of writing
     // over other memory; the interpreter's own stack guard stops long before.
     mprotect(stack, 4096, PROT_NONE);
@@ -327,8 +330,9 @@ void runOnLargeStack(const std::function<void()> &work)
         std::rethrow_exception(run.error);
 }
 #else
-void runOnLargeStack(const std::function<void()> &work)
+void runOnLargeStack(const std::function<void()> &work, int64_t *budget)
 {
+    *budget = Interpreter::MaxStackBytes;
     work();
 }
 #endif
@@ -354,7 +358,8 @@ bool ScriptEngine::execute()
     m_lastPump = nowMs();
     bool ok = true;
     try {
-        runOnLargeStack([this, &program] { Interpreter(*this, *program).run(); });
+        int64_t stackBudget = Interpreter::MaxStackBytes;
+        runOnLargeStack([this, &program, &stackBudget] { Interpreter(*this, *program, stackBudget).run(); }, &stackBudget);
     } catch (const RuntimeError &e) {
         ok = false;
         m_runtimeError = QStringLiteral("[Runtime Error] %1: %2").arg(place(program->files, e.pos), e.text);

@@ -137,6 +137,10 @@ public:
     // standard output.
     void setOutput(std::function<void(const QString &)> output) { m_output = std::move(output); }
     void write(const QString &text);
+    // Where the built-in Read and ReadLn take their lines from; without one they read nothing
+    // (an empty line), as a program with no console would.
+    void setInput(std::function<QString()> input) { m_input = std::move(input); }
+    QString readLine() { return m_input ? m_input() : QString(); }
 
     bool compile();
     bool isCompiling() const { return m_compiling; }
@@ -171,6 +175,7 @@ private:
     CompileHandler m_compileHandler;
     std::function<void()> m_pump;
     std::function<void(const QString &)> m_output;
+    std::function<QString()> m_input;
     int m_pumpInterval = 15;
     int64_t m_lastPump = 0;
 

@@ -22,6 +22,18 @@ int main(int argc, char **argv)
         return 2;
     }
     pascal::ScriptEngine engine;
+    engine.setInput([] {
+        QString line;
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, stdin)) {
+            line += QString::fromUtf8(buffer);
+            if (line.endsWith(QLatin1Char('\n')))
+                break;
+        }
+        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        return line;
+    });
     engine.setScript(QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')));
     engine.setIncludeFolder(QFileInfo(path).absolutePath());
     if (!engine.compile()) {

@@ -44,7 +44,7 @@ begin
     on E: EDetail do
       WriteLn('detail ', E.Message);
     on E: EAppError do
-      WriteLn('app ', E.Message, ' again');
+      WriteLn('app ', E.Message, ' ', E is EAppError, ' ', E is EDetail);
   end;
   log := '';
   try
