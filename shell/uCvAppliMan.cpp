@@ -38,6 +38,8 @@ void ComputeApplicationStrings()
     ReleaseDate = QString::asprintf("%.2d/%.2d/%.4d", 20, 6, 2018);
 }
 
+constexpr int PageMargin = 16;
+
 QFrame *NewPanel(QWidget *parent)
 {
     auto *panel = new QFrame(parent);
@@ -209,7 +211,7 @@ void TCvAppliMan::SetOptionsFrame(QWidget *frame)
     frame->setParent(FPagePanel);
     frame->hide();
     frame->installEventFilter(this);
-    Centre(frame, FPagePanel);
+    PagePanelResize();
 
     TLinkEdit *link = FOptionsCloseLink;
     link->setParent(frame);
@@ -285,8 +287,12 @@ void TCvAppliMan::PagePanelResize()
     Centre(FAboutFrame, FPagePanel);
     FScriptFrame->setGeometry(0, 0, FPagePanel->width(), FPagePanel->height());
     FScriptFrame->ArrangeControls();
-    if (FOptionsFrame)
-        Centre(FOptionsFrame, FPagePanel);
+    // The options are a work area: they take the whole page, within a margin.
+    // A hidden frame hears of its new size only when shown; its close link is placed at once.
+    if (FOptionsFrame) {
+        FOptionsFrame->setGeometry(FPagePanel->rect().adjusted(PageMargin, PageMargin, -PageMargin, -PageMargin));
+        PlaceOptionsCloseLink();
+    }
 }
 
 void TCvAppliMan::CustomPanelResize()

@@ -188,6 +188,11 @@ TOptionsFrame::TOptionsFrame(QWidget *parent)
     for (QWidget *text : std::initializer_list<QWidget *>{rgPrefs, TntStaticText1, cbEnchainer, cbSameFolder,
                                                           TntStaticText2, TntStaticText3, labTolerance})
         FitWidth(text);
+    // The wide fields follow the page's width, never narrower than designed.
+    for (QWidget *field : std::initializer_list<QWidget *>{feMkvMerge, memoNoFile, TntMemo2, deSaveFolder, deTempFolder})
+        field->setMinimumWidth(field->width());
+    for (QWidget *tab : {TntTabSheet1, TntTabSheet3, TntTabSheet4})
+        tab->installEventFilter(this);
     TntPageControl1->setCurrentIndex(0);
 }
 
@@ -196,6 +201,15 @@ QWidget *TOptionsFrame::AddTab(const QString &caption)
     auto *tab = new QWidget;
     TntPageControl1->addTab(tab, caption);
     return tab;
+}
+
+void TOptionsFrame::StretchFields(QWidget *tab)
+{
+    constexpr int RightMargin = 24;
+    for (QWidget *field : std::initializer_list<QWidget *>{feMkvMerge, memoNoFile, TntMemo2, deSaveFolder, deTempFolder}) {
+        if (field && field->parentWidget() == tab)
+            field->resize(tab->width() - field->x() - RightMargin, field->height());
+    }
 }
 
 QPlainTextEdit *TOptionsFrame::AddMemo(QWidget *tab, const QRect &bounds, const QString &text)
@@ -229,6 +243,9 @@ void TOptionsFrame::TntTabSheet2Show()
 
 bool TOptionsFrame::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize && watched->isWidgetType()
+        && TntPageControl1->indexOf(static_cast<QWidget *>(watched)) >= 0)
+        StretchFields(static_cast<QWidget *>(watched));
     if (watched == TntTabSheet2 && event->type() == QEvent::Show)
         TntTabSheet2Show();
     else if (watched == EdTolerance && event->type() == QEvent::FocusOut && LeavesTheField(event))

@@ -6,6 +6,7 @@
 #include "actions/uSuperAction.h"
 #include "controls/uLinkEdit.h"
 #include "controls/uTextGauges.h"
+#include "controls/uTimeline.h"
 #include "controls/uWideFileCtrl.h"
 #include "matroska/RepairFiles.h"
 #include "platform/EventPump.h"
@@ -34,6 +35,9 @@
 #include <QPlainTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
 
 bool MkvmergeFound = false;
 
@@ -44,6 +48,9 @@ constexpr int ToolBarHeight = 40;
 constexpr int ButtonSize = 32;
 constexpr int ClientWidth = 707;
 constexpr int ClientHeight = 435;
+constexpr int Indent = 32;
+constexpr int MainButtonWidth = 150;
+constexpr int MainButtonHeight = 50;
 
 const QColor Purple(0x80, 0x00, 0x80);
 const QColor Navy(0x00, 0x00, 0x80);
@@ -128,12 +135,43 @@ QToolButton *NewToolButton(QWidget *parent, QAction *action)
     return button;
 }
 
-QPushButton *NewBitmapButton(QWidget *parent, const QRect &bounds)
+QPushButton *NewBitmapButton(QWidget *parent)
 {
     auto *button = new QPushButton(parent);
-    button->setGeometry(bounds);
+    button->setFixedSize(MainButtonWidth, MainButtonHeight);
     button->setFont(Arial(20, true));
     return button;
+}
+
+// A part that comes and goes keeps its room, so the others do not jump when it does.
+void KeepRoomWhenHidden(QWidget *widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
+// The recording's timeline with its gaps; without a known end, the Info's duration stands for it.
+TTimelineData TimelineOf(const TFichierMKV &file)
+{
+    TTimelineData data;
+    data.Length = file.EndTime;
+    if (data.Length <= 0 && std::isfinite(file.Duration))
+        data.Length = double(file.Duration) * double(file.TimecodeScale > 0 ? file.TimecodeScale : 1000000) / 1e6;
+    data.Incomplete = file.Incomplete;
+    for (const TGap &gap : file.Gaps)
+        data.Holes.append({gap.Start, gap.End});
+    return data;
+}
+
+// The repair keeps every frame and closes the holes: what was around them, joined up.
+TTimelineData Repaired(const TTimelineData &analysed)
+{
+    TTimelineData data;
+    data.Length = analysed.Extent();
+    for (const TTimelineHole &hole : analysed.Holes)
+        data.Length -= std::max(0.0, hole.End - hole.Start);
+    return data;
 }
 
 } // namespace
@@ -195,15 +233,15 @@ void TForm1::CreateParts()
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
-    const int top = ToolBarHeight;
 
     Bevel1 = new QFrame(client);
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setGeometry(0, 0, ClientWidth, 2);
 
     StaticText1 = new TFileCaption(client);
-    StaticText1->setGeometry(32, 64 - top, ClientWidth - 64, 28);
+    StaticText1->setFixedHeight(28);
+    // The caption shortens a long path itself: it never asks the window for more room.
+    StaticText1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     StaticText1->setFont(Arial(20, true));
     QPalette captionPalette = StaticText1->palette();
     captionPalette.setColor(QPalette::WindowText, Purple);
@@ -211,7 +249,8 @@ void TForm1::CreateParts()
     StaticText1->SetCaption(QStringLiteral("Ouvrez un fichier .mkv pour l'analyser"));
 
     gauge = new TTextGauge(client);
-    gauge->setGeometry(32, 104 - top, 561, 20);
+    gauge->setFixedHeight(20);
+    KeepRoomWhenHidden(gauge);
     gauge->SetCaption("%d");
     gauge->SetTextKind(tkPercentDone);
     gauge->SetAlertValue(120);
@@ -219,7 +258,6 @@ void TForm1::CreateParts()
     gauge->hide();
 
     leComment = new TLinkEdit(client);
-    leComment->setGeometry(40, 128 - top, 625, 201);
     leComment->setReadOnly(true);
     leComment->setAcceptDrops(false);
     leComment->setFrameShape(QFrame::NoFrame);
@@ -233,11 +271,17 @@ void TForm1::CreateParts()
     leComment->SetMailColor(Navy);
     leComment->SetUseInternalCursor(false);
 
-    MainBtn = NewBitmapButton(client, QRect(520, 336 - top, 150, 50));
+    Timeline = new TTimeline(client);
+    KeepRoomWhenHidden(Timeline);
+    Timeline->hide();
+
+    MainBtn = NewBitmapButton(client);
     MainBtn->setObjectName(QStringLiteral("MainBtn"));
-    secondBtn = NewBitmapButton(client, QRect(352, 336 - top, 150, 50));
+    KeepRoomWhenHidden(MainBtn);
+    secondBtn = NewBitmapButton(client);
     secondBtn->setObjectName(QStringLiteral("secondBtn"));
     secondBtn->hide();
+    LayOutParts(client);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setFixedHeight(19);
@@ -263,6 +307,37 @@ void TForm1::CreateParts()
     od->setFileMode(QFileDialog::ExistingFile);
     od->setAcceptMode(QFileDialog::AcceptOpen);
     od->setSizeGripEnabled(true);
+}
+
+void TForm1::LayOutParts(QWidget *client)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(18);
+    buttons->addStretch(1);
+    buttons->addWidget(secondBtn);
+    buttons->addWidget(MainBtn);
+
+    auto *report = new QVBoxLayout;
+    report->setContentsMargins(Indent, 22, Indent, 0);
+    report->setSpacing(4);
+    report->addWidget(StaticText1);
+    report->addSpacing(8);
+    report->addWidget(gauge);
+    report->addWidget(leComment, 1);
+
+    // The timeline spans the window; the report and the buttons keep their indent.
+    auto *timeline = new QVBoxLayout;
+    timeline->setContentsMargins(8, 6, 8, 6);
+    timeline->addWidget(Timeline);
+    buttons->setContentsMargins(Indent, 0, Indent, 8);
+
+    auto *layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Bevel1);
+    layout->addLayout(report, 1);
+    layout->addLayout(timeline);
+    layout->addLayout(buttons);
 }
 
 void TForm1::CreateImages()
@@ -379,6 +454,7 @@ void TForm1::BindHandlers()
 
     leComment->OnCustomLinkHint = [this](const QString &link, QString &hint) { leCommentCustomLinkHint(link, hint); };
     leComment->OnCustomLinkClick = [this](const QString &link) { leCommentCustomLinkClick(link); };
+    connect(Timeline, &TTimeline::HoleClicked, this, &TForm1::ScrollReportToGap);
 
     connect(MainBtn, &QPushButton::clicked, this, [this] {
         if (FMainAction)
@@ -564,6 +640,33 @@ void TForm1::ShowState(TState state, const QString &path)
     secondBtn->hide();
     AssignMainButton(action);
     MainBtn->show();
+    ShowTimeline(state);
+}
+
+void TForm1::ShowTimeline(TState state)
+{
+    const bool shown = FichierAnalyse && (state == stReport || state == stRepaired);
+    if (shown) {
+        const TTimelineData analysed = TimelineOf(*FichierAnalyse);
+        Timeline->SetData(state == stRepaired ? Repaired(analysed) : analysed);
+    }
+    Timeline->setVisible(shown && !Timeline->Data().IsEmpty());
+}
+
+void TForm1::ScrollReportToGap(int index)
+{
+    if (FState != stReport || !FichierAnalyse || index < 0 || size_t(index) >= FichierAnalyse->Gaps.size())
+        return;
+    // The report lists the gaps in order, so the one wanted is the next match after the ones before.
+    QTextCursor found(leComment->document());
+    for (int i = 0; i <= index && !found.isNull(); ++i) {
+        const TGap &gap = FichierAnalyse->Gaps[size_t(i)];
+        found = leComment->document()->find(gap.StartText + QLatin1Char('-') + gap.EndText, found);
+    }
+    if (found.isNull())
+        return;
+    leComment->setTextCursor(found);
+    leComment->ensureCursorVisible();
 }
 
 void TForm1::AssignMainButton(TCustomAbstractAction *action)
@@ -684,17 +787,6 @@ void TForm1::FormCloseQuery()
 {
     FCloseRequested = true;
     naAbort->Apply();
-}
-
-void TForm1::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    FormResize();
-}
-
-void TForm1::FormResize()
-{
-    StaticText1->setFixedWidth(qMax(0, centralWidget()->width() - 2 * StaticText1->x()));
 }
 
 void TForm1::TntFormDestroy()

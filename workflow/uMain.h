@@ -25,6 +25,7 @@ class TCvAppliMan;
 class TLinkEdit;
 class TOptionsFrame;
 class TTextGauge;
+class TTimeline;
 
 // The configured muxer path names an existing mkvmerge program; false until the muxer setting
 // is applied.
@@ -87,6 +88,8 @@ public:
     TFileCaption *StaticText1;
     TTextGauge *gauge;
     TLinkEdit *leComment;
+    // The recording under the report: its gaps where they are.
+    TTimeline *Timeline;
     QPushButton *MainBtn;
     QPushButton *secondBtn;
     QStatusBar *StatusBar1;
@@ -141,10 +144,11 @@ public:
     bool Running() const { return FRunning; }
     TState State() const { return FState; }
     TCustomAbstractAction *MainAction() const { return FMainAction; }
+    // Selects a gap of the report and scrolls the report to it.
+    void ScrollReportToGap(int index);
 
     // Window handlers.
     void FormShow();
-    void FormResize();
     void FormCloseQuery();
     void TntFormDestroy();
     void DropFiles(const QStringList &paths);
@@ -191,13 +195,13 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CreateParts();
+    void LayOutParts(QWidget *client);
     void CreateImages();
     void CreateActions();
     void CreateToolBar();
@@ -206,6 +210,7 @@ private:
     void FormCreate();
     void AssignMainButton(TCustomAbstractAction *action);
     void ShowMainAction();
+    void ShowTimeline(TState state);
     void SetRunning(bool running);
     bool Refused() const;
 

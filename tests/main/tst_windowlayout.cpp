@@ -1,0 +1,289 @@
+#include "EbmlWriter.h"
+
+#include "actions/uScriptAction.h"
+#include "controls/uLinkEdit.h"
+#include "controls/uTimeline.h"
+#include "controls/uWideFileCtrl.h"
+#include "shell/uAbout.h"
+#include "shell/uCvAppliMan.h"
+#include "shell/uHelpForm.h"
+#include "shell/uOptionsFrame.h"
+#include "shell/uScriptFrame.h"
+#include "workflow/uMain.h"
+
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+// The main window's report with its timeline, and every page laid out with the window's size.
+class tst_WindowLayout : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain();
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void timelineUnderTheReport();
+    void timelineOnlyWithAReport();
+    void clickingAHoleShowsItsGap();
+    void repairedStripHasNoHole();
+    void pages_data();
+    void pages();
+    void helpWindow_data();
+    void helpWindow();
+
+private:
+    QString media(const QString &name) const { return FMedia.filePath(name); }
+    void write(const QString &name, const QByteArray &content);
+
+    static QTemporaryDir *FHome;
+    QTemporaryDir FMedia;
+    std::unique_ptr<TForm1> FForm;
+};
+
+QTemporaryDir *tst_WindowLayout::FHome = nullptr;
+
+namespace {
+
+constexpr quint64 Video = 1;
+constexpr quint64 FrameOf25 = 40000000;
+
+// One frame per cluster: clusters a second apart leave a gap after each frame.
+QByteArray matroska(const QList<quint64> &clusterTimecodes)
+{
+    using namespace ebml;
+    QByteArray clusters;
+    for (quint64 timecode : clusterTimecodes)
+        clusters += cluster(timecode, simpleBlock(Video, 0));
+    const double duration = double(clusterTimecodes.last() + 40);
+    return header() + segment(info(1000000, duration) + tracks({trackEntry(Video, 1, FrameOf25)}) + clusters);
+}
+
+QList<quint64> secondsApart(int count)
+{
+    QList<quint64> timecodes;
+    for (int i = 0; i < count; ++i)
+        timecodes << quint64(i) * 1000;
+    return timecodes;
+}
+
+QString Describe(const QWidget *widget)
+{
+    return QStringLiteral("%1 %2 (%3,%4 %5x%6)")
+        .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
+        .arg(widget->x()).arg(widget->y()).arg(widget->width()).arg(widget->height());
+}
+
+// The visible children of a widget lie inside it and, but for those that float over the others
+// by design, do not overlap one another.
+void CheckChildren(QWidget *parent, const QList<QWidget *> &floating = {})
+{
+    QList<QWidget *> children;
+    for (QObject *object : parent->children()) {
+        auto *widget = qobject_cast<QWidget *>(object);
+        if (widget && !widget->isWindow() && widget->isVisible())
+            children << widget;
+    }
+    QVERIFY2(!children.isEmpty(), qPrintable(Describe(parent)));
+    for (QWidget *child : children)
+        QVERIFY2(parent->rect().contains(child->geometry()),
+                 qPrintable(Describe(child) + QStringLiteral(" outside ") + Describe(parent)));
+    for (int i = 0; i < children.size(); ++i) {
+        for (int j = i + 1; j < children.size(); ++j) {
+            if (floating.contains(children.at(i)) || floating.contains(children.at(j)))
+                continue;
+            QVERIFY2(!children.at(i)->geometry().intersects(children.at(j)->geometry()),
+                     qPrintable(Describe(children.at(i)) + QStringLiteral(" overlaps ") + Describe(children.at(j))));
+        }
+    }
+}
+
+QList<TTimelineShape> Holes(const TTimeline *timeline)
+{
+    QList<TTimelineShape> holes;
+    for (const TTimelineShape &shape : timeline->Shapes()) {
+        if (shape.Kind == TTimelineShape::skHole)
+            holes << shape;
+    }
+    return holes;
+}
+
+} // namespace
+
+void tst_WindowLayout::initMain()
+{
+    FHome = new QTemporaryDir;
+    qputenv("HOME", FHome->path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (FHome->path() + "/.config").toLocal8Bit());
+    qputenv("TMPDIR", FHome->path().toLocal8Bit());
+}
+
+void tst_WindowLayout::write(const QString &name, const QByteArray &content)
+{
+    QFile file(media(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+void tst_WindowLayout::initTestCase()
+{
+    write("seven.mkv", matroska(secondsApart(8)));
+    write("sixty.mkv", matroska(secondsApart(61)));
+    write("notes.txt", "not a video\n");
+}
+
+void tst_WindowLayout::init()
+{
+    FForm = std::make_unique<TForm1>();
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    FForm->waTempFolder->SetValue(FHome->path() + QLatin1Char('/'));
+}
+
+void tst_WindowLayout::cleanup()
+{
+    FForm.reset();
+}
+
+void tst_WindowLayout::timelineUnderTheReport()
+{
+    FForm->OpenFile(media("seven.mkv"));
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    QVERIFY(FForm->Timeline->isVisible());
+    QCOMPARE(Holes(FForm->Timeline).size(), FForm->FichierAnalyse->GapCount);
+    QCOMPARE(FForm->Timeline->Data().Holes.size(), 7);
+    QVERIFY(FForm->Timeline->y() >= FForm->leComment->geometry().bottom());
+    QVERIFY(FForm->Timeline->geometry().bottom() < FForm->MainBtn->y());
+    QVERIFY(FForm->Timeline->width() >= FForm->centralWidget()->width() - 16);
+}
+
+void tst_WindowLayout::timelineOnlyWithAReport()
+{
+    QVERIFY(FForm->Timeline->isHidden());
+    FForm->OpenFile(media("seven.mkv"));
+    QVERIFY(FForm->Timeline->isVisible());
+    FForm->OpenFile(media("notes.txt"));
+    QCOMPARE(FForm->State(), TForm1::stAnalysisError);
+    QVERIFY(FForm->Timeline->isHidden());
+    FForm->OpenFile(media("missing.mkv"));
+    QCOMPARE(FForm->State(), TForm1::stOpenError);
+    QVERIFY(FForm->Timeline->isHidden());
+}
+
+void tst_WindowLayout::clickingAHoleShowsItsGap()
+{
+    FForm->OpenFile(media("sixty.mkv"));
+    QCOMPARE(FForm->FichierAnalyse->GapCount, 60);
+    QScrollBar *scroll = FForm->leComment->verticalScrollBar();
+    QCOMPARE(scroll->value(), 0);
+    QVERIFY2(scroll->maximum() > 0, "sixty gaps must not fit the report at the smallest size");
+
+    const QList<TTimelineShape> holes = Holes(FForm->Timeline);
+    QCOMPARE(holes.size(), 60);
+    for (int hole : {59, 0, 31}) {
+        QTest::mouseClick(FForm->Timeline, Qt::LeftButton, {}, holes.at(hole).Rect.center().toPoint());
+        const TGap &gap = FForm->FichierAnalyse->Gaps.at(size_t(hole));
+        QCOMPARE(FForm->leComment->textCursor().selectedText(), gap.StartText + QLatin1Char('-') + gap.EndText);
+        const QRect shown = FForm->leComment->cursorRect();
+        QVERIFY2(FForm->leComment->viewport()->rect().contains(shown), qPrintable(QString::number(hole)));
+    }
+    QVERIFY(scroll->value() > 0);
+}
+
+void tst_WindowLayout::repairedStripHasNoHole()
+{
+    FForm->OpenFile(media("seven.mkv"));
+    const TTimelineData analysed = FForm->Timeline->Data();
+    double holes = 0;
+    for (const TTimelineHole &hole : analysed.Holes)
+        holes += hole.End - hole.Start;
+    QVERIFY(holes > 0);
+
+    FForm->FichierCorrige = media("seven_fixed.mkv");
+    FForm->ShowState(TForm1::stRepaired);
+    QVERIFY(FForm->Timeline->isVisible());
+    QVERIFY(FForm->Timeline->Data().Holes.isEmpty());
+    QVERIFY(Holes(FForm->Timeline).isEmpty());
+    QCOMPARE(FForm->Timeline->Data().Length, analysed.Extent() - holes);
+}
+
+void tst_WindowLayout::pages_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("smallest") << QSize(0, 0);
+    QTest::newRow("larger") << QSize(1000, 700);
+    QTest::newRow("maximised") << QSize(1600, 1000);
+}
+
+void tst_WindowLayout::pages()
+{
+    QFETCH(QSize, size);
+    TForm1 &form = *FForm;
+    form.resize(size.expandedTo(form.minimumSize()));
+    form.OpenFile(media("seven.mkv"));
+    QCoreApplication::processEvents();
+    QWidget *client = form.centralWidget();
+    QCOMPARE(form.ToolBar1->width(), form.width());
+    QCOMPARE(form.Bevel1->width(), client->width());
+    // The last buttons keep to the right edge, whatever the width.
+    QVERIFY(form.width() - form.tbQuit->mapTo(&form, QPoint(form.tbQuit->width(), 0)).x() <= 12);
+
+    CheckChildren(client);
+    QVERIFY(form.leComment->height() >= 150);
+
+    form.am->caOptions->SetChecked(true);
+    QCoreApplication::processEvents();
+    QWidget *panel = form.am->PagePanel();
+    QCOMPARE(panel->geometry(), client->rect());
+    CheckChildren(panel);
+    CheckChildren(form.OptionsFrame, {form.am->OptionsCloseLink()});
+    QTabWidget *tabs = form.OptionsFrame->TntPageControl1;
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        CheckChildren(tabs->widget(i));
+    }
+    QCOMPARE(form.OptionsFrame->deTempFolder->geometry().right(), tabs->widget(3)->width() - 25);
+
+    form.am->caScript->SetChecked(true);
+    QCoreApplication::processEvents();
+    CheckChildren(panel);
+    CheckChildren(form.am->ScriptFrame());
+
+    form.am->caAbout->SetChecked(true);
+    QCoreApplication::processEvents();
+    CheckChildren(panel);
+    TAboutFrame *about = form.am->AboutFrame();
+    CheckChildren(about, {about->Bevel1});
+}
+
+void tst_WindowLayout::helpWindow_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("smallest") << QSize(0, 0);
+    QTest::newRow("as designed") << QSize(859, 609);
+    QTest::newRow("large") << QSize(1600, 1000);
+}
+
+void tst_WindowLayout::helpWindow()
+{
+    QFETCH(QSize, size);
+    THelpForm *help = FForm->am->HelpForm();
+    FForm->am->caHelp->SetChecked(true);
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    help->resize(size.expandedTo(help->minimumSize()));
+    QCoreApplication::processEvents();
+    CheckChildren(help);
+}
+
+QTEST_MAIN(tst_WindowLayout)
+#include "tst_windowlayout.moc"
