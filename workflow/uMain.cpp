@@ -10,6 +10,7 @@
 #include "controls/uWideFileCtrl.h"
 #include "matroska/RepairFiles.h"
 #include "platform/EventPump.h"
+#include "prefs/RecentFiles.h"
 #include "prefs/uPreferences.h"
 #include "shell/uAbout.h"
 #include "shell/uCvAppliMan.h"
@@ -27,6 +28,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -384,6 +386,13 @@ void TForm1::CreateToolBar()
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 
     tbOpen = NewToolButton(ToolBar1, waOpenFile);
+    // The button opens the dialog; its arrow offers the files opened last.
+    RecentMenu = new QMenu(tbOpen);
+    RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    connect(RecentMenu, &QMenu::aboutToShow, this, &TForm1::FillRecentMenu);
+    tbOpen->setMenu(RecentMenu);
+    tbOpen->setPopupMode(QToolButton::MenuButtonPopup);
+    tbOpen->setFixedWidth(ButtonSize + 14);
     ToolBar1->addWidget(tbOpen);
 
     // The panel takes whatever width the tool bar leaves, so the last five buttons keep to the
@@ -501,6 +510,7 @@ void TForm1::OpenFile(const QString &path)
         return;
     }
     FichierAnalyse = std::move(analyser);
+    FRecentFiles.Add(path);
     RunAnalysis();
 }
 
@@ -856,10 +866,40 @@ void TForm1::applicationActivate()
 
 bool TForm1::waOpenFilePrepare(QString &value)
 {
-    if (Refused() || od->exec() != QDialog::Accepted || od->selectedFiles().isEmpty())
+    if (Refused())
+        return false;
+    PrepareOpenDialog();
+    if (od->exec() != QDialog::Accepted || od->selectedFiles().isEmpty())
         return false;
     value = QDir::toNativeSeparators(od->selectedFiles().constFirst());
     return IsMkv(value);
+}
+
+void TForm1::PrepareOpenDialog()
+{
+    const QString folder = FRecentFiles.LastFolder();
+    od->setDirectory(folder.isEmpty() ? GetVideoFolder() : folder);
+    // Qt's own dialog keeps the name chosen last, and selecting an empty name is ignored.
+    if (auto *name = od->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        name->clear();
+}
+
+void TForm1::FillRecentMenu()
+{
+    FRecentFiles.DropMissing();
+    RecentMenu->clear();
+    const QStringList files = FRecentFiles.Items();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString path = files.at(i);
+        QAction *entry = RecentMenu->addAction(
+            QStringLiteral("&%1  %2").arg(i + 1).arg(QString(path).replace(QLatin1Char('&'), QStringLiteral("&&"))));
+        connect(entry, &QAction::triggered, this, [this, path] {
+            if (!Refused())
+                waOpenFile->SetValue(path);
+        });
+    }
+    if (files.isEmpty())
+        RecentMenu->addAction(tr("Aucun fichier récent"))->setEnabled(false);
 }
 
 void TForm1::waOpenFileApply(const QString &value)
@@ -987,6 +1027,7 @@ void TForm1::gpLoadPrefs(TCorvellPreferences *sender)
     sender->OpenKey(objectName());
     am->LoadFromPrefs(sender);
     al->LoadFromPrefs(sender);
+    FRecentFiles.LoadFromPrefs(sender);
     sender->CloseKey();
 }
 
@@ -995,6 +1036,7 @@ void TForm1::gpSavePrefs(TCorvellPreferences *sender)
     sender->OpenKey(objectName());
     al->SaveToPrefs(sender);
     am->SaveToPrefs(sender);
+    FRecentFiles.SaveToPrefs(sender);
     sender->CloseKey();
 }
 

@@ -2,6 +2,7 @@
 
 #include "actions/uScriptAction.h"
 #include "matroska/uMatroska.h"
+#include "prefs/RecentFiles.h"
 #include "prefs/uSavePrefs.h"
 
 #include <QIcon>
@@ -15,6 +16,7 @@
 
 class QFileDialog;
 class QFrame;
+class QMenu;
 class QPushButton;
 class QStatusBar;
 class QToolBar;
@@ -76,6 +78,8 @@ public:
 
     QToolBar *ToolBar1;
     QToolButton *tbOpen;
+    // The drop-down of tbOpen: the files opened last.
+    QMenu *RecentMenu;
     QWidget *sep;
     QToolButton *tbPaste;
     QToolButton *tbParentFolder;
@@ -144,6 +148,10 @@ public:
     bool Running() const { return FRunning; }
     TState State() const { return FState; }
     TCustomAbstractAction *MainAction() const { return FMainAction; }
+    const TRecentFiles &RecentFiles() const { return FRecentFiles; }
+    // The open dialog starts in the folder of the file opened last, its name field empty.
+    void PrepareOpenDialog();
+    void FillRecentMenu();
     // Selects a gap of the report and scrolls the report to it.
     void ScrollReportToGap(int index);
 
@@ -215,6 +223,7 @@ private:
     bool Refused() const;
 
     TState FState = stWelcome;
+    TRecentFiles FRecentFiles;
     QPointer<TCustomAbstractAction> FMainAction;
     QMetaObject::Connection FMainActionChanged;
     bool FRunning = false;

@@ -9,8 +9,12 @@
 #include "shell/uHelpForm.h"
 #include "shell/uOptionsFrame.h"
 #include "shell/uScriptFrame.h"
+#include "workflow/CvSnippets.h"
 #include "workflow/uMain.h"
 
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -19,8 +23,9 @@
 #include <QToolButton>
 #include <QtTest>
 
-// The main window's report with its timeline, and every page laid out with the window's size.
-class tst_WindowLayout : public QObject
+// The main window's report with its timeline, every page laid out with the window's size, and
+// the files opened last.
+class tst_ReportWindow : public QObject
 {
     Q_OBJECT
 
@@ -40,6 +45,8 @@ private slots:
     void pages();
     void helpWindow_data();
     void helpWindow();
+    void recentFilesMenu();
+    void openDialogStartsBesideTheLastFile();
 
 private:
     QString media(const QString &name) const { return FMedia.filePath(name); }
@@ -50,7 +57,7 @@ private:
     std::unique_ptr<TForm1> FForm;
 };
 
-QTemporaryDir *tst_WindowLayout::FHome = nullptr;
+QTemporaryDir *tst_ReportWindow::FHome = nullptr;
 
 namespace {
 
@@ -119,7 +126,7 @@ QList<TTimelineShape> Holes(const TTimeline *timeline)
 
 } // namespace
 
-void tst_WindowLayout::initMain()
+void tst_ReportWindow::initMain()
 {
     FHome = new QTemporaryDir;
     qputenv("HOME", FHome->path().toLocal8Bit());
@@ -127,21 +134,21 @@ void tst_WindowLayout::initMain()
     qputenv("TMPDIR", FHome->path().toLocal8Bit());
 }
 
-void tst_WindowLayout::write(const QString &name, const QByteArray &content)
+void tst_ReportWindow::write(const QString &name, const QByteArray &content)
 {
     QFile file(media(name));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
 }
 
-void tst_WindowLayout::initTestCase()
+void tst_ReportWindow::initTestCase()
 {
     write("seven.mkv", matroska(secondsApart(8)));
     write("sixty.mkv", matroska(secondsApart(61)));
     write("notes.txt", "not a video\n");
 }
 
-void tst_WindowLayout::init()
+void tst_ReportWindow::init()
 {
     FForm = std::make_unique<TForm1>();
     FForm->show();
@@ -149,12 +156,12 @@ void tst_WindowLayout::init()
     FForm->waTempFolder->SetValue(FHome->path() + QLatin1Char('/'));
 }
 
-void tst_WindowLayout::cleanup()
+void tst_ReportWindow::cleanup()
 {
     FForm.reset();
 }
 
-void tst_WindowLayout::timelineUnderTheReport()
+void tst_ReportWindow::timelineUnderTheReport()
 {
     FForm->OpenFile(media("seven.mkv"));
     QCOMPARE(FForm->State(), TForm1::stReport);
@@ -166,7 +173,7 @@ void tst_WindowLayout::timelineUnderTheReport()
     QVERIFY(FForm->Timeline->width() >= FForm->centralWidget()->width() - 16);
 }
 
-void tst_WindowLayout::timelineOnlyWithAReport()
+void tst_ReportWindow::timelineOnlyWithAReport()
 {
     QVERIFY(FForm->Timeline->isHidden());
     FForm->OpenFile(media("seven.mkv"));
@@ -179,7 +186,7 @@ void tst_WindowLayout::timelineOnlyWithAReport()
     QVERIFY(FForm->Timeline->isHidden());
 }
 
-void tst_WindowLayout::clickingAHoleShowsItsGap()
+void tst_ReportWindow::clickingAHoleShowsItsGap()
 {
     FForm->OpenFile(media("sixty.mkv"));
     QCOMPARE(FForm->FichierAnalyse->GapCount, 60);
@@ -199,7 +206,7 @@ void tst_WindowLayout::clickingAHoleShowsItsGap()
     QVERIFY(scroll->value() > 0);
 }
 
-void tst_WindowLayout::repairedStripHasNoHole()
+void tst_ReportWindow::repairedStripHasNoHole()
 {
     FForm->OpenFile(media("seven.mkv"));
     const TTimelineData analysed = FForm->Timeline->Data();
@@ -216,7 +223,7 @@ void tst_WindowLayout::repairedStripHasNoHole()
     QCOMPARE(FForm->Timeline->Data().Length, analysed.Extent() - holes);
 }
 
-void tst_WindowLayout::pages_data()
+void tst_ReportWindow::pages_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::newRow("smallest") << QSize(0, 0);
@@ -224,7 +231,7 @@ void tst_WindowLayout::pages_data()
     QTest::newRow("maximised") << QSize(1600, 1000);
 }
 
-void tst_WindowLayout::pages()
+void tst_ReportWindow::pages()
 {
     QFETCH(QSize, size);
     TForm1 &form = *FForm;
@@ -266,7 +273,7 @@ void tst_WindowLayout::pages()
     CheckChildren(about, {about->Bevel1});
 }
 
-void tst_WindowLayout::helpWindow_data()
+void tst_ReportWindow::helpWindow_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::newRow("smallest") << QSize(0, 0);
@@ -274,7 +281,7 @@ void tst_WindowLayout::helpWindow_data()
     QTest::newRow("large") << QSize(1600, 1000);
 }
 
-void tst_WindowLayout::helpWindow()
+void tst_ReportWindow::helpWindow()
 {
     QFETCH(QSize, size);
     THelpForm *help = FForm->am->HelpForm();
@@ -285,5 +292,47 @@ void tst_WindowLayout::helpWindow()
     CheckChildren(help);
 }
 
-QTEST_MAIN(tst_WindowLayout)
-#include "tst_windowlayout.moc"
+void tst_ReportWindow::recentFilesMenu()
+{
+    QMenu *menu = FForm->RecentMenu;
+    QCOMPARE(FForm->tbOpen->menu(), menu);
+    FForm->FillRecentMenu();
+    QCOMPARE(menu->actions().size(), 1);
+    QVERIFY(!menu->actions().first()->isEnabled());
+
+    QVERIFY(QFile::copy(media("seven.mkv"), media("gone.mkv")));
+    for (const char *name : {"seven.mkv", "gone.mkv", "sixty.mkv", "notes.txt"})
+        FForm->OpenFile(media(name));
+    FForm->OpenFile(media("missing.mkv"));
+    QVERIFY(QFile::remove(media("gone.mkv")));
+
+    FForm->FillRecentMenu();
+    QStringList listed;
+    for (QAction *entry : menu->actions())
+        listed << entry->text();
+    // A file that could not be opened is not listed; one that has gone since is forgotten.
+    QCOMPARE(listed, (QStringList{"&1  " + media("notes.txt"), "&2  " + media("sixty.mkv"), "&3  " + media("seven.mkv")}));
+
+    menu->actions().at(2)->trigger();
+    QCOMPARE(FForm->FichierAnalyse->FileName, media("seven.mkv"));
+    QCOMPARE(FForm->waOpenFile->Value, media("seven.mkv"));
+    QCOMPARE(FForm->RecentFiles().Items().first(), media("seven.mkv"));
+}
+
+void tst_ReportWindow::openDialogStartsBesideTheLastFile()
+{
+    QFileDialog *od = FForm->od;
+    auto *name = od->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    FForm->PrepareOpenDialog();
+    QCOMPARE(od->directory().absolutePath(), QDir(GetVideoFolder()).absolutePath());
+
+    FForm->OpenFile(media("seven.mkv"));
+    od->selectFile(media("seven.mkv"));
+    FForm->PrepareOpenDialog();
+    QCOMPARE(od->directory().absolutePath(), QDir(FMedia.path()).absolutePath());
+    QCOMPARE(name->text(), QString());
+}
+
+QTEST_MAIN(tst_ReportWindow)
+#include "tst_reportwindow.moc"
