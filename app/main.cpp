@@ -1,18 +1,16 @@
 #include "app/TimeweldApplication.h"
 
+#include "i18n/Translations.h"
 #include "workflow/uMain.h"
 
-#include <QLibraryInfo>
-#include <QTranslator>
+#include <QLocale>
 
 int main(int argc, char *argv[])
 {
     TimeweldApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Timeweld"));
 
-    QTranslator qtFrench;
-    if (qtFrench.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtFrench);
+    InstallTranslations(QLocale::system());
 
     TForm1 form;
     form.show();

@@ -266,7 +266,7 @@ void TCorvellPreferences::CloseQueryHook(QEvent *event)
     QCoreApplication::sendEvent(FOwner, event);
     FInOwnerCloseHandler = false;
 
-    FPrompt->setWindowTitle(QStringLiteral("Enregistrement des préférences de %1").arg(FTitre));
+    FPrompt->setWindowTitle(tr("Enregistrement des préférences de %1").arg(FTitre));
     if (FMode == spNone && !SkipSavePrompt) {
         FPrompt->exec();
         if (!FPrompt->Confirmed()) {

@@ -56,21 +56,20 @@ TSavePrefsForm::TSavePrefsForm(QWidget *parent)
 
 void TSavePrefsForm::FormCreate()
 {
-    LinkEdit1->SetRichText(QStringLiteral(
-        "<br><size 10><i>Voulez-vous enregistrer vos préférences pour pouvoir les retrouver au prochain lancement?"
+    LinkEdit1->SetRichText(tr("<br><size 10><i>Voulez-vous enregistrer vos préférences pour pouvoir les retrouver au prochain lancement?"
         "<br><br>Cliquez sur votre choix:</i><br><br>"
         "* soit pour les enregistrer dans le registre (mode normal).<br>"
         "* soit pour les enregistrer dans un fichier ini (mode portable).<br>"
         "* soit pour ne pas les enregistrer. Dans ce cas, elles seront perdues et les valeurs par défaut "
         "seront chargées lors du prochain lancement.<br></size>"));
-    NormalBtn->setText(QStringLiteral("Normal"));
-    NormalBtn->setToolTip(QStringLiteral("Enregistre les préférences dans le registre.\n"
+    NormalBtn->setText(tr("Normal"));
+    NormalBtn->setToolTip(tr("Enregistre les préférences dans le registre.\n"
                                          "Si un fichier ini existait, il est supprimé."));
-    PortableBtn->setText(QStringLiteral("Portable"));
-    PortableBtn->setToolTip(QStringLiteral("Enregistre les préférences dans un fichier ini.\n"
+    PortableBtn->setText(tr("Portable"));
+    PortableBtn->setToolTip(tr("Enregistre les préférences dans un fichier ini.\n"
                                            "Efface les valeurs contenues dans le registre."));
-    AucunBtn->setText(QStringLiteral("Aucun"));
-    AucunBtn->setToolTip(QStringLiteral("Quitte sans enregistrer les préférences.\n"
+    AucunBtn->setText(tr("Aucun"));
+    AucunBtn->setToolTip(tr("Quitte sans enregistrer les préférences.\n"
                                         "Si elles existaient dans un fichier ini ou dans le registre,\n"
                                         "elles sont effacées."));
 }

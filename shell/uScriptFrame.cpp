@@ -180,7 +180,7 @@ TScriptFrame::TScriptFrame(QWidget *parent)
     Editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     Editor->setTabStopDistance(2 * QFontMetricsF(courier).horizontalAdvance(QLatin1Char(' ')));
     new TPascalHighlighter(Editor->document());
-    Editor->setPlainText(QStringLiteral("//Ecrivez un script entre begin et end.\n"
+    Editor->setPlainText(tr("//Ecrivez un script entre begin et end.\n"
                                         "//N'oubliez pas de finir chaque commande par ;\n"
                                         "\n"
                                         "begin\n"
@@ -203,14 +203,14 @@ TScriptFrame::TScriptFrame(QWidget *parent)
 
     GroupBox1 = new QGroupBox(QStringLiteral("Macros"), Panel);
     GroupBox1->setGeometry(4, 0, 113, 105);
-    BitBtn1 = NewButton(GroupBox1, QStringLiteral("Démarrer"), QRect(22, 16, 75, 25), QStringLiteral("record.svg"));
+    BitBtn1 = NewButton(GroupBox1, tr("Démarrer"), QRect(22, 16, 75, 25), QStringLiteral("record.svg"));
     BitBtn2 = NewButton(GroupBox1, QStringLiteral("Stop"), QRect(22, 56, 75, 25), QStringLiteral("stop.svg"));
     LoadBtn = NewButton(Panel, QStringLiteral("Load"), QRect(22, 176, 80, 25), QStringLiteral("load.svg"));
-    SaveBtn = NewButton(Panel, QStringLiteral("Sauver"), QRect(22, 208, 80, 25), QStringLiteral("save.svg"));
-    ExecuteBtn = NewButton(Panel, QStringLiteral("Executer"), QRect(22, 240, 80, 25), QStringLiteral("run.svg"));
+    SaveBtn = NewButton(Panel, tr("Sauver"), QRect(22, 208, 80, 25), QStringLiteral("save.svg"));
+    ExecuteBtn = NewButton(Panel, tr("Executer"), QRect(22, 240, 80, 25), QStringLiteral("run.svg"));
 
-    od = NewScriptDialog(this, QStringLiteral("Ouvrir un script"), QFileDialog::AcceptOpen);
-    sd = NewScriptDialog(this, QStringLiteral("Enregistrer le script"), QFileDialog::AcceptSave);
+    od = NewScriptDialog(this, tr("Ouvrir un script"), QFileDialog::AcceptOpen);
+    sd = NewScriptDialog(this, tr("Enregistrer le script"), QFileDialog::AcceptSave);
 
     CvScript = new TCvScript(this);
     CvScript->SetShowMessageHook([this](const QString &text) {
@@ -260,7 +260,7 @@ void TScriptFrame::LoadScript(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EScriptFileError(QStringLiteral("Impossible d'ouvrir le fichier \"%1\" : %2")
+        throw EScriptFileError(tr("Impossible d'ouvrir le fichier \"%1\" : %2")
                                    .arg(fileName, file.errorString()));
     Editor->setPlainText(QString::fromLocal8Bit(file.readAll()));
 }
@@ -269,20 +269,20 @@ void TScriptFrame::SaveScript(const QString &fileName)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(Editor->toPlainText().toLocal8Bit()) < 0 || !file.commit())
-        throw EScriptFileError(QStringLiteral("Impossible d'enregistrer le fichier \"%1\" : %2")
+        throw EScriptFileError(tr("Impossible d'enregistrer le fichier \"%1\" : %2")
                                    .arg(fileName, file.errorString()));
 }
 
 void TScriptFrame::LoadBtnClick()
 {
-    od->setNameFilters({QStringLiteral("Fichiers textes (*.txt)"), QStringLiteral("Tous Fichiers (*)")});
+    od->setNameFilters({tr("Fichiers textes (*.txt)"), tr("Tous Fichiers (*)")});
     if (od->exec() == QDialog::Accepted && !od->selectedFiles().isEmpty())
         LoadScript(od->selectedFiles().constFirst());
 }
 
 void TScriptFrame::SaveBtnClick()
 {
-    sd->setNameFilters({QStringLiteral("Fichiers textes (*.txt)"), QStringLiteral("Tous Fichiers (*)")});
+    sd->setNameFilters({tr("Fichiers textes (*.txt)"), tr("Tous Fichiers (*)")});
     if (sd->exec() == QDialog::Accepted && !sd->selectedFiles().isEmpty())
         SaveScript(sd->selectedFiles().constFirst());
 }
@@ -316,8 +316,8 @@ QString TScriptFrame::MacroHeader(const QDateTime &now, const QLocale &system)
     // The long time format may name the time zone; the line keeps the clock time only.
     QString timeFormat = locale.timeFormat(QLocale::LongFormat);
     timeFormat.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b\\s*")));
-    return QStringLiteral("//Macro enregistrée le ") + locale.toString(now.date(), QLocale::ShortFormat)
-        + QStringLiteral(" à partir de ") + locale.toString(now.time(), timeFormat.trimmed());
+    return tr("//Macro enregistrée le ") + locale.toString(now.date(), QLocale::ShortFormat)
+        + tr(" à partir de ") + locale.toString(now.time(), timeFormat.trimmed());
 }
 
 void TScriptFrame::AppendLine(const QString &line)

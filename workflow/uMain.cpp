@@ -58,16 +58,16 @@ const QColor Purple(0x80, 0x00, 0x80);
 const QColor Navy(0x00, 0x00, 0x80);
 
 const QString Mkv = QStringLiteral(".mkv");
-const QString NotFound = QStringLiteral("mkvmerge.exe non trouvé");
+const char *const NotFound = QT_TRANSLATE_NOOP("TForm1", "mkvmerge.exe non trouvé");
 
-const QString WelcomeText = QStringLiteral(
+const char *const WelcomeText = QT_TRANSLATE_NOOP("TForm1",
     "<Size 10>Ouvrez  un fichier <i>.mkv</i> pour l'analyser et éventuellement corriger les sauts "
     "temporels qui peuvent en bloquer la lecture.<br><br>Vous pouvez utiliser le bouton "
     "<link open>Ouvrir</link> pour choisir un fichier, ou le glisser et déposer depuis un dossier, ou "
     "encore le <link paste>coller</link> (avec CTRL+V) ou le bouton coller s'il a été copié dans le "
     "presse-papiers.<br><br>L'analyse du fichier commencera immédiatement, et peut durer jusqu'à "
     "quelques minutes.");
-const QString EscapeText = QStringLiteral(
+const char *const EscapeText = QT_TRANSLATE_NOOP("TForm1",
     "<br><br><br><br>Vous pouvez l'interrompre en tapant sur la touche <link esc>Echap</link> du "
     "clavier ou en cliquant sur le bouton <link esc>Echap</link> ci-dessous.");
 
@@ -248,7 +248,7 @@ void TForm1::CreateParts()
     QPalette captionPalette = StaticText1->palette();
     captionPalette.setColor(QPalette::WindowText, Purple);
     StaticText1->setPalette(captionPalette);
-    StaticText1->SetCaption(QStringLiteral("Ouvrez un fichier .mkv pour l'analyser"));
+    StaticText1->SetCaption(tr("Ouvrez un fichier .mkv pour l'analyser"));
 
     gauge = new TTextGauge(client);
     gauge->setFixedHeight(20);
@@ -289,7 +289,7 @@ void TForm1::CreateParts()
     StatusBar1->setFixedHeight(19);
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setCursor(Qt::PointingHandCursor);
-    StatusPanel = new QLabel(QStringLiteral("Visitez le site web de Corvell"), StatusBar1);
+    StatusPanel = new QLabel(tr("Visitez le site web de Corvell"), StatusBar1);
     StatusPanel->setAlignment(Qt::AlignCenter);
     StatusPanel->setMinimumWidth(600);
     StatusBar1->addWidget(StatusPanel, 1);
@@ -301,10 +301,10 @@ void TForm1::CreateParts()
     OptionsFrame->setObjectName(QStringLiteral("OptionsFrame"));
     OptionsFrame->move(-OptionsFrame->width(), -OptionsFrame->height());
 
-    od = new QFileDialog(this, QStringLiteral("Saisir un fichier MKV"));
+    od = new QFileDialog(this, tr("Saisir un fichier MKV"));
     od->setDefaultSuffix(QStringLiteral("mkv"));
-    od->setNameFilters({QStringLiteral("Fichiers mkv (*.mkv)"), QStringLiteral("Tous Fichiers (*.*)")});
-    od->selectNameFilter(QStringLiteral("Fichiers mkv (*.mkv)"));
+    od->setNameFilters({tr("Fichiers mkv (*.mkv)"), tr("Tous Fichiers (*.*)")});
+    od->selectNameFilter(tr("Fichiers mkv (*.mkv)"));
     od->setDirectory(GetVideoFolder());
     od->setFileMode(QFileDialog::ExistingFile);
     od->setAcceptMode(QFileDialog::AcceptOpen);
@@ -555,13 +555,13 @@ QString TForm1::ReportText() const
         return QString();
     const int gaps = FichierAnalyse->GapCount;
     QString text = QString::fromLatin1(FormatThousands(FichierAnalyse->ClusterCount))
-        + QStringLiteral(" clusters ont été analysés.<br>");
+        + tr(" clusters ont été analysés.<br>");
     if (gaps == 0)
-        text += QStringLiteral("<br><color Green><B>*** Il n'y a aucun gap ***</B></color>.");
+        text += tr("<br><color Green><B>*** Il n'y a aucun gap ***</B></color>.");
     else if (gaps == 1)
-        text += QStringLiteral("<br><color red><B>=> Il y a un gap</B></color>:");
+        text += tr("<br><color red><B>=> Il y a un gap</B></color>:");
     else
-        text += QStringLiteral("<br><color red><B>=> Il y a %1 gaps ###</B></color>:").arg(gaps);
+        text += tr("<br><color red><B>=> Il y a %1 gaps ###</B></color>:").arg(gaps);
 
     text += QStringLiteral("<size 8>");
     for (size_t i = 0; i < FichierAnalyse->Gaps.size(); ++i)
@@ -569,18 +569,18 @@ QString TForm1::ReportText() const
     text += QStringLiteral("<br></size>");
 
     const QString missing =
-        QStringLiteral("<br><br>Le fichier <i>mkvmerge.exe</i> n'a pas été trouvé par <i>Timeweld</i>.<br>"
+        tr("<br><br>Le fichier <i>mkvmerge.exe</i> n'a pas été trouvé par <i>Timeweld</i>.<br>"
                        "Il est donc impossible de lancer la réparation de la vidéo <i>")
         + QFileInfo(FichierAnalyse->FileName).fileName()
-        + QStringLiteral("</i>.<br>Vérifiez s'il est présent et indiquez sa localisation dans les réglages (F10)");
+        + tr("</i>.<br>Vérifiez s'il est présent et indiquez sa localisation dans les réglages (F10)");
     if (gaps == 0)
-        text += QStringLiteral("<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger.");
+        text += tr("<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger.");
     else if (!MkvmergeFound)
         text += missing;
     else if (gaps == 1)
-        text += QStringLiteral("<br><br>Cliquez sur <link fix>Réparer</link> pour le corriger.");
+        text += tr("<br><br>Cliquez sur <link fix>Réparer</link> pour le corriger.");
     else
-        text += QStringLiteral("<br><br>Cliquez sur <link fix>Réparer</link> pour les corriger.");
+        text += tr("<br><br>Cliquez sur <link fix>Réparer</link> pour les corriger.");
     return text;
 }
 
@@ -592,12 +592,12 @@ void TForm1::ShowState(TState state, const QString &path)
     bool progress = false;
     switch (state) {
     case stWelcome:
-        text = WelcomeText;
+        text = tr(WelcomeText);
         action = waOpenFile;
         break;
     case stAnalysing:
-        text = QStringLiteral("<br><br>Veuillez patienter pendant l'analyse du fichier<br><b>") + path
-            + QStringLiteral("</b>") + EscapeText;
+        text = tr("<br><br>Veuillez patienter pendant l'analyse du fichier<br><b>") + path
+            + QStringLiteral("</b>") + tr(EscapeText);
         progress = true;
         action = naAbort;
         break;
@@ -607,40 +607,40 @@ void TForm1::ShowState(TState state, const QString &path)
             action = naFix;
         break;
     case stOpenError:
-        text = QStringLiteral("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'ouverture du "
+        text = tr("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'ouverture du "
                               "fichier <b>")
             + path
-            + QStringLiteral("</b><br>Vérifiez s'il existe réellement, ou s'il n'est pas bloqué par une autre "
+            + tr("</b><br>Vérifiez s'il existe réellement, ou s'il n'est pas bloqué par une autre "
                              "application ");
         break;
     case stAnalysisError:
-        text = QStringLiteral("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'analyse du "
+        text = tr("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'analyse du "
                               "fichier <b>")
             + path
-            + QStringLiteral("</b><br>Il est possible que ce fichier ne respecte pas les spécifications des vidéos "
+            + tr("</b><br>Il est possible que ce fichier ne respecte pas les spécifications des vidéos "
                              ".mkv ou contienne des erreurs que Timeweld ne sait pas corriger.");
         break;
     case stAnalysisInterrupted:
-        text = QStringLiteral("L'analyse a été interrompue par l'utilisateur.");
+        text = tr("L'analyse a été interrompue par l'utilisateur.");
         break;
     case stRepairing:
-        text = QStringLiteral("<br><br>Veuillez patienter pendant la création du fichier<br><b>") + FichierCorrige
-            + QStringLiteral("</b>.") + EscapeText;
+        text = tr("<br><br>Veuillez patienter pendant la création du fichier<br><b>") + FichierCorrige
+            + QStringLiteral("</b>.") + tr(EscapeText);
         progress = true;
         action = naAbort;
         break;
     case stRepaired:
-        text = QStringLiteral("<br><br>Le fichier <link dest>") + FichierCorrige
-            + QStringLiteral("</link> a été créé.<br><br>Vous pouvez cliquer sur le lien pour l'atteindre.");
+        text = tr("<br><br>Le fichier <link dest>") + FichierCorrige
+            + tr("</link> a été créé.<br><br>Vous pouvez cliquer sur le lien pour l'atteindre.");
         break;
     case stRepairInterrupted:
-        text = QStringLiteral("La réparation a été interrompue par l'utilisateur.");
+        text = tr("La réparation a été interrompue par l'utilisateur.");
         break;
     case stRepairError:
-        text = QStringLiteral("<br><br>Une <color Maroon>erreur</color> inattendue s'est produite lors de la "
+        text = tr("<br><br>Une <color Maroon>erreur</color> inattendue s'est produite lors de la "
                               "création du fichier <b>")
             + FichierCorrige
-            + QStringLiteral("</b>.<br><br>Vérifier si vous avez une version correcte et récente de mkvmerge.");
+            + tr("</b>.<br><br>Vérifier si vous avez une version correcte et récente de mkvmerge.");
         break;
     }
     leComment->SetRichText(text);
@@ -851,14 +851,14 @@ void TForm1::applicationActivate()
     QString clipboardFile;
     const bool pasteable = GetClipboardFile(Mkv, clipboardFile);
     naPasteFile->setEnabled(pasteable);
-    naPasteFile->SetHint(pasteable ? QStringLiteral("Coller le fichier ") + clipboardFile
-                                         + QStringLiteral(" depuis le presse-papiers")
-                                   : QStringLiteral("Il n'y a pas de fichier .mkv dans le presse-papiers"));
+    naPasteFile->SetHint(pasteable ? tr("Coller le fichier ") + clipboardFile
+                                         + tr(" depuis le presse-papiers")
+                                   : tr("Il n'y a pas de fichier .mkv dans le presse-papiers"));
 
     const bool opened = QFileInfo(StaticText1->Caption()).isFile();
     waOpenParentFolder->setEnabled(opened);
-    waOpenParentFolder->SetHint(opened ? QStringLiteral("Ouvrir le dossier parent du fichier .mkv")
-                                       : QStringLiteral("Aucun fichier .mkv n'a été ouvert."));
+    waOpenParentFolder->SetHint(opened ? tr("Ouvrir le dossier parent du fichier .mkv")
+                                       : tr("Aucun fichier .mkv n'a été ouvert."));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -948,7 +948,7 @@ void TForm1::waFichiermkvmergeApply(const QString &value)
     if (MkvmergeFound)
         OptionsFrame->feMkvMerge->SetFileName(value);
     else
-        OptionsFrame->feMkvMerge->TntEdit()->setText(NotFound);
+        OptionsFrame->feMkvMerge->TntEdit()->setText(tr(NotFound));
     naFix->setEnabled(MkvmergeFound && !FRunning);
 }
 
@@ -1101,21 +1101,21 @@ void TForm1::OptionsFrameEdToleranceExit()
 void TForm1::leCommentCustomLinkHint(const QString &link, QString &hint)
 {
     if (link == QLatin1String("open")) {
-        hint = QStringLiteral("Vous pouvez aussi cliquer ici pour ouvrir un fichier");
+        hint = tr("Vous pouvez aussi cliquer ici pour ouvrir un fichier");
     } else if (link == QLatin1String("paste")) {
         QString path;
         hint = GetClipboardFile(Mkv, path)
-            ? QStringLiteral("Vous pouvez aussi cliquer ici pour coller le fichier ") + path
-                + QStringLiteral(" depuis le presse-papiers.")
-            : QStringLiteral("Il n'y a pas de fichier . mkv dans le presse-papiers");
+            ? tr("Vous pouvez aussi cliquer ici pour coller le fichier ") + path
+                + tr(" depuis le presse-papiers.")
+            : tr("Il n'y a pas de fichier . mkv dans le presse-papiers");
     } else if (link == QLatin1String("esc")) {
-        hint = QStringLiteral("Vous pouvez aussi interrompre l'analyse en cliquant ici.");
+        hint = tr("Vous pouvez aussi interrompre l'analyse en cliquant ici.");
     } else if (link == QLatin1String("fix")) {
-        hint = QStringLiteral("Vous pouvez aussi lancer la réparation en cliquant ici.");
+        hint = tr("Vous pouvez aussi lancer la réparation en cliquant ici.");
     } else if (link == QLatin1String("merge")) {
-        hint = QStringLiteral("Cliquez pour accéder au dossier du fichier mkvmerge.");
+        hint = tr("Cliquez pour accéder au dossier du fichier mkvmerge.");
     } else if (link == QLatin1String("dest")) {
-        hint = QStringLiteral("Cliquez pour accéder au dossier du fichier .mkv créé.");
+        hint = tr("Cliquez pour accéder au dossier du fichier .mkv créé.");
     }
 }
 
