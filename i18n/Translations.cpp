@@ -32,7 +32,10 @@ void InstallTranslations(const QLocale &locale)
 {
     Remove(ProgramTranslator);
     Remove(QtTranslator);
-    const bool english = locale.language() == QLocale::English;
+    // The first language the user wants to read: LANGUAGE and LC_MESSAGES for the system's locale.
+    const QStringList languages = locale.uiLanguages();
+    const QLocale wanted = languages.isEmpty() ? locale : QLocale(languages.first());
+    const bool english = wanted.language() == QLocale::English;
     if (english)
         Install(ProgramTranslator, QStringLiteral("timeweld_en"), QStringLiteral(":/i18n"));
     Install(QtTranslator, english ? QStringLiteral("qtbase_en") : QStringLiteral("qtbase_fr"),

@@ -57,6 +57,9 @@ tst_Program::Run tst_Program::run(const QStringList &arguments)
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("HOME", FDir.filePath("home"));
     environment.insert("XDG_CONFIG_HOME", FDir.filePath("home/.config"));
+    // The program speaks French unless the user's language is English.
+    environment.insert("LC_ALL", "C.UTF-8");
+    environment.remove("LANGUAGE");
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(FProgram, arguments);
