@@ -554,8 +554,11 @@ QString TForm1::ReportText() const
     if (!FichierAnalyse)
         return QString();
     const int gaps = FichierAnalyse->GapCount;
-    QString text = QString::fromLatin1(FormatThousands(FichierAnalyse->ClusterCount))
-        + tr(" clusters ont été analysés.<br>");
+    QString clusters = QString::fromLatin1(FormatThousands(FichierAnalyse->ClusterCount));
+    // English groups thousands with commas.
+    if (LanguageCode == QLatin1String("En"))
+        clusters.replace(QLatin1Char('.'), QLatin1Char(','));
+    QString text = clusters + tr(" clusters ont été analysés.<br>");
     if (gaps == 0)
         text += tr("<br><color Green><B>*** Il n'y a aucun gap ***</B></color>.");
     else if (gaps == 1)
