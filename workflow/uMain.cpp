@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -166,15 +167,6 @@ TTimelineData TimelineOf(const TFichierMKV &file)
     return data;
 }
 
-// The repair keeps every frame and closes the holes: what was around them, joined up.
-TTimelineData Repaired(const TTimelineData &analysed)
-{
-    TTimelineData data;
-    data.Length = analysed.Extent();
-    for (const TTimelineHole &hole : analysed.Holes)
-        data.Length -= std::max(0.0, hole.End - hole.Start);
-    return data;
-}
 
 } // namespace
 
@@ -659,11 +651,35 @@ void TForm1::ShowState(TState state, const QString &path)
 void TForm1::ShowTimeline(TState state)
 {
     const bool shown = FichierAnalyse && (state == stReport || state == stRepaired);
-    if (shown) {
-        const TTimelineData analysed = TimelineOf(*FichierAnalyse);
-        Timeline->SetData(state == stRepaired ? Repaired(analysed) : analysed);
-    }
+    Timeline->setVisible(false);
+    if (shown)
+        Timeline->SetData(state == stRepaired ? RepairedTimeline() : TimelineOf(*FichierAnalyse));
     Timeline->setVisible(shown && !Timeline->Data().IsEmpty());
+}
+
+TTimelineData TForm1::RepairedTimeline()
+{
+    // The repaired file is walked like any other, so that its strip shows what the repair really
+    // left; its timestamp files go to a folder of their own, removed afterwards.
+    const QTemporaryDir scratch;
+    TAnalyseFichierMKV repaired(FichierCorrige);
+    if (!scratch.isValid() || OpenFailed)
+        return TTimelineData();
+    const auto gapFound = OnGapFound;
+    const auto progress = OnAnalyseProgress;
+    OnGapFound = [&repaired](int64_t timecode, int64_t reference) { repaired.AddGap(timecode, reference); };
+    OnAnalyseProgress = nullptr;
+    bool walked = false;
+    {
+        SetRunning(true);
+        const auto restored = qScopeGuard([&] {
+            SetRunning(false);
+            OnGapFound = gapFound;
+            OnAnalyseProgress = progress;
+        });
+        walked = repaired.Analyse(scratch.path() + QLatin1Char('/'), iaTolerance->Value);
+    }
+    return walked && !AnalysisAborted ? TimelineOf(repaired) : TTimelineData();
 }
 
 void TForm1::ScrollReportToGap(int index)

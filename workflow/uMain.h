@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/uScriptAction.h"
+#include "controls/TimelinePicture.h"
 #include "matroska/uMatroska.h"
 #include "prefs/RecentFiles.h"
 #include "prefs/uSavePrefs.h"
@@ -219,6 +220,7 @@ private:
     void AssignMainButton(TCustomAbstractAction *action);
     void ShowMainAction();
     void ShowTimeline(TState state);
+    TTimelineData RepairedTimeline();
     void SetRunning(bool running);
     bool Refused() const;
 

@@ -16,7 +16,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QProcess>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -143,6 +145,13 @@ void tst_ReportWindow::write(const QString &name, const QByteArray &content)
 
 void tst_ReportWindow::initTestCase()
 {
+    // Eight seconds of video with a jump of 40 s at 4 s, as a broken recording leaves it.
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=8", "-vf",
+                  "setpts='if(gte(T,4),PTS+40/TB,PTS)'", "-force_key_frames", "4", "-c:v", "libx264", "-preset",
+                  "ultrafast", "-g", "25", media("film.mkv")});
+    QVERIFY(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
     write("seven.mkv", matroska(secondsApart(8)));
     write("sixty.mkv", matroska(secondsApart(61)));
     write("notes.txt", "not a video\n");
@@ -208,19 +217,24 @@ void tst_ReportWindow::clickingAHoleShowsItsGap()
 
 void tst_ReportWindow::repairedStripHasNoHole()
 {
-    FForm->OpenFile(media("seven.mkv"));
-    const TTimelineData analysed = FForm->Timeline->Data();
-    double holes = 0;
-    for (const TTimelineHole &hole : analysed.Holes)
-        holes += hole.End - hole.Start;
-    QVERIFY(holes > 0);
+    const QString mkvmerge = QStandardPaths::findExecutable(QStringLiteral("mkvmerge"));
+    QVERIFY(!mkvmerge.isEmpty());
+    FForm->waFichiermkvmerge->SetValue(mkvmerge);
+    FForm->OpenFile(media("film.mkv"));
+    QCOMPARE(FForm->Timeline->Data().Holes.size(), 1);
+    const double analysedLength = FForm->Timeline->Data().Extent();
 
-    FForm->FichierCorrige = media("seven_fixed.mkv");
-    FForm->ShowState(TForm1::stRepaired);
+    FForm->naFix->Execute();
+    QCOMPARE(FForm->State(), TForm1::stRepaired);
     QVERIFY(FForm->Timeline->isVisible());
-    QVERIFY(FForm->Timeline->Data().Holes.isEmpty());
     QVERIFY(Holes(FForm->Timeline).isEmpty());
-    QCOMPARE(FForm->Timeline->Data().Length, analysed.Extent() - holes);
+    const double repairedLength = FForm->Timeline->Data().Extent();
+    QVERIFY2(repairedLength > 6000 && repairedLength < analysedLength - 30000,
+             qPrintable(QStringLiteral("%1 then %2").arg(analysedLength).arg(repairedLength)));
+    // The walk of the repaired file leaves the analysed one as it was.
+    QCOMPARE(FForm->FichierAnalyse->FileName, media("film.mkv"));
+    QCOMPARE(FForm->FichierAnalyse->Gaps.size(), size_t(1));
+    QVERIFY(!FForm->Running());
 }
 
 void tst_ReportWindow::pages_data()
