@@ -306,6 +306,7 @@ void TForm1::CreateParts()
 void TForm1::LayOutParts(QWidget *client)
 {
     auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(Indent, 0, Indent, 8);
     buttons->setSpacing(18);
     buttons->addStretch(1);
     buttons->addWidget(secondBtn);
@@ -323,7 +324,6 @@ void TForm1::LayOutParts(QWidget *client)
     auto *timeline = new QVBoxLayout;
     timeline->setContentsMargins(8, 6, 8, 6);
     timeline->addWidget(Timeline);
-    buttons->setContentsMargins(Indent, 0, Indent, 8);
 
     auto *layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
