@@ -5,6 +5,7 @@
 #include "controls/ErrorReport.h"
 #include "pascal/ScriptEngine.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 TMacroLines *MacroTarget = nullptr;
@@ -474,7 +475,7 @@ void TIntegerAction::ApplyText(const QString &text)
     bool ok = false;
     const int value = text.trimmed().toInt(&ok, 10);
     if (!ok) {
-        errorreport::ShowUsageError(QStringLiteral("%1 attend un nombre entier, pas \"%2\" : la valeur %3 est gardée.")
+        errorreport::ShowUsageError(QCoreApplication::translate("TIntegerAction", "%1 attend un nombre entier, pas \"%2\" : la valeur %3 est gardée.")
                                    .arg(ScriptName, text)
                                    .arg(Value));
         return;

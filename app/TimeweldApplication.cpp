@@ -51,6 +51,6 @@ QString TimeweldApplication::ErrorText(std::exception_ptr error)
     } catch (const std::exception &e) {
         return QString::fromLocal8Bit(e.what());
     } catch (...) {
-        return QStringLiteral("Erreur inconnue.");
+        return QCoreApplication::translate("TimeweldApplication", "Erreur inconnue.");
     }
 }

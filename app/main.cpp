@@ -2,13 +2,13 @@
 
 #include "actions/uSuperAction.h"
 #include "controls/ErrorReport.h"
+#include "i18n/Translations.h"
 #include "matroska/uMatroska.h"
 #include "shell/uCvAppliMan.h"
 #include "workflow/uMain.h"
 
-#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 
 #include <csignal>
 #include <cstdio>
@@ -58,9 +58,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Timeweld"));
     errorreport::SetUnattended(TCvSwitch::AsksToQuit(QCoreApplication::arguments().mid(1)));
 
-    QTranslator qtFrench;
-    if (qtFrench.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtFrench);
+    InstallTranslations(QLocale::system());
 
     TForm1 form;
     form.am->GetSwitch()->OnError = &TimeweldApplication::ReportError;

@@ -11,7 +11,7 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-const QString RangeMessage = QStringLiteral("La valeur doit être comprise entre %1 et %2");
+const char *const RangeMessage = QT_TRANSLATE_NOOP("TTextGauge", "La valeur doit être comprise entre %1 et %2");
 
 // Rounds halves to the even neighbour.
 int RoundEven(double value)
@@ -102,7 +102,7 @@ TTextGauge::TTextGauge(QWidget *parent)
 void TTextGauge::SetMinValue(int value)
 {
     if (value > FMaxValue)
-        throw EInvalidOperation(RangeMessage.arg(-2147483647).arg(qint64(FMaxValue) - 1));
+        throw EInvalidOperation(tr(RangeMessage).arg(-2147483647).arg(qint64(FMaxValue) - 1));
     if (value == FMinValue)
         return;
     FMinValue = value;
@@ -114,7 +114,7 @@ void TTextGauge::SetMinValue(int value)
 void TTextGauge::SetMaxValue(int value)
 {
     if (value < FMinValue)
-        throw EInvalidOperation(RangeMessage.arg(qint64(FMinValue) + 1).arg(2147483647));
+        throw EInvalidOperation(tr(RangeMessage).arg(qint64(FMinValue) + 1).arg(2147483647));
     if (value == FMaxValue)
         return;
     FMaxValue = value;

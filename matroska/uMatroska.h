@@ -152,6 +152,13 @@ struct TRepairResult
     // Frames of every track, in the input and in the file written.
     int64_t FramesBefore = 0;
     int64_t FramesAfter = 0;
+    // The file written, as the check after the repair read it: where its recording ends and the
+    // Info's duration (milliseconds, 0 when unknown), whether it is cut off, and its gaps.
+    bool Checked = false;
+    double EndTime = 0;
+    double Duration = 0;
+    bool Incomplete = false;
+    std::vector<TGap> Gaps;
 };
 
 // Device, inode, size and modification time: what tells that a name still leads to the same

@@ -463,5 +463,11 @@ bool TAnalyseFichierMKV::Verify(const QString &written, TRepairMode Mode)
     LastRepair.RemovedTime = Mode == TRepairMode::Cut && EndTime > 0 && check.EndTime > 0
         ? std::max(0.0, EndTime - check.EndTime)
         : holes;
+    LastRepair.Checked = true;
+    LastRepair.EndTime = check.EndTime;
+    if (std::isfinite(check.Duration) && check.Duration > 0)
+        LastRepair.Duration = double(check.Duration) * double(check.TimecodeScale > 0 ? check.TimecodeScale : 1000000) / 1e6;
+    LastRepair.Incomplete = check.Incomplete;
+    LastRepair.Gaps = check.Gaps;
     return true;
 }

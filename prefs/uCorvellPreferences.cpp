@@ -180,7 +180,7 @@ bool TCorvellPreferences::MoveToStore(TSavePreferences aMode)
         if (OnChangeMode)
             OnChangeMode(FMode);
         errorreport::ShowError(error.Message()
-                               + QStringLiteral("\nLes préférences restent enregistrées comme avant."));
+                               + QCoreApplication::translate("TCorvellPreferences", "\nLes préférences restent enregistrées comme avant."));
         return false;
     }
     return true;
@@ -246,8 +246,9 @@ TSavePreferences TCorvellPreferences::DetectMode() const
         return spPortable;
     if (usersettings::storeSize(RegistryPath()) > MaxPreferencesFileSize)
         throw EPreferencesFileError(
-            QStringLiteral("Les préférences de %1 dépassent %2 Mo : elles sont ignorées et les valeurs par défaut "
-                           "sont utilisées.")
+            QCoreApplication::translate("TCorvellPreferences",
+                                        "Les préférences de %1 dépassent %2 Mo : elles sont ignorées et les "
+                                        "valeurs par défaut sont utilisées.")
                 .arg(RegistryPath())
                 .arg(MaxPreferencesFileSize / (1024 * 1024)));
     TRegPreferencesMan registry(RegistryPath(), false);
@@ -293,7 +294,7 @@ void TCorvellPreferences::SaveAll()
     if (FMode == spNone)
         return;
     if (!WriteHeader())
-        throw EPreferencesFileError(QStringLiteral("Les préférences n'ont pas pu être enregistrées dans %1.")
+        throw EPreferencesFileError(QCoreApplication::translate("TCorvellPreferences", "Les préférences n'ont pas pu être enregistrées dans %1.")
                                         .arg(RegistryPath()));
     if (OnSavePrefs)
         OnSavePrefs(this);
@@ -341,7 +342,7 @@ void TCorvellPreferences::CloseQueryHook(QEvent *event)
     QCoreApplication::sendEvent(FOwner, event);
     FInOwnerCloseHandler = false;
 
-    FPrompt->setWindowTitle(QStringLiteral("Enregistrement des préférences de %1").arg(FTitre));
+    FPrompt->setWindowTitle(tr("Enregistrement des préférences de %1").arg(FTitre));
     FPrompt->SetSettingsFile(SettingsFileOf(FTitre));
     // Nobody answers a question in an unattended run: it saves only where a mode was given.
     if (FMode == spNone && !SkipSavePrompt && !errorreport::Unattended()) {

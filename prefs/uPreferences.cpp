@@ -2,6 +2,7 @@
 
 #include "platform/UserSettings.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
@@ -276,12 +277,13 @@ TIniPreferencesMan::TIniPreferencesMan(const QString &fileName, bool canCreate)
     QFile file(fileName);
     if (file.exists()) {
         if (file.size() > MaxPreferencesFileSize)
-            throw EPreferencesFileError(QStringLiteral("Le fichier de préférences %1 dépasse %2 Mo : il n'est pas lu.")
+            throw EPreferencesFileError(QCoreApplication::translate("TIniPreferencesMan", "Le fichier de préférences %1 dépasse %2 Mo : il n'est pas lu.")
                                             .arg(fileName)
                                             .arg(MaxPreferencesFileSize / (1024 * 1024)));
         if (!file.open(QIODevice::ReadOnly))
-            throw EPreferencesFileError(QStringLiteral("Le fichier de préférences %1 n'a pas pu être lu : %2")
-                                            .arg(fileName, file.errorString()));
+            throw EPreferencesFileError(
+                QCoreApplication::translate("TIniPreferencesMan", "Le fichier de préférences %1 n'a pas pu être lu : %2")
+                    .arg(fileName, file.errorString()));
         FLines = splitLines(decodeIniFile(file.readAll()));
     } else {
         FLines << QStringLiteral("[]");
@@ -298,8 +300,10 @@ void TIniPreferencesMan::Save() const
 
     QSaveFile file(FFileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw EPreferencesFileError(QStringLiteral("Les préférences n'ont pas pu être enregistrées dans le fichier %1 : %2")
-                                        .arg(FFileName, file.errorString()));
+        throw EPreferencesFileError(
+            QCoreApplication::translate("TIniPreferencesMan",
+                                        "Les préférences n'ont pas pu être enregistrées dans le fichier %1 : %2")
+                .arg(FFileName, file.errorString()));
 }
 
 // A section is opened whatever canCreate says: a missing one is added at the end.

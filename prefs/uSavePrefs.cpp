@@ -62,27 +62,26 @@ void TSavePrefsForm::SetSettingsFile(const QString &file)
 
 void TSavePrefsForm::FormCreate()
 {
-    const QString userSettings = QStringLiteral("vos réglages utilisateur");
-    const QString normalPlace = FSettingsFile.isEmpty() ? userSettings : QStringLiteral("le fichier ") + FSettingsFile;
-    LinkEdit1->SetRichText(QStringLiteral(
-        "<br><size 10><i>Voulez-vous enregistrer vos préférences pour pouvoir les retrouver au prochain lancement?"
+    const QString userSettings = tr("vos réglages utilisateur");
+    const QString normalPlace = FSettingsFile.isEmpty() ? userSettings : tr("le fichier %1").arg(FSettingsFile);
+    LinkEdit1->SetRichText(tr("<br><size 10><i>Voulez-vous enregistrer vos préférences pour pouvoir les retrouver au prochain lancement?"
         "<br><br>Cliquez sur votre choix:</i><br><br>"
         "* soit pour les enregistrer dans %1 (mode normal).<br>"
         "* soit pour les enregistrer dans un fichier ini (mode portable).<br>"
         "* soit pour ne pas les enregistrer. Dans ce cas, elles seront perdues et les valeurs par défaut "
         "seront chargées lors du prochain lancement.<br></size>").arg(
         FSettingsFile.isEmpty() ? userSettings : userSettings + QStringLiteral(", ") + normalPlace));
-    NormalBtn->setText(QStringLiteral("Normal"));
-    NormalBtn->setToolTip(QStringLiteral("Enregistre les préférences dans %1.\n"
-                                         "Si un fichier ini existait, il est supprimé.").arg(normalPlace));
-    PortableBtn->setText(QStringLiteral("Portable"));
-    PortableBtn->setToolTip(QStringLiteral("Enregistre les préférences dans un fichier ini.\n"
-                                           "Efface les valeurs contenues dans %1.")
+    NormalBtn->setText(tr("Normal"));
+    NormalBtn->setToolTip(tr("Enregistre les préférences dans %1.\n"
+                             "Si un fichier ini existait, il est supprimé.").arg(normalPlace));
+    PortableBtn->setText(tr("Portable"));
+    PortableBtn->setToolTip(tr("Enregistre les préférences dans un fichier ini.\n"
+                               "Efface les valeurs contenues dans %1.")
                                 .arg(FSettingsFile.isEmpty() ? userSettings : FSettingsFile));
-    AucunBtn->setText(QStringLiteral("Aucun"));
-    AucunBtn->setToolTip(QStringLiteral("Quitte sans enregistrer les préférences.\n"
-                                        "Si elles existaient dans un fichier ini ou dans vos réglages utilisateur,\n"
-                                        "elles sont effacées."));
+    AucunBtn->setText(tr("Aucun"));
+    AucunBtn->setToolTip(tr("Quitte sans enregistrer les préférences.\n"
+                            "Si elles existaient dans un fichier ini ou dans vos réglages utilisateur,\n"
+                            "elles sont effacées."));
 }
 
 void TSavePrefsForm::NormalBtnClick()

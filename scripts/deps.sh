@@ -5,8 +5,8 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev
-          qt6-translations-l10n libgl-dev mkvtoolnix ffmpeg fonts-liberation dbus xvfb xauth fpc
-          desktop-file-utils appstream dpkg-dev file strace)
+          qt6-translations-l10n qt6-tools-dev qt6-l10n-tools libgl-dev mkvtoolnix ffmpeg
+          fonts-liberation dbus xvfb xauth fpc desktop-file-utils appstream dpkg-dev file strace)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -12,9 +12,8 @@
 #include "platform/PlatformLauncher.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-
 #include <QEvent>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QScreen>
 
@@ -29,8 +28,8 @@ const QString ProductName = QStringLiteral("Timeweld");
 const QString MakerName = QStringLiteral("Corvell");
 const QColor Silver(0xC0, 0xC0, 0xC0);
 const QColor Maroon(0x80, 0x00, 0x00);
-const QString CloseHint = QStringLiteral("Cliquez pour fermer cette page\r\net retourner à l'application");
-const QString CloseLinkText = QStringLiteral("Tapez %1 pour quitter cette page ou <link %2>cliquez ici</link>.");
+const char *const CloseHint = QT_TRANSLATE_NOOP("TCvAppliMan", "Cliquez pour fermer cette page\r\net retourner à l'application");
+const char *const CloseLinkText = QT_TRANSLATE_NOOP("TCvAppliMan", "Tapez %1 pour quitter cette page ou <link %2>cliquez ici</link>.");
 const QString CloseAbout = QStringLiteral("closeAbout");
 const QString CloseOptions = QStringLiteral("closeOptions");
 const QString Documentation = QStringLiteral("doc");
@@ -55,10 +54,13 @@ QString DefaultDocumentation()
 void ComputeApplicationStrings()
 {
     VersionNumber = QString::asprintf("%d.%d.%d", 2, 4, 4);
-    LanguageCode = QStringLiteral("Fr");
+    // The translation in use names its own language.
+    LanguageCode = QCoreApplication::translate("TCvAppliMan", "Fr");
     FullTitle = ProductName + QLatin1Char(' ') + VersionNumber + QLatin1Char(' ') + LanguageCode;
     ReleaseDate = QString::asprintf("%.2d/%.2d/%.4d", 20, 6, 2018);
 }
+
+constexpr int PageMargin = 16;
 
 QFrame *NewPanel(QWidget *parent)
 {
@@ -240,7 +242,7 @@ void TCvAppliMan::SetOptionsFrame(QWidget *frame)
     frame->setParent(FPagePanel);
     frame->hide();
     frame->installEventFilter(this);
-    Centre(frame, FPagePanel);
+    PagePanelResize();
 
     TLinkEdit *link = FOptionsCloseLink;
     link->setParent(frame);
@@ -256,7 +258,7 @@ void TCvAppliMan::SetOptionsFrame(QWidget *frame)
     arial.setItalic(true);
     link->setFont(arial);
     link->SetUseInternalCursor(true);
-    link->SetRichText(CloseLinkText.arg(QStringLiteral("F10"), CloseOptions));
+    link->SetRichText(tr(CloseLinkText).arg(QStringLiteral("F10"), CloseOptions));
     link->OnCustomLinkHint = [this](const QString &l, QString &hint) { CustomLinkHint(l, hint); };
     link->OnCustomLinkClick = [this](const QString &l) { CustomLinkClick(l); };
     PlaceOptionsCloseLink();
@@ -316,8 +318,12 @@ void TCvAppliMan::PagePanelResize()
     Centre(FAboutFrame, FPagePanel);
     FScriptFrame->setGeometry(0, 0, FPagePanel->width(), FPagePanel->height());
     FScriptFrame->ArrangeControls();
-    if (FOptionsFrame)
-        Centre(FOptionsFrame, FPagePanel);
+    // The options are a work area: they take the whole page, within a margin.
+    // A hidden frame hears of its new size only when shown; its close link is placed at once.
+    if (FOptionsFrame) {
+        FOptionsFrame->setGeometry(FPagePanel->rect().adjusted(PageMargin, PageMargin, -PageMargin, -PageMargin));
+        PlaceOptionsCloseLink();
+    }
 }
 
 void TCvAppliMan::CustomPanelResize()
@@ -331,11 +337,11 @@ void TCvAppliMan::CustomPanelResize()
 void TCvAppliMan::CreateDefaultActions()
 {
     CreatePage(this, "caScript", QStringLiteral("Script"), QKeySequence(Qt::Key_F12));
-    CreatePage(this, "caHelp", QStringLiteral("Aide"), QKeySequence(Qt::Key_F1));
-    CreatePage(this, "caAbout", QStringLiteral("A propos"), QKeySequence(Qt::Key_F11));
+    CreatePage(this, "caHelp", tr("Aide"), QKeySequence(Qt::Key_F1));
+    CreatePage(this, "caAbout", tr("A propos"), QKeySequence(Qt::Key_F11));
     CreatePage(this, "caOptions", QStringLiteral("Options"), QKeySequence(Qt::Key_F10));
-    CreatePage(this, "caCustom", QStringLiteral("Frame Personnalisée"), QKeySequence(Qt::ALT | Qt::Key_F10));
-    Create<TNopeAction>(this, "naQuit", QStringLiteral("Quitter"), QKeySequence(Qt::ALT | Qt::Key_F4));
+    CreatePage(this, "caCustom", tr("Frame Personnalisée"), QKeySequence(Qt::ALT | Qt::Key_F10));
+    Create<TNopeAction>(this, "naQuit", tr("Quitter"), QKeySequence(Qt::ALT | Qt::Key_F4));
     Create<TNopeAction>(this, "naEMail", QStringLiteral("E-mail"), QKeySequence(Qt::ALT | Qt::Key_F5));
     Create<TNopeAction>(this, "naHomePage", QStringLiteral("Homepage"), QKeySequence(Qt::ALT | Qt::Key_F6));
     Create<TRectAction>(this, "raFormSave", QString(), QKeySequence())->ApplyWhenLoad = true;
@@ -495,21 +501,21 @@ QString TCvAppliMan::AboutText() const
             + QStringLiteral("</url>, ");
     if (!uses.isEmpty()) {
         uses.chop(2);
-        uses = QStringLiteral("Il utilise ") + uses + QStringLiteral(".<br><br>");
+        uses = tr("Il utilise ") + uses + QStringLiteral(".<br><br>");
     }
     // A page without an address has no link: its words go with it.
     const QString homePage = FHomePageUrl.isEmpty()
         ? QString()
-        : QStringLiteral("visitez la <url ") + FHomePageUrl + QStringLiteral(">homepage</url> ou ");
+        : tr("visitez la <url %1>homepage</url> ou ").arg(FHomePageUrl);
     const QString documentation = IsWebAddress(FDocumentationUrl)
-        ? QStringLiteral("<url ") + FDocumentationUrl + QStringLiteral(">documentation</url>")
-        : QStringLiteral("<link ") + Documentation + QStringLiteral(">documentation</link>");
+        ? QStringLiteral("<url ") + FDocumentationUrl + QLatin1Char('>') + tr("documentation") + QStringLiteral("</url>")
+        : QStringLiteral("<link ") + Documentation + QLatin1Char('>') + tr("documentation") + QStringLiteral("</link>");
     const QString forum = FForumUrl.isEmpty()
         ? QString()
-        : QStringLiteral(" Pour signaler des bugs ou faire des suggestions, intervenez sur le <url ") + FForumUrl
-            + QStringLiteral(">forum </url>de ") + ProductName + QLatin1Char('.');
+        : tr(" Pour signaler des bugs ou faire des suggestions, intervenez sur le <url %1>forum </url>de %2.")
+              .arg(FForumUrl, ProductName);
     return QStringLiteral("<Arial>")
-        + QStringLiteral("Le Programme %1 a été écrit par <b>%2</b>"
+        + tr("Le Programme %1 a été écrit par <b>%2</b>"
                          ". %3Sa dernière mise à jour a été faite le %4. <br><br>Pour avoir de l'aide sur "
                          "son utilisation ou obtenir des mises à jour, %5parcourez la %6 de %7.%8</Font>")
               .arg(ProductName, MakerName, uses, ReleaseDate, homePage, documentation, ProductName, forum);
@@ -519,12 +525,12 @@ void TCvAppliMan::BuildAboutTexts()
 {
     FAboutFrame->labTitre->SetCaption(FullTitle);
     FAboutFrame->leInfos->SetRichText(AboutText());
-    FAboutFrame->leClose->SetRichText(CloseLinkText.arg(QStringLiteral("F11"), CloseAbout));
+    FAboutFrame->leClose->SetRichText(tr(CloseLinkText).arg(QStringLiteral("F11"), CloseAbout));
 }
 
 void TCvAppliMan::UrlHint(const QString &link, QString &hint)
 {
-    hint = QStringLiteral("Ouvrir le site web ") + link;
+    hint = tr("Ouvrir le site web ") + link;
 }
 
 void TCvAppliMan::UrlClick(const QString &link)
@@ -534,7 +540,7 @@ void TCvAppliMan::UrlClick(const QString &link)
 
 void TCvAppliMan::MailHint(const QString &link, QString &hint)
 {
-    hint = QStringLiteral("Envoyer un e-mail à ") + link;
+    hint = tr("Envoyer un e-mail à ") + link;
 }
 
 void TCvAppliMan::MailClick(const QString &link)
@@ -545,10 +551,10 @@ void TCvAppliMan::MailClick(const QString &link)
 void TCvAppliMan::CustomLinkHint(const QString &link, QString &hint)
 {
     if (link == CloseAbout || link == CloseOptions)
-        hint = CloseHint;
+        hint = tr(CloseHint);
     else if (link == Documentation)
-        hint = FDocumentationUrl.isEmpty() ? QStringLiteral("Afficher la page d'aide")
-                                           : QStringLiteral("Ouvrir la documentation ") + FDocumentationUrl;
+        hint = FDocumentationUrl.isEmpty() ? tr("Afficher la page d'aide")
+                                           : tr("Ouvrir la documentation ") + FDocumentationUrl;
 }
 
 void TCvAppliMan::CustomLinkClick(const QString &link)
@@ -595,7 +601,7 @@ QUrl TCvAppliMan::MailUrl(const QString &address, const QString &subject, const 
 
 bool TCvAppliMan::ComposeEMail(const QString &address)
 {
-    return platform::openAddress(MailUrl(address, QStringLiteral("A propos de %1").arg(FullTitle), QString()));
+    return platform::openAddress(MailUrl(address, tr("A propos de %1").arg(FullTitle), QString()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -67,6 +67,8 @@ THelpForm::THelpForm(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Help for Shortcuts, Script and Macros"));
     setGeometry(192, 124, 859, 609);
+    // Below this the fields on the right would run into each other.
+    setMinimumSize(640, 420);
     QFont sans(QStringLiteral("MS Sans Serif"));
     sans.setPixelSize(14);
     setFont(sans);

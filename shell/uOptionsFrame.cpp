@@ -114,53 +114,53 @@ TOptionsFrame::TOptionsFrame(QWidget *parent)
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(TntPageControl1);
 
-    TntTabSheet1 = AddTab(QStringLiteral("Préférences"));
-    rgPrefs = new TRadioGroup(QStringLiteral("Sauver les préférences en quittant"),
-                              {QStringLiteral("Mode normal (réglages utilisateur)"),
-                               QStringLiteral("Mode portable (clé USB)"),
-                               QStringLiteral("Ne pas enregistrer en quittant")},
+    TntTabSheet1 = AddTab(tr("Préférences"));
+    rgPrefs = new TRadioGroup(tr("Sauver les préférences en quittant"),
+                              {tr("Mode normal (réglages utilisateur)"),
+                               tr("Mode portable (clé USB)"),
+                               tr("Ne pas enregistrer en quittant")},
                               TntTabSheet1);
     rgPrefs->setGeometry(329, 16, 232, 113);
     rgPrefs->SetItemIndex(spRegistre);
-    rgPrefs->setToolTip(QStringLiteral("Indiquer où les préférences seront conservées pour que vous "
+    rgPrefs->setToolTip(tr("Indiquer où les préférences seront conservées pour que vous "
                                        "les retrouviez au prochain démarrage."));
     Memo_Preferences = AddMemo(
         TntTabSheet1, QRect(24, 16, 281, 129),
-        QStringLiteral("\nIndiquez si vos préférences doivent être  sauvées dans vos réglages utilisateur (%1) "
-                       "ou dans un fichier  ini (ce qui rend l'application portable) de telle "
-                       "sorte que vous les retrouviez au prochain lancement.\n")
+        tr("\nIndiquez si vos préférences doivent être  sauvées dans vos réglages utilisateur (%1) "
+           "ou dans un fichier  ini (ce qui rend l'application portable) de telle "
+           "sorte que vous les retrouviez au prochain lancement.\n")
             .arg(TCorvellPreferences::SettingsFileOf(QStringLiteral("Timeweld"))));
     SetBackground(Memo_Preferences->viewport(), QPalette::Base, palette().color(QPalette::Midlight));
     SetFontStyle(Memo_Preferences, false, true);
 
     TntTabSheet2 = AddTab(QStringLiteral("MKVmerge"));
     TntTabSheet2->installEventFilter(this);
-    TntStaticText1 = new QLabel(QStringLiteral("Fichier mkvmerge"), TntTabSheet2);
+    TntStaticText1 = new QLabel(tr("Fichier mkvmerge"), TntTabSheet2);
     TntStaticText1->setGeometry(16, 14, 121, 21);
     feMkvMerge = new TWideFileEdit(TntTabSheet2);
     SetUpChooser(feMkvMerge, QRect(16, 37, 409, 21));
-    feMkvMerge->SetFilter(QStringLiteral("mkvmerge (mkvmerge);;Tous Fichiers (*)"));
+    feMkvMerge->SetFilter(tr("mkvmerge (mkvmerge);;Tous Fichiers (*)"));
     feMkvMerge->SetFilterIndex(1);
     memoNoFile = AddMemo(TntTabSheet2, QRect(24, 72, 617, 65), QString());
     SetMkvmergeTried(QString());
     SetTextColor(memoNoFile, Maroon);
     SetFontStyle(memoNoFile, true, true);
     TntMemo1 = AddMemo(TntTabSheet2, QRect(32, 144, 281, 81),
-                       QStringLiteral("Cochez la case ci-dessous  si vous voulez que la réparation du fichier "
+                       tr("Cochez la case ci-dessous  si vous voulez que la réparation du fichier "
                                       "soit enchaînée avec l'analyse des gapssans intervention de "
                                       "l'utilisateur."));
     SetBackground(TntMemo1->viewport(), QPalette::Base, palette().color(QPalette::Midlight));
     SetFontStyle(TntMemo1, false, true);
-    cbEnchainer = new QCheckBox(QStringLiteral("Enchainer la réparation"), TntTabSheet2);
+    cbEnchainer = new QCheckBox(tr("Enchainer la réparation"), TntTabSheet2);
     cbEnchainer->setGeometry(32, 232, 409, 17);
-    cbCouper = new QCheckBox(QStringLiteral("Couper aux gaps au lieu de recoller (des images sont perdues)"),
+    cbCouper = new QCheckBox(tr("Couper aux gaps au lieu de recoller (des images sont perdues)"),
                              TntTabSheet2);
     cbCouper->setObjectName(QStringLiteral("cbCouper"));
     cbCouper->setGeometry(32, 256, 457, 17);
 
-    TntTabSheet3 = AddTab(QStringLiteral("Enregistrer"));
+    TntTabSheet3 = AddTab(tr("Enregistrer"));
     TntMemo2 = AddMemo(TntTabSheet3, QRect(16, 24, 609, 113),
-                       QStringLiteral("Le fichier corrigé aura le même nom que l'original mais avec une "
+                       tr("Le fichier corrigé aura le même nom que l'original mais avec une "
                                       "extension _fixed.mkv .\n"
                                       "Le fichier original ne sera pas touché.\n"
                                       "\n"
@@ -168,23 +168,23 @@ TOptionsFrame::TOptionsFrame(QWidget *parent)
                                       "que le fichier original, ce qui est la solution par défaut, ou sinon "
                                       "dans quel dossier."));
     SetFontStyle(TntMemo2, false, true);
-    cbSameFolder = new QCheckBox(QStringLiteral("Créer les fichiers mkv corrigés dans le même dossier que "
+    cbSameFolder = new QCheckBox(tr("Créer les fichiers mkv corrigés dans le même dossier que "
                                                 "l'original"),
                                  TntTabSheet3);
     cbSameFolder->setGeometry(32, 152, 457, 17);
-    TntStaticText2 = new QLabel(QStringLiteral("Sinon précisez dans quel dossier les enregistrer:"), TntTabSheet3);
+    TntStaticText2 = new QLabel(tr("Sinon précisez dans quel dossier les enregistrer:"), TntTabSheet3);
     TntStaticText2->setGeometry(32, 182, 321, 21);
     deSaveFolder = new TWideDirectoryEdit(TntTabSheet3);
     SetUpChooser(deSaveFolder, QRect(32, 205, 417, 21));
     deSaveFolder->SetCanCreateNew(false);
 
-    TntTabSheet4 = AddTab(QStringLiteral("Avancé"));
-    TntStaticText3 = new QLabel(QStringLiteral("Dossier pour enregistrer les fichiers temporaires"), TntTabSheet4);
+    TntTabSheet4 = AddTab(tr("Avancé"));
+    TntStaticText3 = new QLabel(tr("Dossier pour enregistrer les fichiers temporaires"), TntTabSheet4);
     TntStaticText3->setGeometry(24, 30, 318, 21);
     deTempFolder = new TWideDirectoryEdit(TntTabSheet4);
     SetUpChooser(deTempFolder, QRect(24, 53, 417, 21));
     deTempFolder->SetCanCreateNew(false);
-    labTolerance = new QLabel(QStringLiteral("Tolérance en milli sec"), TntTabSheet4);
+    labTolerance = new QLabel(tr("Tolérance en milli sec"), TntTabSheet4);
     labTolerance->setGeometry(32, 128, 140, 17);
     EdTolerance = new QLineEdit(QStringLiteral("EdTolerance"), TntTabSheet4);
     EdTolerance->setGeometry(32, 152, 145, 25);
@@ -193,6 +193,11 @@ TOptionsFrame::TOptionsFrame(QWidget *parent)
     for (QWidget *text : std::initializer_list<QWidget *>{rgPrefs, TntStaticText1, cbEnchainer, cbCouper, cbSameFolder,
                                                           TntStaticText2, TntStaticText3, labTolerance})
         FitWidth(text);
+    // The wide fields follow the page's width, never narrower than designed.
+    for (QWidget *field : std::initializer_list<QWidget *>{feMkvMerge, memoNoFile, TntMemo2, deSaveFolder, deTempFolder})
+        field->setMinimumWidth(field->width());
+    for (QWidget *tab : {TntTabSheet1, TntTabSheet3, TntTabSheet4})
+        tab->installEventFilter(this);
     TntPageControl1->setCurrentIndex(0);
 }
 
@@ -201,6 +206,15 @@ QWidget *TOptionsFrame::AddTab(const QString &caption)
     auto *tab = new QWidget;
     TntPageControl1->addTab(tab, caption);
     return tab;
+}
+
+void TOptionsFrame::StretchFields(QWidget *tab)
+{
+    constexpr int RightMargin = 24;
+    for (QWidget *field : std::initializer_list<QWidget *>{feMkvMerge, memoNoFile, TntMemo2, deSaveFolder, deTempFolder}) {
+        if (field && field->parentWidget() == tab)
+            field->resize(tab->width() - field->x() - RightMargin, field->height());
+    }
 }
 
 QPlainTextEdit *TOptionsFrame::AddMemo(QWidget *tab, const QRect &bounds, const QString &text)
@@ -218,9 +232,9 @@ QPlainTextEdit *TOptionsFrame::AddMemo(QWidget *tab, const QRect &bounds, const 
 
 void TOptionsFrame::SetMkvmergeTried(const QString &tried)
 {
-    memoNoFile->setPlainText(QStringLiteral("Le fichier mkvmerge n'a pas été trouvé%1. Installez-le avec « apt install "
-                                            "mkvtoolnix », ou copiez-le dans un dossier de votre système et indiquez "
-                                            "ici son emplacement.")
+    memoNoFile->setPlainText(tr("Le fichier mkvmerge n'a pas été trouvé%1. Installez-le avec « apt install "
+                                "mkvtoolnix », ou copiez-le dans un dossier de votre système et indiquez "
+                                "ici son emplacement.")
                                  .arg(tried.isEmpty() ? QString() : QStringLiteral(" (") + tried + QLatin1Char(')')));
 }
 
@@ -242,6 +256,9 @@ void TOptionsFrame::TntTabSheet2Show()
 
 bool TOptionsFrame::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize && watched->isWidgetType()
+        && TntPageControl1->indexOf(static_cast<QWidget *>(watched)) >= 0)
+        StretchFields(static_cast<QWidget *>(watched));
     if (watched == TntTabSheet2 && event->type() == QEvent::Show)
         TntTabSheet2Show();
     else if (watched == EdTolerance && event->type() == QEvent::FocusOut && LeavesTheField(event))

@@ -54,19 +54,19 @@ public:
     QPlainTextEdit *Memo_Preferences;
 
     QLabel *TntStaticText1;
-    TWideFileEdit *feMkvMerge;
-    QPlainTextEdit *memoNoFile;
+    TWideFileEdit *feMkvMerge = nullptr;
+    QPlainTextEdit *memoNoFile = nullptr;
     QPlainTextEdit *TntMemo1;
     QCheckBox *cbEnchainer;
     QCheckBox *cbCouper;
 
-    QPlainTextEdit *TntMemo2;
+    QPlainTextEdit *TntMemo2 = nullptr;
     QCheckBox *cbSameFolder;
     QLabel *TntStaticText2;
-    TWideDirectoryEdit *deSaveFolder;
+    TWideDirectoryEdit *deSaveFolder = nullptr;
 
     QLabel *TntStaticText3;
-    TWideDirectoryEdit *deTempFolder;
+    TWideDirectoryEdit *deTempFolder = nullptr;
     QLabel *labTolerance;
     QLineEdit *EdTolerance;
 
@@ -85,5 +85,6 @@ protected:
 
 private:
     QWidget *AddTab(const QString &caption);
+    void StretchFields(QWidget *tab);
     QPlainTextEdit *AddMemo(QWidget *tab, const QRect &bounds, const QString &text);
 };

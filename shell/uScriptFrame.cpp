@@ -75,7 +75,8 @@ QPushButton *NewButton(QWidget *parent, const QString &caption, const QRect &bou
 // "Tous Fichiers (*.*)" is read, and every file is listed, with or without an extension.
 QStringList ScriptFileFilters()
 {
-    return {QStringLiteral("Fichiers textes (*.txt) (*.txt)"), QStringLiteral("Tous Fichiers (*.*) (*)")};
+    return {QCoreApplication::translate("TScriptFrame", "Fichiers textes (*.txt) (*.txt)"),
+            QCoreApplication::translate("TScriptFrame", "Tous Fichiers (*.*) (*)")};
 }
 
 QFileDialog *NewScriptDialog(QWidget *parent, const QString &title, QFileDialog::AcceptMode mode)
@@ -189,7 +190,7 @@ TScriptFrame::TScriptFrame(QWidget *parent)
     Editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     Editor->setTabStopDistance(2 * QFontMetricsF(courier).horizontalAdvance(QLatin1Char(' ')));
     new TPascalHighlighter(Editor->document());
-    Editor->setPlainText(QStringLiteral("//Ecrivez un script entre begin et end.\n"
+    Editor->setPlainText(tr("//Ecrivez un script entre begin et end.\n"
                                         "//N'oubliez pas de finir chaque commande par ;\n"
                                         "\n"
                                         "begin\n"
@@ -212,14 +213,14 @@ TScriptFrame::TScriptFrame(QWidget *parent)
 
     GroupBox1 = new QGroupBox(QStringLiteral("Macros"), Panel);
     GroupBox1->setGeometry(4, 0, 113, 105);
-    BitBtn1 = NewButton(GroupBox1, QStringLiteral("Démarrer"), QRect(22, 16, 75, 25), QStringLiteral("record.svg"));
+    BitBtn1 = NewButton(GroupBox1, tr("Démarrer"), QRect(22, 16, 75, 25), QStringLiteral("record.svg"));
     BitBtn2 = NewButton(GroupBox1, QStringLiteral("Stop"), QRect(22, 56, 75, 25), QStringLiteral("stop.svg"));
     LoadBtn = NewButton(Panel, QStringLiteral("Load"), QRect(22, 176, 80, 25), QStringLiteral("load.svg"));
-    SaveBtn = NewButton(Panel, QStringLiteral("Sauver"), QRect(22, 208, 80, 25), QStringLiteral("save.svg"));
-    ExecuteBtn = NewButton(Panel, QStringLiteral("Executer"), QRect(22, 240, 80, 25), QStringLiteral("run.svg"));
+    SaveBtn = NewButton(Panel, tr("Sauver"), QRect(22, 208, 80, 25), QStringLiteral("save.svg"));
+    ExecuteBtn = NewButton(Panel, tr("Executer"), QRect(22, 240, 80, 25), QStringLiteral("run.svg"));
 
-    od = NewScriptDialog(this, QStringLiteral("Ouvrir un script"), QFileDialog::AcceptOpen);
-    sd = NewScriptDialog(this, QStringLiteral("Enregistrer le script"), QFileDialog::AcceptSave);
+    od = NewScriptDialog(this, tr("Ouvrir un script"), QFileDialog::AcceptOpen);
+    sd = NewScriptDialog(this, tr("Enregistrer le script"), QFileDialog::AcceptSave);
 
     CvScript = new TCvScript(this);
     CvScript->SetShowMessageHook([this](const QString &text) { errorreport::ShowInformation(text, window()); });
@@ -267,7 +268,7 @@ void TScriptFrame::LoadScript(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EScriptFileError(QStringLiteral("Impossible d'ouvrir le fichier \"%1\" : %2")
+        throw EScriptFileError(tr("Impossible d'ouvrir le fichier \"%1\" : %2")
                                    .arg(fileName, file.errorString()));
     Editor->setPlainText(QString::fromLocal8Bit(file.readAll()));
 }
@@ -276,7 +277,7 @@ void TScriptFrame::SaveScript(const QString &fileName)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(Editor->toPlainText().toLocal8Bit()) < 0 || !file.commit())
-        throw EScriptFileError(QStringLiteral("Impossible d'enregistrer le fichier \"%1\" : %2")
+        throw EScriptFileError(tr("Impossible d'enregistrer le fichier \"%1\" : %2")
                                    .arg(fileName, file.errorString()));
 }
 
@@ -323,8 +324,8 @@ QString TScriptFrame::MacroHeader(const QDateTime &now, const QLocale &system)
     // The long time format may name the time zone; the line keeps the clock time only.
     QString timeFormat = locale.timeFormat(QLocale::LongFormat);
     timeFormat.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b\\s*")));
-    return QStringLiteral("//Macro enregistrée le ") + locale.toString(now.date(), QLocale::ShortFormat)
-        + QStringLiteral(" à partir de ") + locale.toString(now.time(), timeFormat.trimmed());
+    return tr("//Macro enregistrée le ") + locale.toString(now.date(), QLocale::ShortFormat)
+        + tr(" à partir de ") + locale.toString(now.time(), timeFormat.trimmed());
 }
 
 void TScriptFrame::AppendLine(const QString &line)

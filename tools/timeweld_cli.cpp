@@ -1,3 +1,4 @@
+#include "controls/TimelinePicture.h"
 #include "matroska/RepairFiles.h"
 #include "matroska/Tolerance.h"
 #include "matroska/uMatroska.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -29,6 +31,8 @@ enum ExitStatus {
 
 constexpr int DefaultTolerance = 500;
 constexpr int AbortCheckMs = 50;
+constexpr int SvgWidth = 1000;
+constexpr int SvgHeight = 40;
 
 struct Options
 {
@@ -40,6 +44,7 @@ struct Options
     bool sameFolder = true;
     QString saveFolder;
     TRepairMode mode = TRepairMode::Weld;
+    QString svgFile;
 };
 
 constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -88,7 +93,7 @@ QString printable(const QString &name)
 
 void printUsage(FILE *stream)
 {
-    printLine(stream, QStringLiteral("usage: timeweld-cli analyse FILE [--tolerance MS] [--temp DIR]"));
+    printLine(stream, QStringLiteral("usage: timeweld-cli analyse FILE [--tolerance MS] [--temp DIR] [--svg SVGFILE]"));
     printLine(stream, QStringLiteral("       timeweld-cli repair FILE [--mkvmerge PATH] [--same-folder | --save-folder DIR]"
                                      " [--cut] [--tolerance MS] [--temp DIR]"));
     printLine(stream, QStringLiteral("       timeweld-cli --help"));
@@ -107,6 +112,26 @@ int usage(const QString &problem)
 QString absolute(const QString &path)
 {
     return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+}
+
+// The recording's timeline with its gaps; without a known end, the Info's duration stands for it.
+TTimelineData timelineOf(const TFichierMKV &file)
+{
+    TTimelineData data;
+    data.Length = file.EndTime;
+    if (data.Length <= 0 && std::isfinite(file.Duration))
+        data.Length = double(file.Duration) * double(file.TimecodeScale > 0 ? file.TimecodeScale : 1000000) / 1e6;
+    data.Incomplete = file.Incomplete;
+    for (const TGap &gap : file.Gaps)
+        data.Holes.append({gap.Start, gap.End});
+    return data;
+}
+
+bool writeSvg(const TFichierMKV &file, const QString &svgFile)
+{
+    QSaveFile svg(svgFile);
+    return svg.open(QIODevice::WriteOnly) && svg.write(TimelineSvg(timelineOf(file), SvgWidth, SvgHeight)) >= 0
+        && svg.commit();
 }
 
 int analyse(TAnalyseFichierMKV &analyser, const Options &options)
@@ -147,6 +172,10 @@ int analyse(TAnalyseFichierMKV &analyser, const Options &options)
     for (size_t i = 0; i < analyser.Tracks.size(); ++i) {
         const QString &file = analyser.Tracks[i]->FileName;
         printLine(stdout, QStringLiteral("track %1: %2").arg(i).arg(file.isEmpty() ? QStringLiteral("-") : printable(file)));
+    }
+    if (!options.svgFile.isEmpty() && !writeSvg(analyser, options.svgFile)) {
+        printLine(stderr, QStringLiteral("cannot write %1").arg(options.svgFile));
+        return AnalysisError;
     }
     return Done;
 }
@@ -208,6 +237,7 @@ QString parse(QStringList arguments, Options &options)
     while (!arguments.isEmpty()) {
         const QString argument = arguments.takeFirst();
         const bool valued = argument == QLatin1String("--tolerance") || argument == QLatin1String("--temp")
+                            || (!repairing && argument == QLatin1String("--svg"))
                             || (repairing && (argument == QLatin1String("--mkvmerge")
                                               || argument == QLatin1String("--save-folder")));
         if (repairing && argument == QLatin1String("--same-folder")) {
@@ -224,6 +254,8 @@ QString parse(QStringList arguments, Options &options)
                     return QStringLiteral("--tolerance needs a whole number of milliseconds, not \"%1\"").arg(value);
             } else if (argument == QLatin1String("--temp")) {
                 options.tempFolder = value;
+            } else if (argument == QLatin1String("--svg")) {
+                options.svgFile = value;
             } else if (argument == QLatin1String("--mkvmerge")) {
                 options.mkvmerge = value;
             } else {

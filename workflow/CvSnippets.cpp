@@ -5,6 +5,7 @@
 #include "platform/PlatformShell.h"
 #include "platform/UserSettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -93,15 +94,15 @@ QString LaunchFailedText(platform::Launcher launcher, const QString &target)
 {
     switch (launcher) {
     case platform::Launcher::Browser:
-        return QStringLiteral("Aucun navigateur web n'a pu être lancé pour ouvrir %1.").arg(target);
+        return QCoreApplication::translate("TForm1", "Aucun navigateur web n'a pu être lancé pour ouvrir %1.").arg(target);
     case platform::Launcher::MailProgram:
-        return QStringLiteral("Aucun programme de courrier n'a pu être lancé pour écrire à %1.").arg(target);
+        return QCoreApplication::translate("TForm1", "Aucun programme de courrier n'a pu être lancé pour écrire à %1.").arg(target);
     case platform::Launcher::FileManager:
-        return QStringLiteral("Aucun gestionnaire de fichiers n'a pu être lancé pour ouvrir %1.").arg(target);
+        return QCoreApplication::translate("TForm1", "Aucun gestionnaire de fichiers n'a pu être lancé pour ouvrir %1.").arg(target);
     case platform::Launcher::Viewer:
         break;
     }
-    return QStringLiteral("Aucun programme n'a pu être lancé pour ouvrir %1.").arg(target);
+    return QCoreApplication::translate("TForm1", "Aucun programme n'a pu être lancé pour ouvrir %1.").arg(target);
 }
 
 void ShowInExplorer(const QString &path)

@@ -9,11 +9,13 @@
 #include "controls/uLinkEdit.h"
 #include "controls/uShortcutToolButton.h"
 #include "controls/uTextGauges.h"
+#include "controls/uTimeline.h"
 #include "controls/uWideFileCtrl.h"
 #include "matroska/RepairFiles.h"
 #include "matroska/Tolerance.h"
 #include "platform/EventPump.h"
 #include "platform/FileNames.h"
+#include "prefs/RecentFiles.h"
 #include "prefs/uPreferences.h"
 #include "shell/uAbout.h"
 #include "shell/uCvAppliMan.h"
@@ -33,13 +35,19 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
 
 #include <cmath>
 
@@ -52,6 +60,9 @@ constexpr int ToolBarHeight = 40;
 constexpr int ButtonSize = 32;
 constexpr int ClientWidth = 707;
 constexpr int ClientHeight = 435;
+constexpr int Indent = 32;
+constexpr int MainButtonWidth = 150;
+constexpr int MainButtonHeight = 50;
 // The options page is drawn smaller; the window gives it this size.
 constexpr int OptionsWidth = 697;
 constexpr int OptionsHeight = 361;
@@ -60,17 +71,17 @@ const QColor Purple(0x80, 0x00, 0x80);
 const QColor Navy(0x00, 0x00, 0x80);
 
 const QString Mkv = QStringLiteral(".mkv");
-const QString NotFound = QStringLiteral("mkvmerge non trouvé");
+const char *const NotFound = QT_TRANSLATE_NOOP("TForm1", "mkvmerge non trouvé");
 
 // Where the muxer was looked for: the configured path, else the places of a standard installation.
 QString MkvmergeTried(const QString &configured)
 {
     if (configured.isEmpty())
-        return QStringLiteral("chemins essayés : /usr/bin/mkvmerge, /usr/local/bin/mkvmerge et le PATH");
-    return QStringLiteral("chemin essayé : ") + configured;
+        return QCoreApplication::translate("TForm1", "chemins essayés : /usr/bin/mkvmerge, /usr/local/bin/mkvmerge et le PATH");
+    return QCoreApplication::translate("TForm1", "chemin essayé : ") + configured;
 }
 
-const QString WelcomeText = QStringLiteral(
+const char *const WelcomeText = QT_TRANSLATE_NOOP("TForm1",
     "<Size 10>Ouvrez  un fichier <i>.mkv</i> pour l'analyser et éventuellement corriger les sauts "
     "temporels qui peuvent en bloquer la lecture.<br><br>Vous pouvez utiliser le bouton "
     "<link open>Ouvrir</link> pour choisir un fichier, ou le glisser et déposer depuis un dossier, ou "
@@ -78,7 +89,7 @@ const QString WelcomeText = QStringLiteral(
     "presse-papiers.<br><br>L'analyse du fichier commencera immédiatement, et peut durer jusqu'à "
     "quelques minutes.");
 constexpr int WelcomeTextSize = 10;
-const QString EscapeText = QStringLiteral(
+const char *const EscapeText = QT_TRANSLATE_NOOP("TForm1",
     "<br><br><br><br>Vous pouvez l'interrompre en tapant sur la touche <link esc>Echap</link> du "
     "clavier ou en cliquant sur le bouton <link esc>Echap</link> ci-dessous.");
 
@@ -147,13 +158,46 @@ QToolButton *NewToolButton(QWidget *parent, QAction *action)
     return button;
 }
 
-QPushButton *NewBitmapButton(QWidget *parent, const QRect &bounds)
+QPushButton *NewBitmapButton(QWidget *parent)
 {
     auto *button = new QPushButton(parent);
-    button->setGeometry(bounds);
+    button->setFixedSize(MainButtonWidth, MainButtonHeight);
     button->setFont(Arial(20, true));
     return button;
 }
+
+// A part that comes and goes keeps its room, so the others do not jump when it does.
+void KeepRoomWhenHidden(QWidget *widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
+// The recording's timeline with its gaps; without a known end, the Info's duration stands for it.
+TTimelineData TimelineOf(const TFichierMKV &file)
+{
+    TTimelineData data;
+    data.Length = file.EndTime;
+    if (data.Length <= 0 && std::isfinite(file.Duration))
+        data.Length = double(file.Duration) * double(file.TimecodeScale > 0 ? file.TimecodeScale : 1000000) / 1e6;
+    data.Incomplete = file.Incomplete;
+    for (const TGap &gap : file.Gaps)
+        data.Holes.append({gap.Start, gap.End});
+    return data;
+}
+
+// The repaired file's timeline as the repair's own check of it read it.
+TTimelineData TimelineOf(const TRepairResult &repair)
+{
+    TTimelineData data;
+    data.Length = repair.EndTime > 0 ? repair.EndTime : repair.Duration;
+    data.Incomplete = repair.Incomplete;
+    for (const TGap &gap : repair.Gaps)
+        data.Holes.append({gap.Start, gap.End});
+    return data;
+}
+
 
 } // namespace
 
@@ -214,25 +258,26 @@ void TForm1::CreateParts()
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
-    const int top = ToolBarHeight;
 
     Bevel1 = new QFrame(client);
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setGeometry(0, 0, ClientWidth, 2);
 
     StaticText1 = new TFileCaption(client);
     // A file name is shown as it is, never read as rich text.
     StaticText1->setTextFormat(Qt::PlainText);
-    StaticText1->setGeometry(32, 64 - top, ClientWidth - 64, 28);
+    StaticText1->setFixedHeight(28);
+    // The caption shortens a long path itself: it never asks the window for more room.
+    StaticText1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     StaticText1->setFont(Arial(20, true));
     QPalette captionPalette = StaticText1->palette();
     captionPalette.setColor(QPalette::WindowText, Purple);
     StaticText1->setPalette(captionPalette);
-    StaticText1->SetCaption(QStringLiteral("Ouvrez un fichier .mkv pour l'analyser"));
+    StaticText1->SetCaption(tr("Ouvrez un fichier .mkv pour l'analyser"));
 
     gauge = new TTextGauge(client);
-    gauge->setGeometry(32, 104 - top, 561, 20);
+    gauge->setFixedHeight(20);
+    KeepRoomWhenHidden(gauge);
     gauge->SetCaption("%d");
     gauge->SetTextKind(tkPercentDone);
     gauge->SetAlertValue(120);
@@ -240,7 +285,6 @@ void TForm1::CreateParts()
     gauge->hide();
 
     leComment = new TLinkEdit(client);
-    leComment->setGeometry(40, 128 - top, 625, 201);
     leComment->setReadOnly(true);
     leComment->setAcceptDrops(false);
     leComment->setFrameShape(QFrame::NoFrame);
@@ -258,17 +302,23 @@ void TForm1::CreateParts()
     leComment->SetMailColor(Navy);
     leComment->SetUseInternalCursor(false);
 
-    MainBtn = NewBitmapButton(client, QRect(520, 336 - top, 150, 50));
+    Timeline = new TTimeline(client);
+    KeepRoomWhenHidden(Timeline);
+    Timeline->hide();
+
+    MainBtn = NewBitmapButton(client);
     MainBtn->setObjectName(QStringLiteral("MainBtn"));
-    secondBtn = NewBitmapButton(client, QRect(352, 336 - top, 150, 50));
+    KeepRoomWhenHidden(MainBtn);
+    secondBtn = NewBitmapButton(client);
     secondBtn->setObjectName(QStringLiteral("secondBtn"));
     secondBtn->hide();
+    LayOutParts(client);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setFixedHeight(19);
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setCursor(Qt::PointingHandCursor);
-    StatusPanel = new QLabel(QStringLiteral("Visitez le site web de Corvell"), StatusBar1);
+    StatusPanel = new QLabel(tr("Visitez le site web de Corvell"), StatusBar1);
     StatusPanel->setAlignment(Qt::AlignCenter);
     StatusPanel->setMinimumWidth(600);
     StatusBar1->addWidget(StatusPanel, 1);
@@ -281,14 +331,45 @@ void TForm1::CreateParts()
     OptionsFrame->resize(OptionsWidth, OptionsHeight);
     OptionsFrame->move(-OptionsFrame->width(), -OptionsFrame->height());
 
-    od = new QFileDialog(this, QStringLiteral("Saisir un fichier MKV"));
+    od = new QFileDialog(this, tr("Saisir un fichier MKV"));
     od->setDefaultSuffix(QStringLiteral("mkv"));
-    od->setNameFilters({QStringLiteral("Fichiers mkv (*.mkv)"), QStringLiteral("Tous Fichiers (*.*)")});
-    od->selectNameFilter(QStringLiteral("Fichiers mkv (*.mkv)"));
+    od->setNameFilters({tr("Fichiers mkv (*.mkv)"), tr("Tous Fichiers (*.*)")});
+    od->selectNameFilter(tr("Fichiers mkv (*.mkv)"));
     od->setDirectory(GetVideoFolder());
     od->setFileMode(QFileDialog::ExistingFile);
     od->setAcceptMode(QFileDialog::AcceptOpen);
     od->setSizeGripEnabled(true);
+}
+
+void TForm1::LayOutParts(QWidget *client)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(Indent, 0, Indent, 8);
+    buttons->setSpacing(18);
+    buttons->addStretch(1);
+    buttons->addWidget(secondBtn);
+    buttons->addWidget(MainBtn);
+
+    auto *report = new QVBoxLayout;
+    report->setContentsMargins(Indent, 22, Indent, 0);
+    report->setSpacing(4);
+    report->addWidget(StaticText1);
+    report->addSpacing(8);
+    report->addWidget(gauge);
+    report->addWidget(leComment, 1);
+
+    // The timeline spans the window; the report and the buttons keep their indent.
+    auto *timeline = new QVBoxLayout;
+    timeline->setContentsMargins(8, 6, 8, 6);
+    timeline->addWidget(Timeline);
+
+    auto *layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Bevel1);
+    layout->addLayout(report, 1);
+    layout->addLayout(timeline);
+    layout->addLayout(buttons);
 }
 
 void TForm1::CreateImages()
@@ -335,6 +416,13 @@ void TForm1::CreateToolBar()
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 
     tbOpen = NewToolButton(ToolBar1, waOpenFile);
+    // The button opens the dialog; its arrow offers the files opened last.
+    RecentMenu = new QMenu(tbOpen);
+    RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    connect(RecentMenu, &QMenu::aboutToShow, this, &TForm1::FillRecentMenu);
+    tbOpen->setMenu(RecentMenu);
+    tbOpen->setPopupMode(QToolButton::MenuButtonPopup);
+    tbOpen->setFixedWidth(ButtonSize + 14);
     ToolBar1->addWidget(tbOpen);
 
     // The panel takes whatever width the tool bar leaves, so the last five buttons keep to the
@@ -407,6 +495,7 @@ void TForm1::BindHandlers()
 
     leComment->OnCustomLinkHint = [this](const QString &link, QString &hint) { leCommentCustomLinkHint(link, hint); };
     leComment->OnCustomLinkClick = [this](const QString &link) { leCommentCustomLinkClick(link); };
+    connect(Timeline, &TTimeline::HoleClicked, this, &TForm1::ScrollReportToGap);
 
     connect(MainBtn, &QPushButton::clicked, this, [this] {
         if (FMainAction)
@@ -479,6 +568,7 @@ void TForm1::OpenFile(const QString &path)
         return;
     }
     FichierAnalyse = std::move(analyser);
+    FRecentFiles.Add(path);
     RunAnalysis();
 }
 
@@ -495,8 +585,9 @@ void TForm1::RunAnalysis()
         ShowState(stAnalysing, path);
         const QString folder = FichierAnalyse->MakeOwnFolder(waTempFolder->Value);
         if (folder.isEmpty())
-            FFailureDetail = QStringLiteral("Le dossier temporaire ") + waTempFolder->Value
-                + QStringLiteral(" n'est pas utilisable : il doit être un dossier privé de l'utilisateur.");
+            FFailureDetail = tr("Le dossier temporaire %1 n'est pas utilisable : il doit être un dossier privé "
+                                "de l'utilisateur.")
+                                 .arg(waTempFolder->Value);
         succeeded = !folder.isEmpty() && FichierAnalyse->Analyse(folder, iaTolerance->Value);
     }
     FAnalysedWithGaps = succeeded && !AnalysisAborted && FichierAnalyse->GapCount > 0;
@@ -529,14 +620,17 @@ QString TForm1::ReportText() const
     if (!FichierAnalyse)
         return QString();
     const int gaps = FichierAnalyse->GapCount;
-    QString text = QString::fromLatin1(FormatThousands(FichierAnalyse->ClusterCount))
-        + QStringLiteral(" clusters ont été analysés.<br>");
+    QString clusters = QString::fromLatin1(FormatThousands(FichierAnalyse->ClusterCount));
+    // English groups thousands with commas.
+    if (LanguageCode == QLatin1String("En"))
+        clusters.replace(QLatin1Char('.'), QLatin1Char(','));
+    QString text = clusters + tr(" clusters ont été analysés.<br>");
     if (gaps == 0)
-        text += QStringLiteral("<br><color Green><B>*** Il n'y a aucun gap ***</B></color>.");
+        text += tr("<br><color Green><B>*** Il n'y a aucun gap ***</B></color>.");
     else if (gaps == 1)
-        text += QStringLiteral("<br><color red><B>=> Il y a un gap</B></color>:");
+        text += tr("<br><color red><B>=> Il y a un gap</B></color>:");
     else
-        text += QStringLiteral("<br><color red><B>=> Il y a %1 gaps ###</B></color>:").arg(gaps);
+        text += tr("<br><color red><B>=> Il y a %1 gaps ###</B></color>:").arg(gaps);
 
     text += QStringLiteral("<size 8>");
     for (size_t i = 0; i < FichierAnalyse->Gaps.size(); ++i)
@@ -544,28 +638,28 @@ QString TForm1::ReportText() const
     text += QStringLiteral("<br></size>");
     if (FichierAnalyse->Incomplete) {
         const int32_t end = int32_t(std::llround(FichierAnalyse->EndTime));
-        text += QStringLiteral("<br>Le fichier est incomplet : il s'arrête à %1.").arg(MillisecondsToText(end));
+        text += tr("<br>Le fichier est incomplet : il s'arrête à %1.").arg(MillisecondsToText(end));
     }
     if (FichierAnalyse->SkippedBytes > 0) {
-        text += QStringLiteral("<br>Des données endommagées ont été sautées (%1 octets).")
+        text += tr("<br>Des données endommagées ont été sautées (%1 octets).")
                     .arg(QString::fromLatin1(FormatThousands(FichierAnalyse->SkippedBytes)));
     }
 
     const QString missing =
-        QStringLiteral("<br><br>Le fichier <i>mkvmerge</i> n'a pas été trouvé par <i>Timeweld</i> (")
+        tr("<br><br>Le fichier <i>mkvmerge</i> n'a pas été trouvé par <i>Timeweld</i> (")
         + MkvmergeTried(waFichiermkvmerge->Value)
-        + QStringLiteral(").<br>Il est donc impossible de lancer la réparation de la vidéo <i>")
+        + tr(").<br>Il est donc impossible de lancer la réparation de la vidéo <i>")
         + EscapeLinkMarkup(QFileInfo(FichierAnalyse->FileName).fileName())
-        + QStringLiteral("</i>.<br>Installez-le avec <i>apt install mkvtoolnix</i>, ou vérifiez s'il est présent et "
-                         "indiquez sa localisation dans les réglages (F10)");
+        + tr("</i>.<br>Installez-le avec <i>apt install mkvtoolnix</i>, ou vérifiez s'il est présent et "
+             "indiquez sa localisation dans les réglages (F10)");
     if (gaps == 0)
-        text += QStringLiteral("<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger.");
+        text += tr("<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger.");
     else if (!MkvmergeFound)
         text += missing;
     else if (gaps == 1)
-        text += QStringLiteral("<br><br>Cliquez sur <link fix>Réparer</link> pour le corriger.");
+        text += tr("<br><br>Cliquez sur <link fix>Réparer</link> pour le corriger.");
     else
-        text += QStringLiteral("<br><br>Cliquez sur <link fix>Réparer</link> pour les corriger.");
+        text += tr("<br><br>Cliquez sur <link fix>Réparer</link> pour les corriger.");
     return text;
 }
 
@@ -577,12 +671,12 @@ void TForm1::ShowState(TState state, const QString &path)
     bool progress = false;
     switch (state) {
     case stWelcome:
-        text = WelcomeText;
+        text = tr(WelcomeText);
         action = waOpenFile;
         break;
     case stAnalysing:
-        text = QStringLiteral("<br><br>Veuillez patienter pendant l'analyse du fichier<br><b>") + EscapeLinkMarkup(path)
-            + QStringLiteral("</b>") + EscapeText;
+        text = tr("<br><br>Veuillez patienter pendant l'analyse du fichier<br><b>") + EscapeLinkMarkup(path)
+            + QStringLiteral("</b>") + tr(EscapeText);
         progress = true;
         action = naAbort;
         break;
@@ -593,52 +687,52 @@ void TForm1::ShowState(TState state, const QString &path)
         break;
     case stOpenError:
         if (FLossyName) {
-            text = QStringLiteral("<br><br>Le nom du fichier <b>") + EscapeLinkMarkup(path)
-                + QStringLiteral("</b> n'est pas un texte UTF-8 valide : Timeweld ne l'ouvre pas, pour ne pas en "
-                                 "ouvrir un autre à sa place.<br>Renommez-le, puis ouvrez-le à nouveau.");
+            text = tr("<br><br>Le nom du fichier <b>") + EscapeLinkMarkup(path)
+                + tr("</b> n'est pas un texte UTF-8 valide : Timeweld ne l'ouvre pas, pour ne pas en "
+                     "ouvrir un autre à sa place.<br>Renommez-le, puis ouvrez-le à nouveau.");
             break;
         }
-        text = QStringLiteral("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'ouverture du "
-                              "fichier <b>")
+        text = tr("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'ouverture du "
+                  "fichier <b>")
             + EscapeLinkMarkup(path)
-            + QStringLiteral("</b><br>Vérifiez s'il existe réellement, ou s'il n'est pas bloqué par une autre "
+            + tr("</b><br>Vérifiez s'il existe réellement, ou s'il n'est pas bloqué par une autre "
                              "application ");
         break;
     case stAnalysisError:
-        text = QStringLiteral("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'analyse du "
+        text = tr("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'analyse du "
                               "fichier <b>")
             + EscapeLinkMarkup(path)
-            + QStringLiteral("</b><br>Il est possible que ce fichier ne respecte pas les spécifications des vidéos "
+            + tr("</b><br>Il est possible que ce fichier ne respecte pas les spécifications des vidéos "
                              ".mkv ou contienne des erreurs que Timeweld ne sait pas corriger.");
         if (!FFailureDetail.isEmpty())
             text += QStringLiteral("<br><br>") + EscapeLinkMarkup(FFailureDetail);
         break;
     case stAnalysisInterrupted:
-        text = QStringLiteral("L'analyse a été interrompue par l'utilisateur.");
+        text = tr("L'analyse a été interrompue par l'utilisateur.");
         break;
     case stRepairing:
-        text = QStringLiteral("<br><br>Veuillez patienter pendant la création du fichier<br><b>") + EscapeLinkMarkup(FichierCorrige)
-            + QStringLiteral("</b>.") + EscapeText;
+        text = tr("<br><br>Veuillez patienter pendant la création du fichier<br><b>") + EscapeLinkMarkup(FichierCorrige)
+            + QStringLiteral("</b>.") + tr(EscapeText);
         progress = true;
         action = naAbort;
         break;
     case stRepaired:
-        text = QStringLiteral("<br><br>Le fichier <link dest>") + EscapeLinkMarkup(FichierCorrige)
-            + QStringLiteral("</link> a été créé.<br><br>Vous pouvez cliquer sur le lien pour l'atteindre.")
+        text = tr("<br><br>Le fichier <link dest>") + EscapeLinkMarkup(FichierCorrige)
+            + tr("</link> a été créé.<br><br>Vous pouvez cliquer sur le lien pour l'atteindre.")
             + RepairReportText();
         break;
     case stRepairInterrupted:
-        text = QStringLiteral("La réparation a été interrompue par l'utilisateur.");
+        text = tr("La réparation a été interrompue par l'utilisateur.");
         break;
     case stRepairError:
         // A repair refused before it started has no file to name.
         text = FichierCorrige.isEmpty()
-            ? QStringLiteral("<br><br>La <color Maroon>réparation</color> n'a pas été lancée.<br><br>")
-            : QStringLiteral("<br><br>Une <color Maroon>erreur</color> inattendue s'est produite lors de la "
-                             "création du fichier <b>")
+            ? tr("<br><br>La <color Maroon>réparation</color> n'a pas été lancée.<br><br>")
+            : tr("<br><br>Une <color Maroon>erreur</color> inattendue s'est produite lors de la "
+                 "création du fichier <b>")
                 + EscapeLinkMarkup(FichierCorrige) + QStringLiteral("</b>.<br><br>");
-        text += (FFailureDetail.isEmpty() ? QStringLiteral("Vérifier si vous avez une version correcte et récente de mkvmerge.")
-                                        : EscapeLinkMarkup(FFailureDetail));
+        text += (FFailureDetail.isEmpty() ? tr("Vérifier si vous avez une version correcte et récente de mkvmerge.")
+                                          : EscapeLinkMarkup(FFailureDetail));
         break;
     }
     FFailureDetail.clear();
@@ -649,6 +743,60 @@ void TForm1::ShowState(TState state, const QString &path)
     secondBtn->hide();
     AssignMainButton(action);
     MainBtn->show();
+    ShowTimeline(state);
+}
+
+void TForm1::ShowTimeline(TState state)
+{
+    const bool shown = FichierAnalyse && (state == stReport || state == stRepaired);
+    Timeline->setVisible(false);
+    if (shown)
+        Timeline->SetData(state == stRepaired ? RepairedTimeline() : TimelineOf(*FichierAnalyse));
+    Timeline->setVisible(shown && !Timeline->Data().IsEmpty());
+}
+
+TTimelineData TForm1::RepairedTimeline()
+{
+    // The repair reads back the file it wrote before giving it its name: that reading shows what
+    // the repair really left. Without it the repaired file is walked like any other; its
+    // timestamp files go to a folder of their own, removed afterwards.
+    if (FichierAnalyse && FichierAnalyse->LastRepair.Checked)
+        return TimelineOf(FichierAnalyse->LastRepair);
+    const QTemporaryDir scratch;
+    TAnalyseFichierMKV repaired(FichierCorrige);
+    if (!scratch.isValid() || OpenFailed)
+        return TTimelineData();
+    const auto gapFound = OnGapFound;
+    const auto progress = OnAnalyseProgress;
+    OnGapFound = [&repaired](double timecode, double reference) { repaired.AddGap(timecode, reference); };
+    OnAnalyseProgress = nullptr;
+    bool walked = false;
+    {
+        SetRunning(true);
+        const auto restored = qScopeGuard([&] {
+            SetRunning(false);
+            OnGapFound = gapFound;
+            OnAnalyseProgress = progress;
+        });
+        walked = repaired.Analyse(scratch.path() + QLatin1Char('/'), iaTolerance->Value);
+    }
+    return walked && !AnalysisAborted ? TimelineOf(repaired) : TTimelineData();
+}
+
+void TForm1::ScrollReportToGap(int index)
+{
+    if (FState != stReport || !FichierAnalyse || index < 0 || size_t(index) >= FichierAnalyse->Gaps.size())
+        return;
+    // The report lists the gaps in order, so the one wanted is the next match after the ones before.
+    QTextCursor found(leComment->document());
+    for (int i = 0; i <= index && !found.isNull(); ++i) {
+        const TGap &gap = FichierAnalyse->Gaps[size_t(i)];
+        found = leComment->document()->find(gap.StartText + QLatin1Char('-') + gap.EndText, found);
+    }
+    if (found.isNull())
+        return;
+    leComment->setTextCursor(found);
+    leComment->ensureCursorVisible();
 }
 
 void TForm1::AssignMainButton(TCustomAbstractAction *action)
@@ -681,9 +829,9 @@ void TForm1::RequestRepair()
     if (!Repairable()) {
         FichierCorrige.clear();
         FFailureDetail = !FAnalysedWithGaps
-            ? QStringLiteral("Il n'y a rien à réparer : aucune analyse réussie n'a trouvé de gap. "
+            ? tr("Il n'y a rien à réparer : aucune analyse réussie n'a trouvé de gap. "
                              "Ouvrez d'abord un fichier .mkv qui en contient.")
-            : QStringLiteral("Le fichier mkvmerge n'a pas été trouvé : indiquez sa localisation dans les réglages (F10).");
+            : tr("Le fichier mkvmerge n'a pas été trouvé : indiquez sa localisation dans les réglages (F10).");
         ShowState(stRepairError);
         return;
     }
@@ -718,15 +866,15 @@ QString TForm1::RepairReportText() const
     if (!FichierAnalyse)
         return QString();
     const TRepairResult &result = FichierAnalyse->LastRepair;
-    QString text = QStringLiteral("<br><br>Temps vide retiré : ")
+    QString text = tr("<br><br>Temps vide retiré : ")
         + MillisecondsToText(int32_t(qRound64(result.RemovedTime))) + QStringLiteral(".<br>");
     const int64_t lost = result.FramesBefore - result.FramesAfter;
     if (lost <= 0)
-        text += QStringLiteral("Aucune image n'a été perdue (%1 images).").arg(result.FramesAfter);
+        text += tr("Aucune image n'a été perdue (%1 images).").arg(result.FramesAfter);
     else if (baCouper->Value)
-        text += QStringLiteral("%1 images ont été coupées (option Couper), %2 ont été gardées.").arg(lost).arg(result.FramesAfter);
+        text += tr("%1 images ont été coupées (option Couper), %2 ont été gardées.").arg(lost).arg(result.FramesAfter);
     else
-        text += QStringLiteral("%1 images manquent dans le fichier créé (%2 gardées).").arg(lost).arg(result.FramesAfter);
+        text += tr("%1 images manquent dans le fichier créé (%2 gardées).").arg(lost).arg(result.FramesAfter);
     return text;
 }
 
@@ -858,17 +1006,6 @@ void TForm1::FormCloseQuery()
     naAbort->Apply();
 }
 
-void TForm1::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    FormResize();
-}
-
-void TForm1::FormResize()
-{
-    StaticText1->setFixedWidth(qMax(0, centralWidget()->width() - 2 * StaticText1->x()));
-}
-
 void TForm1::TntFormDestroy()
 {
     FichierAnalyse.reset();
@@ -922,14 +1059,14 @@ void TForm1::applicationActivate()
     QString clipboardFile;
     const bool pasteable = GetClipboardFile(Mkv, clipboardFile);
     naPasteFile->setEnabled(pasteable);
-    naPasteFile->SetHint(pasteable ? QStringLiteral("Coller le fichier ") + clipboardFile
-                                         + QStringLiteral(" depuis le presse-papiers")
-                                   : QStringLiteral("Il n'y a pas de fichier .mkv dans le presse-papiers"));
+    naPasteFile->SetHint(pasteable ? tr("Coller le fichier ") + clipboardFile
+                                         + tr(" depuis le presse-papiers")
+                                   : tr("Il n'y a pas de fichier .mkv dans le presse-papiers"));
 
     const bool opened = QFileInfo(StaticText1->Caption()).isFile();
     waOpenParentFolder->setEnabled(opened);
-    waOpenParentFolder->SetHint(opened ? QStringLiteral("Ouvrir le dossier parent du fichier .mkv")
-                                       : QStringLiteral("Aucun fichier .mkv n'a été ouvert."));
+    waOpenParentFolder->SetHint(opened ? tr("Ouvrir le dossier parent du fichier .mkv")
+                                       : tr("Aucun fichier .mkv n'a été ouvert."));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -937,10 +1074,40 @@ void TForm1::applicationActivate()
 
 bool TForm1::waOpenFilePrepare(QString &value)
 {
-    if (Refused() || od->exec() != QDialog::Accepted || od->selectedFiles().isEmpty())
+    if (Refused())
+        return false;
+    PrepareOpenDialog();
+    if (od->exec() != QDialog::Accepted || od->selectedFiles().isEmpty())
         return false;
     value = QDir::toNativeSeparators(od->selectedFiles().constFirst());
     return IsMkv(value);
+}
+
+void TForm1::PrepareOpenDialog()
+{
+    const QString folder = FRecentFiles.LastFolder();
+    od->setDirectory(folder.isEmpty() ? GetVideoFolder() : folder);
+    // Qt's own dialog keeps the name chosen last, and selecting an empty name is ignored.
+    if (auto *name = od->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        name->clear();
+}
+
+void TForm1::FillRecentMenu()
+{
+    FRecentFiles.DropMissing();
+    RecentMenu->clear();
+    const QStringList files = FRecentFiles.Items();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString path = files.at(i);
+        QAction *entry = RecentMenu->addAction(
+            QStringLiteral("&%1  %2").arg(i + 1).arg(QString(path).replace(QLatin1Char('&'), QStringLiteral("&&"))));
+        connect(entry, &QAction::triggered, this, [this, path] {
+            if (!Refused())
+                waOpenFile->SetValue(path);
+        });
+    }
+    if (files.isEmpty())
+        RecentMenu->addAction(tr("Aucun fichier récent"))->setEnabled(false);
 }
 
 void TForm1::waOpenFileApply(const QString &value)
@@ -990,7 +1157,7 @@ void TForm1::waFichiermkvmergeApply(const QString &value)
     if (MkvmergeFound)
         OptionsFrame->feMkvMerge->SetFileName(value);
     else
-        OptionsFrame->feMkvMerge->TntEdit()->setText(NotFound);
+        OptionsFrame->feMkvMerge->TntEdit()->setText(tr(NotFound));
     UpdateFixEnabled();
 }
 
@@ -1075,12 +1242,13 @@ void TForm1::gpLoadPrefs(TCorvellPreferences *sender)
     sender->OpenKey(objectName());
     am->LoadFromPrefs(sender);
     al->LoadFromPrefs(sender);
+    FRecentFiles.LoadFromPrefs(sender);
     // A stored tolerance that is no number was not read: the value stays, the user hears why.
     const QString stored = sender->ReadString(iaTolerance->ScriptName, QString());
     int tolerance = 0;
     if (!stored.isEmpty() && !ReadTolerance(stored, tolerance))
-        errorreport::ShowWarning(QStringLiteral("La tolérance enregistrée \"%1\" n'est pas un nombre entier : "
-                                                "elle reste à %2.")
+        errorreport::ShowWarning(tr("La tolérance enregistrée \"%1\" n'est pas un nombre entier : "
+                                    "elle reste à %2.")
                                      .arg(stored)
                                      .arg(iaTolerance->Value),
                                  this);
@@ -1093,6 +1261,7 @@ void TForm1::gpSavePrefs(TCorvellPreferences *sender)
     sender->OpenKey(objectName());
     al->SaveToPrefs(sender);
     am->SaveToPrefs(sender);
+    FRecentFiles.SaveToPrefs(sender);
     sender->CloseKey();
 }
 
@@ -1170,7 +1339,7 @@ void TForm1::OptionsFrameEdToleranceExit()
     }
     const QString typed = OptionsFrame->EdTolerance->text();
     OptionsFrame->EdTolerance->setText(QString::number(iaTolerance->Value));
-    errorreport::ShowUsageError(QStringLiteral("La tolérance doit être un nombre entier de millisecondes, pas \"%1\" : "
+    errorreport::ShowUsageError(tr("La tolérance doit être un nombre entier de millisecondes, pas \"%1\" : "
                                                "elle reste à %2.")
                                     .arg(typed)
                                     .arg(iaTolerance->Value),
@@ -1183,21 +1352,21 @@ void TForm1::OptionsFrameEdToleranceExit()
 void TForm1::leCommentCustomLinkHint(const QString &link, QString &hint)
 {
     if (link == QLatin1String("open")) {
-        hint = QStringLiteral("Vous pouvez aussi cliquer ici pour ouvrir un fichier");
+        hint = tr("Vous pouvez aussi cliquer ici pour ouvrir un fichier");
     } else if (link == QLatin1String("paste")) {
         QString path;
         hint = GetClipboardFile(Mkv, path)
-            ? QStringLiteral("Vous pouvez aussi cliquer ici pour coller le fichier ") + path
-                + QStringLiteral(" depuis le presse-papiers.")
-            : QStringLiteral("Il n'y a pas de fichier . mkv dans le presse-papiers");
+            ? tr("Vous pouvez aussi cliquer ici pour coller le fichier ") + path
+                + tr(" depuis le presse-papiers.")
+            : tr("Il n'y a pas de fichier . mkv dans le presse-papiers");
     } else if (link == QLatin1String("esc")) {
-        hint = QStringLiteral("Vous pouvez aussi interrompre l'analyse en cliquant ici.");
+        hint = tr("Vous pouvez aussi interrompre l'analyse en cliquant ici.");
     } else if (link == QLatin1String("fix")) {
-        hint = QStringLiteral("Vous pouvez aussi lancer la réparation en cliquant ici.");
+        hint = tr("Vous pouvez aussi lancer la réparation en cliquant ici.");
     } else if (link == QLatin1String("merge")) {
-        hint = QStringLiteral("Cliquez pour accéder au dossier du fichier mkvmerge.");
+        hint = tr("Cliquez pour accéder au dossier du fichier mkvmerge.");
     } else if (link == QLatin1String("dest")) {
-        hint = QStringLiteral("Cliquez pour accéder au dossier du fichier .mkv créé.");
+        hint = tr("Cliquez pour accéder au dossier du fichier .mkv créé.");
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "actions/uScriptAction.h"
+#include "controls/TimelinePicture.h"
 #include "matroska/uMatroska.h"
+#include "prefs/RecentFiles.h"
 #include "prefs/uSavePrefs.h"
 
 #include <QIcon>
@@ -15,6 +17,7 @@
 
 class QFileDialog;
 class QFrame;
+class QMenu;
 class QPushButton;
 class QStatusBar;
 class QToolBar;
@@ -25,6 +28,7 @@ class TCvAppliMan;
 class TLinkEdit;
 class TOptionsFrame;
 class TTextGauge;
+class TTimeline;
 
 // The configured muxer path names an existing mkvmerge program; false until the muxer setting
 // is applied.
@@ -75,6 +79,8 @@ public:
 
     QToolBar *ToolBar1;
     QToolButton *tbOpen;
+    // The drop-down of tbOpen: the files opened last.
+    QMenu *RecentMenu;
     QWidget *sep;
     QToolButton *tbPaste;
     QToolButton *tbParentFolder;
@@ -87,6 +93,8 @@ public:
     TFileCaption *StaticText1;
     TTextGauge *gauge;
     TLinkEdit *leComment;
+    // The recording under the report: its gaps where they are.
+    TTimeline *Timeline;
     QPushButton *MainBtn;
     QPushButton *secondBtn;
     QStatusBar *StatusBar1;
@@ -148,10 +156,15 @@ public:
     // empty when no file was opened.
     int Outcome(QString &line) const;
     TCustomAbstractAction *MainAction() const { return FMainAction; }
+    const TRecentFiles &RecentFiles() const { return FRecentFiles; }
+    // The open dialog starts in the folder of the file opened last, its name field empty.
+    void PrepareOpenDialog();
+    void FillRecentMenu();
+    // Selects a gap of the report and scrolls the report to it.
+    void ScrollReportToGap(int index);
 
     // Window handlers.
     void FormShow();
-    void FormResize();
     void FormCloseQuery();
     void TntFormDestroy();
     void DropFiles(const QStringList &paths);
@@ -201,13 +214,13 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CreateParts();
+    void LayOutParts(QWidget *client);
     void CreateImages();
     void CreateActions();
     void CreateToolBar();
@@ -216,6 +229,8 @@ private:
     void FormCreate();
     void AssignMainButton(TCustomAbstractAction *action);
     void ShowMainAction();
+    void ShowTimeline(TState state);
+    TTimelineData RepairedTimeline();
     void SetRunning(bool running);
     bool Refused() const;
     // The repair is offered only after a successful analysis that found gaps, with a muxer.
@@ -223,6 +238,7 @@ private:
     void UpdateFixEnabled();
 
     TState FState = stWelcome;
+    TRecentFiles FRecentFiles;
     QPointer<TCustomAbstractAction> FMainAction;
     QMetaObject::Connection FMainActionChanged;
     bool FRunning = false;

@@ -66,45 +66,45 @@ const QString Internal = QStringLiteral("internal");
 void TForm1::CreateActions()
 {
     waOpenFile = Declare<TWidestringAction>(al, {
-        "waOpenFile", QStringLiteral("Ouvrir..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+        "waOpenFile", tr("Ouvrir..."), QKeySequence(Qt::CTRL | Qt::Key_O),
         QStringLiteral("OpenFile"), QStringLiteral("o"), Corvell, false, true, QString(), 8,
-        QStringLiteral("Ouvrir un fichier .mkv pour l'analyser") + CrLf
-            + QStringLiteral("puis éventuellement le corriger."),
+        tr("Ouvrir un fichier .mkv pour l'analyser") + CrLf
+            + tr("puis éventuellement le corriger."),
         QString()});
     naPasteFile = Declare<TNopeAction>(al, {
         "naPasteFile", QStringLiteral("PasteFile"), QKeySequence(Qt::CTRL | Qt::Key_V),
         QStringLiteral("PasteFile"), QStringLiteral("v"), Corvell, false, true, QString(), 11,
-        QStringLiteral("Coller un fichier .mkv depuis le presse-papiers"), QString()});
+        tr("Coller un fichier .mkv depuis le presse-papiers"), QString()});
     naAbort = Declare<TNopeAction>(al, {
-        "naAbort", QStringLiteral("Echap"), QKeySequence(Qt::Key_Escape),
+        "naAbort", tr("Echap"), QKeySequence(Qt::Key_Escape),
         QStringLiteral("Abort"), QStringLiteral("esc"), Corvell, false, true, QString(), 5,
-        QStringLiteral("Interrompre l'analyse ou la réparation."), QString()});
+        tr("Interrompre l'analyse ou la réparation."), QString()});
     naAbort->Recordable = false;
     waOpenParentFolder = Declare<TWidestringAction>(al, {
         "waOpenParentFolder", QStringLiteral("OpenParentFolder"), QKeySequence(Qt::Key_F8),
         QStringLiteral("OpenParentFolder"), QStringLiteral("p"), Corvell, false, true,
-        QStringLiteral("aWidestring"), 4, QStringLiteral("Ouvrir le dossier parent du fichier .mkv"),
+        QStringLiteral("aWidestring"), 4, tr("Ouvrir le dossier parent du fichier .mkv"),
         QString()});
     waFichiermkvmerge = Declare<TWidestringAction>(al, {
         "waFichiermkvmerge", QStringLiteral("Fichiermkvmerge"), QKeySequence(),
         QStringLiteral("Fichiermkvmerge"), QStringLiteral("k"), Corvell, true, true,
         QStringLiteral("aWidestring"), -1,
-        QStringLiteral("Donne le chemin et le nom complet du fichier mkvmerge ") + CrLf
-            + QStringLiteral("utile pour réparer les fichiers .mkv qui ont des discontinuités. "),
+        tr("Donne le chemin et le nom complet du fichier mkvmerge ") + CrLf
+            + tr("utile pour réparer les fichiers .mkv qui ont des discontinuités. "),
         QString()});
     waSaveFolder = Declare<TWidestringAction>(al, {
         "waSaveFolder", QStringLiteral("SaveFolder"), QKeySequence(Qt::CTRL | Qt::Key_S),
         QStringLiteral("SaveFolder"), QStringLiteral("sv"), Corvell, true, true,
         QStringLiteral("aWidestring"), -1,
-        QStringLiteral("indique le dossier où seront sauvés les fichiers _fixed.mkv produits, ") + CrLf
-            + QStringLiteral("du moins si on n'a pas demandé qu'ils le soient dans le même dossier que "
+        tr("indique le dossier où seront sauvés les fichiers _fixed.mkv produits, ") + CrLf
+            + tr("du moins si on n'a pas demandé qu'ils le soient dans le même dossier que "
                              "le fichier original."),
-        QStringLiteral("Voir aussi SameFolder")});
+        tr("Voir aussi SameFolder")});
     baSameFolder = Declare<TBooleanAction>(al, {
-        "baSameFolder", QStringLiteral("Même dossier"), QKeySequence(),
+        "baSameFolder", tr("Même dossier"), QKeySequence(),
         QStringLiteral("SameFolder"), QStringLiteral("sf"), Corvell, true, true,
         QStringLiteral("aBoolean"), -1,
-        QStringLiteral("Si True, les fichiers créés seront enregistrés dans le même dossier que le "
+        tr("Si True, les fichiers créés seront enregistrés dans le même dossier que le "
                        "fichier .mkv d'origine"),
         QString()});
     baSameFolder->DefaultValue = true;
@@ -112,26 +112,26 @@ void TForm1::CreateActions()
     baSameFolder->setCheckable(true);
     baSameFolder->setChecked(true);
     naFix = Declare<TNopeAction>(al, {
-        "naFix", QStringLiteral("Réparer"), QKeySequence(Qt::Key_F2),
+        "naFix", tr("Réparer"), QKeySequence(Qt::Key_F2),
         QStringLiteral("Fix"), QStringLiteral("x"), Corvell, false, false, QString(), 17,
-        QStringLiteral("Répare le fichier .mkv qui a été analysé en utilisant les paramètres donnés "
+        tr("Répare le fichier .mkv qui a été analysé en utilisant les paramètres donnés "
                        "dans SaveFolder et SameFolder"),
         QString()});
     waTempFolder = Declare<TWidestringAction>(al, {
         "waTempFolder", QStringLiteral("TempFolder"), QKeySequence(),
         QStringLiteral("TempFolder"), QStringLiteral("tf"), Corvell, true, true,
         QStringLiteral("aWidestring"), -1,
-        QStringLiteral("Dossier temporaire où seront stockés les fichiers de codes temporels utiles à "
+        tr("Dossier temporaire où seront stockés les fichiers de codes temporels utiles à "
                        "mkvmerge. Ces fichiers sont effacés à la fin du processus, du moins s'il s'est "
                        "bien passé."),
-        QStringLiteral("Une fois l'application quittée, on peut effacer sans problème ces fichiers du "
+        tr("Une fois l'application quittée, on peut effacer sans problème ces fichiers du "
                        "type *_track?.txt")});
     iaTolerance = Declare<TIntegerAction>(al, {
         "iaTolerance", QStringLiteral("Tolerance"), QKeySequence(),
         QStringLiteral("Tolerance"), QStringLiteral("tol"), Corvell, true, true,
         QStringLiteral("aInteger"), -1,
-        QStringLiteral("Valeur d'un écart de timestamps accepté avant de considérer que c'est un gap"),
-        QStringLiteral("En standard c'est 500. Eviter de descendre en-dessous de 100 sinon beaucoup de "
+        tr("Valeur d'un écart de timestamps accepté avant de considérer que c'est un gap"),
+        tr("En standard c'est 500. Eviter de descendre en-dessous de 100 sinon beaucoup de "
                        "petits artefacts seront considérés comme des gaps, ce qui fera un grand nombre "
                        "de corrections dont l'accumulation peut être gênante.")});
     iaTolerance->DefaultValue = 500;
@@ -141,7 +141,7 @@ void TForm1::CreateActions()
         "baEnchainer", QStringLiteral("Enchainer"), QKeySequence(),
         QStringLiteral("Enchainer"), QStringLiteral("e"), Corvell, true, true,
         QStringLiteral("aBoolean"), -1,
-        QStringLiteral("Si True alors la réparation du fichier mkv commence automatiquement après "
+        tr("Si True alors la réparation du fichier mkv commence automatiquement après "
                        "l'analyse sans intervention de l'utilisateur"),
         QString()});
     baEnchainer->SetAutoCheck(true);
@@ -149,11 +149,11 @@ void TForm1::CreateActions()
         "baCouper", QStringLiteral("Couper"), QKeySequence(),
         QStringLiteral("Couper"), QStringLiteral("c"), Corvell, true, true,
         QStringLiteral("aBoolean"), -1,
-        QStringLiteral("Si True, la réparation coupe le fichier aux gaps à partir du cluster qui les précède, "
-                       "ce qui perd des images ; sinon elle recolle les images de part et d'autre de chaque gap "
-                       "sans en perdre aucune"),
-        QStringLiteral("Par défaut (False) aucune image n'est perdue : seul le temps vide est retiré, le son "
-                       "restant synchronisé.")});
+        tr("Si True, la réparation coupe le fichier aux gaps à partir du cluster qui les précède, "
+           "ce qui perd des images ; sinon elle recolle les images de part et d'autre de chaque gap "
+           "sans en perdre aucune"),
+        tr("Par défaut (False) aucune image n'est perdue : seul le temps vide est retiré, le son "
+           "restant synchronisé.")});
     baCouper->DefaultValue = false;
     baCouper->Value = false;
     baCouper->setCheckable(true);
@@ -161,36 +161,36 @@ void TForm1::CreateActions()
     caScript = Declare<TCheckAction>(am, {
         "caScript", QStringLiteral("Script"), QKeySequence(Qt::Key_F12),
         QStringLiteral("Script"), QStringLiteral("s"), Internal, false, false,
-        QStringLiteral("fDoTrue"), 2, QStringLiteral("Affiche ou masque la page des scripts"), QString()});
+        QStringLiteral("fDoTrue"), 2, tr("Affiche ou masque la page des scripts"), QString()});
     caHelp = Declare<TCheckAction>(am, {
-        "caHelp", QStringLiteral("Aide"), QKeySequence(Qt::Key_F1),
+        "caHelp", tr("Aide"), QKeySequence(Qt::Key_F1),
         QStringLiteral("Help"), QStringLiteral("h"), Internal, false, false,
-        QStringLiteral("fDoTrue"), 7, QStringLiteral("Affiche ou masque la page d'aide"), QString()});
+        QStringLiteral("fDoTrue"), 7, tr("Affiche ou masque la page d'aide"), QString()});
     caAbout = Declare<TCheckAction>(am, {
-        "caAbout", QStringLiteral("A propos"), QKeySequence(Qt::Key_F11),
+        "caAbout", tr("A propos"), QKeySequence(Qt::Key_F11),
         QStringLiteral("About"), QStringLiteral("b"), Internal, false, false,
         QStringLiteral("fDoTrue"), 0,
-        QStringLiteral("Affiche ou masque la page \"A propos...\" qui donne des informations sur "
+        tr("Affiche ou masque la page \"A propos...\" qui donne des informations sur "
                        "l'application"),
         QString()});
     caOptions = Declare<TCheckAction>(am, {
         "caOptions", QStringLiteral("Options"), QKeySequence(Qt::Key_F10),
         QStringLiteral("Options"), QStringLiteral("r"), Internal, false, false,
-        QStringLiteral("fDoTrue"), 1, QStringLiteral("Affiche ou masque la page des réglages"),
-        QStringLiteral("Les réglages sont parfois aussi appelés Options ou Préférences.")});
+        QStringLiteral("fDoTrue"), 1, tr("Affiche ou masque la page des réglages"),
+        tr("Les réglages sont parfois aussi appelés Options ou Préférences.")});
     naQuit = Declare<TNopeAction>(am, {
-        "naQuit", QStringLiteral("Quitter"), QKeySequence(Qt::ALT | Qt::Key_F4),
+        "naQuit", tr("Quitter"), QKeySequence(Qt::ALT | Qt::Key_F4),
         QStringLiteral("Quitter"), QStringLiteral("q"), Internal, false, false, QString(), 3,
-        QStringLiteral("Quitter l'application"), QString()});
+        tr("Quitter l'application"), QString()});
     naEMail = Declare<TNopeAction>(am, {
         "naEMail", QStringLiteral("E-mail"), QKeySequence(Qt::ALT | Qt::Key_F5),
         QStringLiteral("EMail"), QStringLiteral("em"), Internal, false, true, QString(), -1,
-        QStringLiteral("Préparer l'envoi d'un courriel à Corvell"), QString()});
+        tr("Préparer l'envoi d'un courriel à Corvell"), QString()});
     naHomePage = Declare<TNopeAction>(am, {
         "naHomePage", QStringLiteral("Web"), QKeySequence(Qt::ALT | Qt::Key_F6),
         QStringLiteral("HomePage"), QStringLiteral("hp"), Internal, false, true, QString(), -1,
-        QStringLiteral("Affiche la page web d'accueil de l'application"),
-        QStringLiteral("Utilise votre navigateur par défaut.")});
+        tr("Affiche la page web d'accueil de l'application"),
+        tr("Utilise votre navigateur par défaut.")});
     raFormSave = Declare<TRectAction>(am, {
         "raFormSave", QStringLiteral("raFormSave"), QKeySequence(),
         QStringLiteral("FormSave"), QString(), Internal, true, true, QString(), -1, QString(),
@@ -198,17 +198,17 @@ void TForm1::CreateActions()
     naPrefsIni = Declare<TNopeAction>(am, {
         "naPrefsIni", QStringLiteral("PrefsIni"), QKeySequence(Qt::ALT | Qt::Key_I),
         QStringLiteral("PrefsIni"), QStringLiteral("pi"), Corvell, false, false, QString(), -1,
-        QStringLiteral("Sauve les Préférences dans un fichier ini en quittant"),
-        QStringLiteral("Cela rend l'application portable")});
+        tr("Sauve les Préférences dans un fichier ini en quittant"),
+        tr("Cela rend l'application portable")});
     naPrefsNone = Declare<TNopeAction>(am, {
         "naPrefsNone", QStringLiteral("PrefsNone"), QKeySequence(Qt::ALT | Qt::Key_N),
         QStringLiteral("PrefsNone"), QStringLiteral("pn"), Corvell, false, false, QString(), -1,
-        QStringLiteral("Ne sauve pas les Préférences en quittant"),
-        QStringLiteral("Aucune confirmation ne sera demandée")});
+        tr("Ne sauve pas les Préférences en quittant"),
+        tr("Aucune confirmation ne sera demandée")});
     naPrefsReg = Declare<TNopeAction>(am, {
         "naPrefsReg", QStringLiteral("PrefsReg"), QKeySequence(Qt::ALT | Qt::Key_R),
         QStringLiteral("PrefsReg"), QStringLiteral("pr"), Corvell, false, false, QString(), -1,
-        QStringLiteral("Sauve les Préférences dans vos réglages utilisateur (%1) en quittant.")
+        tr("Sauve les Préférences dans vos réglages utilisateur (%1) en quittant.")
             .arg(TCorvellPreferences::SettingsFileOf(QStringLiteral("Timeweld"))),
-        QStringLiteral("C'est le mode normal")});
+        tr("C'est le mode normal")});
 }

@@ -87,6 +87,9 @@ tst_Program::Run tst_Program::run(const QStringList &arguments, const QString &p
     environment.insert("HOME", FDir.filePath("home"));
     environment.insert("XDG_CONFIG_HOME", FDir.filePath("home/.config"));
     environment.insert("XDG_RUNTIME_DIR", FDir.filePath("runtime"));
+    // The program speaks French unless the user's language is English.
+    environment.insert("LC_ALL", "C.UTF-8");
+    environment.remove("LANGUAGE");
     process.setProcessEnvironment(environment);
     process.start(program.isEmpty() ? FProgram : program, arguments);
     Run result;

@@ -1,3 +1,4 @@
+#include "EbmlWriter.h"
 #include "TestProcess.h"
 
 #include <QDir>

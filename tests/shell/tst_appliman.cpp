@@ -189,9 +189,10 @@ void TestAppliMan::pagesFillTheWindow()
     const QSize panel = w.am->PagePanel()->size();
     TAboutFrame *about = w.am->AboutFrame();
     QCOMPARE(about->pos(), QPoint((panel.width() - about->width()) / 2, (panel.height() - about->height()) / 2));
-    QCOMPARE(w.options->pos(), QPoint((panel.width() - 697) / 2, (panel.height() - 361) / 2));
+    QCOMPARE(w.options->geometry(), QRect(16, 16, panel.width() - 32, panel.height() - 32));
     QCOMPARE(w.am->ScriptFrame()->geometry(), QRect(QPoint(0, 0), panel));
-    QCOMPARE(w.am->OptionsCloseLink()->geometry(), QRect(697 - 196, 361 - 56, 180, 40));
+    QCOMPARE(w.am->OptionsCloseLink()->geometry(),
+             QRect(w.options->width() - 196, w.options->height() - 56, 180, 40));
     QCOMPARE(about->leClose->geometry().bottomRight() + QPoint(1, 1),
              QPoint(about->width() - 16, about->height() - 16));
 }

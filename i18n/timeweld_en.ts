@@ -1,0 +1,777 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="fr">
+<context>
+    <name>TCorvellPreferences</name>
+    <message>
+        <source>Enregistrement des préférences de %1</source>
+        <translation>Saving the preferences of %1</translation>
+    </message>
+    <message>
+        <source>
+Les préférences restent enregistrées comme avant.</source>
+        <translation>
+The preferences stay saved as before.</translation>
+    </message>
+    <message>
+        <source>Les préférences de %1 dépassent %2 Mo : elles sont ignorées et les valeurs par défaut sont utilisées.</source>
+        <translation>The preferences of %1 are over %2 MB: they are ignored and the defaults are used.</translation>
+    </message>
+    <message>
+        <source>Les préférences n&apos;ont pas pu être enregistrées dans %1.</source>
+        <translation>The preferences could not be saved in %1.</translation>
+    </message>
+</context>
+<context>
+    <name>TCvAppliMan</name>
+    <message>
+        <source>Cliquez pour fermer cette page<byte value="xd"/>
+et retourner à l&apos;application</source>
+        <translation>Click to close this page<byte value="xd"/>
+and go back to the application</translation>
+    </message>
+    <message>
+        <source>Tapez %1 pour quitter cette page ou &lt;link %2&gt;cliquez ici&lt;/link&gt;.</source>
+        <translation>Press %1 to leave this page or &lt;link %2&gt;click here&lt;/link&gt;.</translation>
+    </message>
+    <message>
+        <source>Fr</source>
+        <translation>En</translation>
+    </message>
+    <message>
+        <source>Aide</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>A propos</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Frame Personnalisée</source>
+        <translation>Custom frame</translation>
+    </message>
+    <message>
+        <source>Quitter</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Il utilise </source>
+        <translation>It uses </translation>
+    </message>
+    <message>
+        <source>Ouvrir le site web </source>
+        <translation>Open the web site </translation>
+    </message>
+    <message>
+        <source>Envoyer un e-mail à </source>
+        <translation>Send an e-mail to </translation>
+    </message>
+    <message>
+        <source>A propos de %1</source>
+        <translation>About %1</translation>
+    </message>
+    <message>
+        <source>visitez la &lt;url %1&gt;homepage&lt;/url&gt; ou </source>
+        <translation>visit the &lt;url %1&gt;home page&lt;/url&gt; or </translation>
+    </message>
+    <message>
+        <source>documentation</source>
+        <translation>documentation</translation>
+    </message>
+    <message>
+        <source> Pour signaler des bugs ou faire des suggestions, intervenez sur le &lt;url %1&gt;forum &lt;/url&gt;de %2.</source>
+        <translation> To report bugs or make suggestions, post on the &lt;url %1&gt;forum &lt;/url&gt;of %2.</translation>
+    </message>
+    <message>
+        <source>Le Programme %1 a été écrit par &lt;b&gt;%2&lt;/b&gt;. %3Sa dernière mise à jour a été faite le %4. &lt;br&gt;&lt;br&gt;Pour avoir de l&apos;aide sur son utilisation ou obtenir des mises à jour, %5parcourez la %6 de %7.%8&lt;/Font&gt;</source>
+        <translation>The program %1 was written by &lt;b&gt;%2&lt;/b&gt;. %3It was last updated on %4. &lt;br&gt;&lt;br&gt;For help with using it or to get updates, %5read the %6 of %7.%8&lt;/Font&gt;</translation>
+    </message>
+    <message>
+        <source>Afficher la page d&apos;aide</source>
+        <translation>Show the help page</translation>
+    </message>
+    <message>
+        <source>Ouvrir la documentation </source>
+        <translation>Open the documentation </translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>&lt;Size 10&gt;Ouvrez  un fichier &lt;i&gt;.mkv&lt;/i&gt; pour l&apos;analyser et éventuellement corriger les sauts temporels qui peuvent en bloquer la lecture.&lt;br&gt;&lt;br&gt;Vous pouvez utiliser le bouton &lt;link open&gt;Ouvrir&lt;/link&gt; pour choisir un fichier, ou le glisser et déposer depuis un dossier, ou encore le &lt;link paste&gt;coller&lt;/link&gt; (avec CTRL+V) ou le bouton coller s&apos;il a été copié dans le presse-papiers.&lt;br&gt;&lt;br&gt;L&apos;analyse du fichier commencera immédiatement, et peut durer jusqu&apos;à quelques minutes.</source>
+        <translation>&lt;Size 10&gt;Open a &lt;i&gt;.mkv&lt;/i&gt; file to analyse it and, if need be, repair the time jumps that can stop it from playing.&lt;br&gt;&lt;br&gt;You can use the &lt;link open&gt;Open&lt;/link&gt; button to choose a file, drag and drop it from a folder, or &lt;link paste&gt;paste&lt;/link&gt; it (with CTRL+V) or with the paste button if it was copied to the clipboard.&lt;br&gt;&lt;br&gt;The analysis starts at once and can take up to a few minutes.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;&lt;br&gt;&lt;br&gt;Vous pouvez l&apos;interrompre en tapant sur la touche &lt;link esc&gt;Echap&lt;/link&gt; du clavier ou en cliquant sur le bouton &lt;link esc&gt;Echap&lt;/link&gt; ci-dessous.</source>
+        <translation>&lt;br&gt;&lt;br&gt;&lt;br&gt;&lt;br&gt;You can stop it by pressing the &lt;link esc&gt;Esc&lt;/link&gt; key of the keyboard or by clicking the &lt;link esc&gt;Esc&lt;/link&gt; button below.</translation>
+    </message>
+    <message>
+        <source>Ouvrez un fichier .mkv pour l&apos;analyser</source>
+        <translation>Open a .mkv file to analyse it</translation>
+    </message>
+    <message>
+        <source>Visitez le site web de Corvell</source>
+        <translation>Visit Corvell&apos;s web site</translation>
+    </message>
+    <message>
+        <source>Saisir un fichier MKV</source>
+        <translation>Choose an MKV file</translation>
+    </message>
+    <message>
+        <source>Fichiers mkv (*.mkv)</source>
+        <translation>mkv files (*.mkv)</translation>
+    </message>
+    <message>
+        <source>Tous Fichiers (*.*)</source>
+        <translation>All files (*.*)</translation>
+    </message>
+    <message>
+        <source> clusters ont été analysés.&lt;br&gt;</source>
+        <translation> clusters were analysed.&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;color Green&gt;&lt;B&gt;*** Il n&apos;y a aucun gap ***&lt;/B&gt;&lt;/color&gt;.</source>
+        <translation>&lt;br&gt;&lt;color Green&gt;&lt;B&gt;*** There is no gap ***&lt;/B&gt;&lt;/color&gt;.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;color red&gt;&lt;B&gt;=&gt; Il y a un gap&lt;/B&gt;&lt;/color&gt;:</source>
+        <translation>&lt;br&gt;&lt;color red&gt;&lt;B&gt;=&gt; There is one gap&lt;/B&gt;&lt;/color&gt;:</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;color red&gt;&lt;B&gt;=&gt; Il y a %1 gaps ###&lt;/B&gt;&lt;/color&gt;:</source>
+        <translation>&lt;br&gt;&lt;color red&gt;&lt;B&gt;=&gt; There are %1 gaps ###&lt;/B&gt;&lt;/color&gt;:</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Timeweld n&apos;a trouvé aucune discontinuité du timestamp (&quot;gap&quot;) à corriger.</source>
+        <translation>&lt;br&gt;&lt;br&gt;Timeweld found no timestamp discontinuity (&quot;gap&quot;) to repair.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Cliquez sur &lt;link fix&gt;Réparer&lt;/link&gt; pour le corriger.</source>
+        <translation>&lt;br&gt;&lt;br&gt;Click &lt;link fix&gt;Repair&lt;/link&gt; to repair it.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Cliquez sur &lt;link fix&gt;Réparer&lt;/link&gt; pour les corriger.</source>
+        <translation>&lt;br&gt;&lt;br&gt;Click &lt;link fix&gt;Repair&lt;/link&gt; to repair them.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Veuillez patienter pendant l&apos;analyse du fichier&lt;br&gt;&lt;b&gt;</source>
+        <translation>&lt;br&gt;&lt;br&gt;Please wait while the file is analysed&lt;br&gt;&lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Une &lt;color Maroon&gt;erreur&lt;/color&gt; s&apos;est produite lors de l&apos;ouverture du fichier &lt;b&gt;</source>
+        <translation>&lt;br&gt;&lt;br&gt;An &lt;color Maroon&gt;error&lt;/color&gt; occurred while opening the file &lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;/b&gt;&lt;br&gt;Vérifiez s&apos;il existe réellement, ou s&apos;il n&apos;est pas bloqué par une autre application </source>
+        <translation>&lt;/b&gt;&lt;br&gt;Check that it really exists and that no other application is holding it </translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Une &lt;color Maroon&gt;erreur&lt;/color&gt; s&apos;est produite lors de l&apos;analyse du fichier &lt;b&gt;</source>
+        <translation>&lt;br&gt;&lt;br&gt;An &lt;color Maroon&gt;error&lt;/color&gt; occurred while analysing the file &lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;/b&gt;&lt;br&gt;Il est possible que ce fichier ne respecte pas les spécifications des vidéos .mkv ou contienne des erreurs que Timeweld ne sait pas corriger.</source>
+        <translation>&lt;/b&gt;&lt;br&gt;This file may not follow the .mkv video specification, or may hold errors that Timeweld cannot repair.</translation>
+    </message>
+    <message>
+        <source>L&apos;analyse a été interrompue par l&apos;utilisateur.</source>
+        <translation>The analysis was stopped by the user.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Veuillez patienter pendant la création du fichier&lt;br&gt;&lt;b&gt;</source>
+        <translation>&lt;br&gt;&lt;br&gt;Please wait while the file is created&lt;br&gt;&lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Le fichier &lt;link dest&gt;</source>
+        <translation>&lt;br&gt;&lt;br&gt;The file &lt;link dest&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;/link&gt; a été créé.&lt;br&gt;&lt;br&gt;Vous pouvez cliquer sur le lien pour l&apos;atteindre.</source>
+        <translation>&lt;/link&gt; was created.&lt;br&gt;&lt;br&gt;You can click the link to go to it.</translation>
+    </message>
+    <message>
+        <source>La réparation a été interrompue par l&apos;utilisateur.</source>
+        <translation>The repair was stopped by the user.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Une &lt;color Maroon&gt;erreur&lt;/color&gt; inattendue s&apos;est produite lors de la création du fichier &lt;b&gt;</source>
+        <translation>&lt;br&gt;&lt;br&gt;An unexpected &lt;color Maroon&gt;error&lt;/color&gt; occurred while creating the file &lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>Coller le fichier </source>
+        <translation>Paste the file </translation>
+    </message>
+    <message>
+        <source> depuis le presse-papiers</source>
+        <translation> from the clipboard</translation>
+    </message>
+    <message>
+        <source>Il n&apos;y a pas de fichier .mkv dans le presse-papiers</source>
+        <translation>There is no .mkv file in the clipboard</translation>
+    </message>
+    <message>
+        <source>Ouvrir le dossier parent du fichier .mkv</source>
+        <translation>Open the folder of the .mkv file</translation>
+    </message>
+    <message>
+        <source>Aucun fichier .mkv n&apos;a été ouvert.</source>
+        <translation>No .mkv file has been opened.</translation>
+    </message>
+    <message>
+        <source>Aucun fichier récent</source>
+        <translation>No recent file</translation>
+    </message>
+    <message>
+        <source>Vous pouvez aussi cliquer ici pour ouvrir un fichier</source>
+        <translation>You can also click here to open a file</translation>
+    </message>
+    <message>
+        <source>Vous pouvez aussi cliquer ici pour coller le fichier </source>
+        <translation>You can also click here to paste the file </translation>
+    </message>
+    <message>
+        <source> depuis le presse-papiers.</source>
+        <translation> from the clipboard.</translation>
+    </message>
+    <message>
+        <source>Il n&apos;y a pas de fichier . mkv dans le presse-papiers</source>
+        <translation>There is no .mkv file in the clipboard</translation>
+    </message>
+    <message>
+        <source>Vous pouvez aussi interrompre l&apos;analyse en cliquant ici.</source>
+        <translation>You can also stop the analysis by clicking here.</translation>
+    </message>
+    <message>
+        <source>Vous pouvez aussi lancer la réparation en cliquant ici.</source>
+        <translation>You can also start the repair by clicking here.</translation>
+    </message>
+    <message>
+        <source>Cliquez pour accéder au dossier du fichier mkvmerge.</source>
+        <translation>Click to go to the folder of the mkvmerge file.</translation>
+    </message>
+    <message>
+        <source>Cliquez pour accéder au dossier du fichier .mkv créé.</source>
+        <translation>Click to go to the folder of the .mkv file created.</translation>
+    </message>
+    <message>
+        <source>Ouvrir...</source>
+        <translation>Open...</translation>
+    </message>
+    <message>
+        <source>Ouvrir un fichier .mkv pour l&apos;analyser</source>
+        <translation>Open a .mkv file to analyse it</translation>
+    </message>
+    <message>
+        <source>puis éventuellement le corriger.</source>
+        <translation>and repair it if need be.</translation>
+    </message>
+    <message>
+        <source>Coller un fichier .mkv depuis le presse-papiers</source>
+        <translation>Paste a .mkv file from the clipboard</translation>
+    </message>
+    <message>
+        <source>Echap</source>
+        <translation>Esc</translation>
+    </message>
+    <message>
+        <source>Interrompre l&apos;analyse ou la réparation.</source>
+        <translation>Stop the analysis or the repair.</translation>
+    </message>
+    <message>
+        <source>Donne le chemin et le nom complet du fichier mkvmerge </source>
+        <translation>The full path and name of the mkvmerge file </translation>
+    </message>
+    <message>
+        <source>utile pour réparer les fichiers .mkv qui ont des discontinuités. </source>
+        <translation>needed to repair the .mkv files that have discontinuities. </translation>
+    </message>
+    <message>
+        <source>indique le dossier où seront sauvés les fichiers _fixed.mkv produits, </source>
+        <translation>the folder where the _fixed.mkv files made are saved, </translation>
+    </message>
+    <message>
+        <source>du moins si on n&apos;a pas demandé qu&apos;ils le soient dans le même dossier que le fichier original.</source>
+        <translation>unless they were asked to be saved in the same folder as the original file.</translation>
+    </message>
+    <message>
+        <source>Voir aussi SameFolder</source>
+        <translation>See also SameFolder</translation>
+    </message>
+    <message>
+        <source>Même dossier</source>
+        <translation>Same folder</translation>
+    </message>
+    <message>
+        <source>Si True, les fichiers créés seront enregistrés dans le même dossier que le fichier .mkv d&apos;origine</source>
+        <translation>If True, the files created are saved in the same folder as the original .mkv file</translation>
+    </message>
+    <message>
+        <source>Réparer</source>
+        <translation>Repair</translation>
+    </message>
+    <message>
+        <source>Répare le fichier .mkv qui a été analysé en utilisant les paramètres donnés dans SaveFolder et SameFolder</source>
+        <translation>Repairs the .mkv file that was analysed, with the settings given in SaveFolder and SameFolder</translation>
+    </message>
+    <message>
+        <source>Dossier temporaire où seront stockés les fichiers de codes temporels utiles à mkvmerge. Ces fichiers sont effacés à la fin du processus, du moins s&apos;il s&apos;est bien passé.</source>
+        <translation>Temporary folder for the timestamp files that mkvmerge needs. These files are deleted at the end of the process, at least when it went well.</translation>
+    </message>
+    <message>
+        <source>Une fois l&apos;application quittée, on peut effacer sans problème ces fichiers du type *_track?.txt</source>
+        <translation>Once the application has quit, these *_track?.txt files can safely be deleted</translation>
+    </message>
+    <message>
+        <source>Valeur d&apos;un écart de timestamps accepté avant de considérer que c&apos;est un gap</source>
+        <translation>The timestamp difference accepted before it counts as a gap</translation>
+    </message>
+    <message>
+        <source>En standard c&apos;est 500. Eviter de descendre en-dessous de 100 sinon beaucoup de petits artefacts seront considérés comme des gaps, ce qui fera un grand nombre de corrections dont l&apos;accumulation peut être gênante.</source>
+        <translation>The default is 500. Avoid going below 100, or many small artefacts will count as gaps, which makes a great number of corrections whose sum can be a nuisance.</translation>
+    </message>
+    <message>
+        <source>Si True alors la réparation du fichier mkv commence automatiquement après l&apos;analyse sans intervention de l&apos;utilisateur</source>
+        <translation>If True, the repair of the mkv file starts by itself after the analysis, without the user</translation>
+    </message>
+    <message>
+        <source>Affiche ou masque la page des scripts</source>
+        <translation>Shows or hides the script page</translation>
+    </message>
+    <message>
+        <source>Aide</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Affiche ou masque la page d&apos;aide</source>
+        <translation>Shows or hides the help page</translation>
+    </message>
+    <message>
+        <source>A propos</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Affiche ou masque la page &quot;A propos...&quot; qui donne des informations sur l&apos;application</source>
+        <translation>Shows or hides the &quot;About...&quot; page, which gives information about the application</translation>
+    </message>
+    <message>
+        <source>Affiche ou masque la page des réglages</source>
+        <translation>Shows or hides the settings page</translation>
+    </message>
+    <message>
+        <source>Les réglages sont parfois aussi appelés Options ou Préférences.</source>
+        <translation>The settings are sometimes also called Options or Preferences.</translation>
+    </message>
+    <message>
+        <source>Quitter</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Quitter l&apos;application</source>
+        <translation>Quit the application</translation>
+    </message>
+    <message>
+        <source>Préparer l&apos;envoi d&apos;un courriel à Corvell</source>
+        <translation>Prepare an e-mail to Corvell</translation>
+    </message>
+    <message>
+        <source>Affiche la page web d&apos;accueil de l&apos;application</source>
+        <translation>Shows the home page of the application</translation>
+    </message>
+    <message>
+        <source>Utilise votre navigateur par défaut.</source>
+        <translation>Uses your default browser.</translation>
+    </message>
+    <message>
+        <source>Sauve les Préférences dans un fichier ini en quittant</source>
+        <translation>Saves the preferences in an ini file when quitting</translation>
+    </message>
+    <message>
+        <source>Cela rend l&apos;application portable</source>
+        <translation>This makes the application portable</translation>
+    </message>
+    <message>
+        <source>Ne sauve pas les Préférences en quittant</source>
+        <translation>Does not save the preferences when quitting</translation>
+    </message>
+    <message>
+        <source>Aucune confirmation ne sera demandée</source>
+        <translation>No confirmation is asked</translation>
+    </message>
+    <message>
+        <source>C&apos;est le mode normal</source>
+        <translation>This is the normal mode</translation>
+    </message>
+    <message>
+        <source>Aucun navigateur web n&apos;a pu être lancé pour ouvrir %1.</source>
+        <translation>No web browser could be started to open %1.</translation>
+    </message>
+    <message>
+        <source>Aucun programme de courrier n&apos;a pu être lancé pour écrire à %1.</source>
+        <translation>No mail program could be started to write to %1.</translation>
+    </message>
+    <message>
+        <source>Aucun gestionnaire de fichiers n&apos;a pu être lancé pour ouvrir %1.</source>
+        <translation>No file manager could be started to open %1.</translation>
+    </message>
+    <message>
+        <source>Aucun programme n&apos;a pu être lancé pour ouvrir %1.</source>
+        <translation>No program could be started to open %1.</translation>
+    </message>
+    <message>
+        <source>mkvmerge non trouvé</source>
+        <translation>mkvmerge not found</translation>
+    </message>
+    <message>
+        <source>chemins essayés : /usr/bin/mkvmerge, /usr/local/bin/mkvmerge et le PATH</source>
+        <translation>paths tried: /usr/bin/mkvmerge, /usr/local/bin/mkvmerge and the PATH</translation>
+    </message>
+    <message>
+        <source>chemin essayé : </source>
+        <translation>path tried: </translation>
+    </message>
+    <message>
+        <source>Le dossier temporaire %1 n&apos;est pas utilisable : il doit être un dossier privé de l&apos;utilisateur.</source>
+        <translation>The temporary folder %1 cannot be used: it must be a private folder of the user.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;Le fichier est incomplet : il s&apos;arrête à %1.</source>
+        <translation>&lt;br&gt;The file is incomplete: it stops at %1.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;Des données endommagées ont été sautées (%1 octets).</source>
+        <translation>&lt;br&gt;Damaged data was skipped (%1 bytes).</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Le fichier &lt;i&gt;mkvmerge&lt;/i&gt; n&apos;a pas été trouvé par &lt;i&gt;Timeweld&lt;/i&gt; (</source>
+        <translation>&lt;br&gt;&lt;br&gt;&lt;i&gt;Timeweld&lt;/i&gt; did not find the file &lt;i&gt;mkvmerge&lt;/i&gt; (</translation>
+    </message>
+    <message>
+        <source>).&lt;br&gt;Il est donc impossible de lancer la réparation de la vidéo &lt;i&gt;</source>
+        <translation>).&lt;br&gt;So the video &lt;i&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;/i&gt;.&lt;br&gt;Installez-le avec &lt;i&gt;apt install mkvtoolnix&lt;/i&gt;, ou vérifiez s&apos;il est présent et indiquez sa localisation dans les réglages (F10)</source>
+        <translation>&lt;/i&gt; cannot be repaired.&lt;br&gt;Install it with &lt;i&gt;apt install mkvtoolnix&lt;/i&gt;, or check that it is installed and give its location in the settings (F10)</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Le nom du fichier &lt;b&gt;</source>
+        <translation>&lt;br&gt;&lt;br&gt;The name of the file &lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;/b&gt; n&apos;est pas un texte UTF-8 valide : Timeweld ne l&apos;ouvre pas, pour ne pas en ouvrir un autre à sa place.&lt;br&gt;Renommez-le, puis ouvrez-le à nouveau.</source>
+        <translation>&lt;/b&gt; is not valid UTF-8 text: Timeweld does not open it, so as not to open another file in its place.&lt;br&gt;Rename it, then open it again.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;La &lt;color Maroon&gt;réparation&lt;/color&gt; n&apos;a pas été lancée.&lt;br&gt;&lt;br&gt;</source>
+        <translation>&lt;br&gt;&lt;br&gt;The &lt;color Maroon&gt;repair&lt;/color&gt; was not started.&lt;br&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Vérifier si vous avez une version correcte et récente de mkvmerge.</source>
+        <translation>Check that you have a correct and recent version of mkvmerge.</translation>
+    </message>
+    <message>
+        <source>Il n&apos;y a rien à réparer : aucune analyse réussie n&apos;a trouvé de gap. Ouvrez d&apos;abord un fichier .mkv qui en contient.</source>
+        <translation>There is nothing to repair: no successful analysis found a gap. First open an .mkv file that has some.</translation>
+    </message>
+    <message>
+        <source>Le fichier mkvmerge n&apos;a pas été trouvé : indiquez sa localisation dans les réglages (F10).</source>
+        <translation>The file mkvmerge was not found: give its location in the settings (F10).</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Temps vide retiré : </source>
+        <translation>&lt;br&gt;&lt;br&gt;Empty time removed: </translation>
+    </message>
+    <message>
+        <source>Aucune image n&apos;a été perdue (%1 images).</source>
+        <translation>No frame was lost (%1 frames).</translation>
+    </message>
+    <message>
+        <source>%1 images ont été coupées (option Couper), %2 ont été gardées.</source>
+        <translation>%1 frames were cut (Cut option), %2 were kept.</translation>
+    </message>
+    <message>
+        <source>%1 images manquent dans le fichier créé (%2 gardées).</source>
+        <translation>%1 frames are missing from the file created (%2 kept).</translation>
+    </message>
+    <message>
+        <source>La tolérance enregistrée &quot;%1&quot; n&apos;est pas un nombre entier : elle reste à %2.</source>
+        <translation>The saved tolerance &quot;%1&quot; is not a whole number: it stays at %2.</translation>
+    </message>
+    <message>
+        <source>La tolérance doit être un nombre entier de millisecondes, pas &quot;%1&quot; : elle reste à %2.</source>
+        <translation>The tolerance must be a whole number of milliseconds, not &quot;%1&quot;: it stays at %2.</translation>
+    </message>
+    <message>
+        <source>Si True, la réparation coupe le fichier aux gaps à partir du cluster qui les précède, ce qui perd des images ; sinon elle recolle les images de part et d&apos;autre de chaque gap sans en perdre aucune</source>
+        <translation>If True, the repair cuts the file at the gaps, from the cluster before each of them, which loses frames; otherwise it joins the frames on either side of each gap without losing any</translation>
+    </message>
+    <message>
+        <source>Par défaut (False) aucune image n&apos;est perdue : seul le temps vide est retiré, le son restant synchronisé.</source>
+        <translation>By default (False) no frame is lost: only the empty time is removed, and the sound stays in sync.</translation>
+    </message>
+    <message>
+        <source>Sauve les Préférences dans vos réglages utilisateur (%1) en quittant.</source>
+        <translation>Saves the preferences in your user settings (%1) when quitting.</translation>
+    </message>
+</context>
+<context>
+    <name>TIniPreferencesMan</name>
+    <message>
+        <source>Le fichier de préférences %1 n&apos;a pas pu être lu : %2</source>
+        <translation>The preferences file %1 could not be read: %2</translation>
+    </message>
+    <message>
+        <source>Les préférences n&apos;ont pas pu être enregistrées dans le fichier %1 : %2</source>
+        <translation>The preferences could not be saved in the file %1: %2</translation>
+    </message>
+    <message>
+        <source>Le fichier de préférences %1 dépasse %2 Mo : il n&apos;est pas lu.</source>
+        <translation>The preferences file %1 is over %2 MB: it is not read.</translation>
+    </message>
+</context>
+<context>
+    <name>TIntegerAction</name>
+    <message>
+        <source>%1 attend un nombre entier, pas &quot;%2&quot; : la valeur %3 est gardée.</source>
+        <translation>%1 expects a whole number, not &quot;%2&quot;: the value %3 is kept.</translation>
+    </message>
+</context>
+<context>
+    <name>TOptionsFrame</name>
+    <message>
+        <source>Préférences</source>
+        <translation>Preferences</translation>
+    </message>
+    <message>
+        <source>Sauver les préférences en quittant</source>
+        <translation>Save the preferences when quitting</translation>
+    </message>
+    <message>
+        <source>Mode portable (clé USB)</source>
+        <translation>Portable mode (USB key)</translation>
+    </message>
+    <message>
+        <source>Ne pas enregistrer en quittant</source>
+        <translation>Do not save when quitting</translation>
+    </message>
+    <message>
+        <source>Indiquer où les préférences seront conservées pour que vous les retrouviez au prochain démarrage.</source>
+        <translation>Choose where the preferences are kept, so that you find them again at the next start.</translation>
+    </message>
+    <message>
+        <source>Fichier mkvmerge</source>
+        <translation>mkvmerge file</translation>
+    </message>
+    <message>
+        <source>Cochez la case ci-dessous  si vous voulez que la réparation du fichier soit enchaînée avec l&apos;analyse des gapssans intervention de l&apos;utilisateur.</source>
+        <translation>Tick the box below if the repair of the file should follow the analysis of the gaps without the user stepping in.</translation>
+    </message>
+    <message>
+        <source>Enchainer la réparation</source>
+        <translation>Chain the repair</translation>
+    </message>
+    <message>
+        <source>Enregistrer</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Le fichier corrigé aura le même nom que l&apos;original mais avec une extension _fixed.mkv .
+Le fichier original ne sera pas touché.
+
+Indiquez ici si ce fichier corrigé doit être créé dans le même dossier que le fichier original, ce qui est la solution par défaut, ou sinon dans quel dossier.</source>
+        <translation>The repaired file has the name of the original with _fixed.mkv at its end.
+The original file is left untouched.
+
+Choose here whether the repaired file is created in the same folder as the original file, which is the default, or else in which folder.</translation>
+    </message>
+    <message>
+        <source>Créer les fichiers mkv corrigés dans le même dossier que l&apos;original</source>
+        <translation>Create the repaired mkv files in the same folder as the original</translation>
+    </message>
+    <message>
+        <source>Sinon précisez dans quel dossier les enregistrer:</source>
+        <translation>Otherwise, the folder to save them in:</translation>
+    </message>
+    <message>
+        <source>Avancé</source>
+        <translation>Advanced</translation>
+    </message>
+    <message>
+        <source>Dossier pour enregistrer les fichiers temporaires</source>
+        <translation>Folder for the temporary files</translation>
+    </message>
+    <message>
+        <source>Tolérance en milli sec</source>
+        <translation>Tolerance in milliseconds</translation>
+    </message>
+    <message>
+        <source>Mode normal (réglages utilisateur)</source>
+        <translation>Normal mode (user settings)</translation>
+    </message>
+    <message>
+        <source>
+Indiquez si vos préférences doivent être  sauvées dans vos réglages utilisateur (%1) ou dans un fichier  ini (ce qui rend l&apos;application portable) de telle sorte que vous les retrouviez au prochain lancement.
+</source>
+        <translation>
+Choose whether your preferences are saved in your user settings (%1) or in an ini file (which makes the application portable), so that you find them again at the next start.
+</translation>
+    </message>
+    <message>
+        <source>mkvmerge (mkvmerge);;Tous Fichiers (*)</source>
+        <translation>mkvmerge (mkvmerge);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Couper aux gaps au lieu de recoller (des images sont perdues)</source>
+        <translation>Cut at the gaps instead of joining (frames are lost)</translation>
+    </message>
+    <message>
+        <source>Le fichier mkvmerge n&apos;a pas été trouvé%1. Installez-le avec « apt install mkvtoolnix », ou copiez-le dans un dossier de votre système et indiquez ici son emplacement.</source>
+        <translation>The file mkvmerge was not found%1. Install it with “apt install mkvtoolnix”, or copy it to a folder of your system and give its location here.</translation>
+    </message>
+</context>
+<context>
+    <name>TSavePrefsForm</name>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Portable</source>
+        <translation>Portable</translation>
+    </message>
+    <message>
+        <source>Aucun</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>vos réglages utilisateur</source>
+        <translation>your user settings</translation>
+    </message>
+    <message>
+        <source>le fichier %1</source>
+        <translation>the file %1</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;size 10&gt;&lt;i&gt;Voulez-vous enregistrer vos préférences pour pouvoir les retrouver au prochain lancement?&lt;br&gt;&lt;br&gt;Cliquez sur votre choix:&lt;/i&gt;&lt;br&gt;&lt;br&gt;* soit pour les enregistrer dans %1 (mode normal).&lt;br&gt;* soit pour les enregistrer dans un fichier ini (mode portable).&lt;br&gt;* soit pour ne pas les enregistrer. Dans ce cas, elles seront perdues et les valeurs par défaut seront chargées lors du prochain lancement.&lt;br&gt;&lt;/size&gt;</source>
+        <translation>&lt;br&gt;&lt;size 10&gt;&lt;i&gt;Do you want to save your preferences so that you find them again at the next start?&lt;br&gt;&lt;br&gt;Click your choice:&lt;/i&gt;&lt;br&gt;&lt;br&gt;* either to save them in %1 (normal mode).&lt;br&gt;* or to save them in an ini file (portable mode).&lt;br&gt;* or not to save them. They are then lost, and the defaults are loaded at the next start.&lt;br&gt;&lt;/size&gt;</translation>
+    </message>
+    <message>
+        <source>Enregistre les préférences dans %1.
+Si un fichier ini existait, il est supprimé.</source>
+        <translation>Saves the preferences in %1.
+An ini file, if there was one, is deleted.</translation>
+    </message>
+    <message>
+        <source>Enregistre les préférences dans un fichier ini.
+Efface les valeurs contenues dans %1.</source>
+        <translation>Saves the preferences in an ini file.
+Deletes the values kept in %1.</translation>
+    </message>
+    <message>
+        <source>Quitte sans enregistrer les préférences.
+Si elles existaient dans un fichier ini ou dans vos réglages utilisateur,
+elles sont effacées.</source>
+        <translation>Quits without saving the preferences.
+If they were kept in an ini file or in your user settings,
+they are deleted.</translation>
+    </message>
+</context>
+<context>
+    <name>TScriptFrame</name>
+    <message>
+        <source>//Ecrivez un script entre begin et end.
+//N&apos;oubliez pas de finir chaque commande par ;
+
+begin
+
+end.</source>
+        <translation>//Write a script between begin and end.
+//Do not forget to end every command with ;
+
+begin
+
+end.</translation>
+    </message>
+    <message>
+        <source>Démarrer</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Sauver</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Executer</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>Ouvrir un script</source>
+        <translation>Open a script</translation>
+    </message>
+    <message>
+        <source>Enregistrer le script</source>
+        <translation>Save the script</translation>
+    </message>
+    <message>
+        <source>Impossible d&apos;ouvrir le fichier &quot;%1&quot; : %2</source>
+        <translation>Cannot open the file &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>Impossible d&apos;enregistrer le fichier &quot;%1&quot; : %2</source>
+        <translation>Cannot save the file &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>//Macro enregistrée le </source>
+        <translation>//Macro recorded on </translation>
+    </message>
+    <message>
+        <source> à partir de </source>
+        <translation> from </translation>
+    </message>
+    <message>
+        <source>Fichiers textes (*.txt) (*.txt)</source>
+        <translation>Text files (*.txt) (*.txt)</translation>
+    </message>
+    <message>
+        <source>Tous Fichiers (*.*) (*)</source>
+        <translation>All files (*.*) (*)</translation>
+    </message>
+</context>
+<context>
+    <name>TTextGauge</name>
+    <message>
+        <source>La valeur doit être comprise entre %1 et %2</source>
+        <translation>The value must lie between %1 and %2</translation>
+    </message>
+</context>
+<context>
+    <name>TTimeline</name>
+    <message>
+        <source>Trou de %1 à %2, durée %3</source>
+        <translation>Hole from %1 to %2, lasting %3</translation>
+    </message>
+    <message>
+        <source>Enregistrement de %1, sans trou</source>
+        <translation>Recording of %1, without holes</translation>
+    </message>
+    <message>
+        <source>Enregistrement de %1, dont un trou de %2</source>
+        <translation>Recording of %1, with one hole of %2</translation>
+    </message>
+    <message>
+        <source>Enregistrement de %1, dont %2 trous pour %3</source>
+        <translation>Recording of %1, with %2 holes for %3</translation>
+    </message>
+    <message>
+        <source>Enregistrement coupé à %1 : la fin du fichier manque</source>
+        <translation>Recording cut off at %1: the end of the file is missing</translation>
+    </message>
+</context>
+<context>
+    <name>TimeweldApplication</name>
+    <message>
+        <source>Erreur inconnue.</source>
+        <translation>Unknown error.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,194 @@
+#include "controls/uTimeline.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QXmlStreamReader>
+
+Q_DECLARE_METATYPE(TTimelineData)
+
+namespace {
+
+TTimelineData Recording(double length, const QList<TTimelineHole> &holes, bool incomplete = false)
+{
+    TTimelineData data;
+    data.Length = length;
+    data.Holes = holes;
+    data.Incomplete = incomplete;
+    return data;
+}
+
+QRectF HoleRect(const QList<TTimelineShape> &shapes, int hole)
+{
+    for (const TTimelineShape &shape : shapes) {
+        if (shape.Kind == TTimelineShape::skHole && shape.Hole == hole)
+            return shape.Rect;
+    }
+    return QRectF();
+}
+
+// A strip 1000 pixels wide from x = 10, so that one pixel is a thousandth of the recording.
+const QRectF Strip(10, 4, 1000, 20);
+
+} // namespace
+
+class TestTimeline : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void timeText_data();
+    void timeText();
+    void holeGeometry_data();
+    void holeGeometry();
+    void incompleteEnd();
+    void emptyRecordingDrawsNothing();
+    void hoverAndClick_data();
+    void hoverAndClick();
+    void drawnPicture();
+    void svgMatchesGeometry();
+};
+
+void TestTimeline::timeText_data()
+{
+    QTest::addColumn<double>("milliseconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0.0 << "0:00:00.000";
+    QTest::newRow("hours, minutes, seconds") << 3723004.4 << "1:02:03.004";
+    QTest::newRow("rounded to the millisecond") << 59999.6 << "0:01:00.000";
+    QTest::newRow("negative is zero") << -5.0 << "0:00:00.000";
+}
+
+void TestTimeline::timeText()
+{
+    QFETCH(double, milliseconds);
+    QFETCH(QString, text);
+    QCOMPARE(TimelineTimeText(milliseconds), text);
+}
+
+void TestTimeline::holeGeometry_data()
+{
+    QTest::addColumn<TTimelineData>("data");
+    QTest::addColumn<int>("hole");
+    QTest::addColumn<QRectF>("rect");
+    const QList<TTimelineHole> two{{2000, 3000}, {7000, 7500}};
+    QTest::newRow("first of two, a tenth wide") << Recording(10000, two) << 0 << QRectF(210, 4, 100, 20);
+    QTest::newRow("second of two") << Recording(10000, two) << 1 << QRectF(710, 4, 50, 20);
+    QTest::newRow("a millisecond gets the smallest mark")
+        << Recording(10000, {{5000, 5001}}) << 0 << QRectF(510, 4, TimelineMinimumMark, 20);
+    QTest::newRow("a mark at the very end stays inside")
+        << Recording(10000, {{9999, 10000}}) << 0 << QRectF(1010 - TimelineMinimumMark, 4, TimelineMinimumMark, 20);
+    QTest::newRow("a hole past the known end stretches the strip")
+        << Recording(1000, {{1500, 2000}}) << 0 << QRectF(760, 4, 250, 20);
+    QTest::newRow("no known length: the last hole ends the strip")
+        << Recording(0, {{0, 500}, {750, 1000}}) << 1 << QRectF(760, 4, 250, 20);
+}
+
+void TestTimeline::holeGeometry()
+{
+    QFETCH(TTimelineData, data);
+    QFETCH(int, hole);
+    QFETCH(QRectF, rect);
+    const QList<TTimelineShape> shapes = TimelineShapes(data, Strip);
+    QCOMPARE(HoleRect(shapes, hole), rect);
+    QCOMPARE(shapes.first().Kind, TTimelineShape::skRecording);
+    QCOMPARE(shapes.first().Rect, Strip);
+}
+
+void TestTimeline::incompleteEnd()
+{
+    const QList<TTimelineShape> complete = TimelineShapes(Recording(10000, {}), Strip);
+    QCOMPARE(complete.size(), 1);
+
+    const QList<TTimelineShape> cut = TimelineShapes(Recording(10000, {{2000, 3000}}, true), Strip);
+    QCOMPARE(cut.size(), 3);
+    QCOMPARE(cut.at(1).Kind, TTimelineShape::skIncomplete);
+    QCOMPARE(cut.at(1).Rect, QRectF(1010 - TimelineIncompleteWidth, 4, TimelineIncompleteWidth, 20));
+    QCOMPARE(cut.at(1).Text, QStringLiteral("Enregistrement coupé à 0:00:10.000 : la fin du fichier manque"));
+    // The holes are drawn over the cut-off end, so a hole near the end is never hidden.
+    QCOMPARE(cut.at(2).Kind, TTimelineShape::skHole);
+}
+
+void TestTimeline::emptyRecordingDrawsNothing()
+{
+    QVERIFY(TimelineShapes(Recording(0, {}), Strip).isEmpty());
+    QVERIFY(TimelineShapes(Recording(qInf(), {}), Strip).isEmpty());
+    QVERIFY(TimelineShapes(Recording(1000, {}), QRectF()).isEmpty());
+}
+
+void TestTimeline::hoverAndClick_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("hole");
+    QTest::addColumn<QString>("text");
+    // The control is 1002 pixels wide: a strip of 1000 from x = 1, a pixel per 10 ms.
+    QTest::newRow("inside the wide hole") << 250 << 0 << "Trou de 0:00:02.000 à 0:00:03.000, durée 0:00:01.000";
+    QTest::newRow("on the thin hole") << 501 << 1 << "Trou de 0:00:05.000 à 0:00:05.004, durée 0:00:00.004";
+    QTest::newRow("a pixel beside the thin hole") << 504 << 1 << "Trou de 0:00:05.000 à 0:00:05.004, durée 0:00:00.004";
+    QTest::newRow("between the holes") << 700 << -1 << "Enregistrement de 0:00:10.000, dont 2 trous pour 0:00:01.004";
+}
+
+void TestTimeline::hoverAndClick()
+{
+    QFETCH(int, x);
+    QFETCH(int, hole);
+    QFETCH(QString, text);
+    TTimeline timeline;
+    timeline.resize(1002, 20);
+    timeline.SetData(Recording(10000, {{2000, 3000}, {5000, 5004}}));
+    QCOMPARE(timeline.TextAt(QPoint(x, 10)), text);
+
+    QSignalSpy clicked(&timeline, &TTimeline::HoleClicked);
+    QTest::mouseClick(&timeline, Qt::LeftButton, {}, QPoint(x, 10));
+    QCOMPARE(clicked.size(), hole < 0 ? 0 : 1);
+    if (hole >= 0)
+        QCOMPARE(clicked.first().first().toInt(), hole);
+}
+
+void TestTimeline::drawnPicture()
+{
+    TTimeline timeline;
+    timeline.resize(1002, 20);
+    timeline.SetData(Recording(10000, {{2000, 3000}}, true));
+    QImage image(timeline.size(), QImage::Format_RGB32);
+    timeline.render(&image);
+    const QColor hole(TimelineColor(TTimelineShape::skHole));
+    const QColor recording(TimelineColor(TTimelineShape::skRecording));
+    QCOMPARE(QColor(image.pixel(200, 10)), recording);
+    QCOMPARE(QColor(image.pixel(202, 10)), hole);
+    QCOMPARE(QColor(image.pixel(300, 10)), hole);
+    QCOMPARE(QColor(image.pixel(302, 10)), recording);
+    // The cut-off end is hatched in its own colour, neither recording nor hole.
+    const QColor end(image.pixel(996, 10));
+    QVERIFY(end != recording && end != hole);
+}
+
+void TestTimeline::svgMatchesGeometry()
+{
+    const TTimelineData data = Recording(10000, {{2000, 3000}, {9999, 10000}}, true);
+    QXmlStreamReader xml(TimelineSvg(data, 1000, 40));
+    QList<QStringList> rects;
+    QString title;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("svg")) {
+            QCOMPARE(xml.attributes().value(QLatin1String("width")).toString(), QStringLiteral("1000"));
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("rect")) {
+            const QXmlStreamAttributes a = xml.attributes();
+            rects << QStringList{a.value(QLatin1String("id")).toString(), a.value(QLatin1String("x")).toString(),
+                                 a.value(QLatin1String("width")).toString(), a.value(QLatin1String("fill")).toString()};
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("title") && title.isEmpty()
+                   && rects.size() == 3) {
+            title = xml.readElementText();
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(rects.size(), 4);
+    QCOMPARE(rects.at(0), (QStringList{QString(), "0.00", "1000.00", TimelineColor(TTimelineShape::skRecording)}));
+    QCOMPARE(rects.at(1), (QStringList{QString(), "990.00", "10.00", TimelineColor(TTimelineShape::skIncomplete)}));
+    QCOMPARE(rects.at(2), (QStringList{"hole0", "200.00", "100.00", TimelineColor(TTimelineShape::skHole)}));
+    QCOMPARE(rects.at(3), (QStringList{"hole1", "998.00", "2.00", TimelineColor(TTimelineShape::skHole)}));
+    QCOMPARE(title, QStringLiteral("Trou de 0:00:02.000 à 0:00:03.000, durée 0:00:01.000"));
+}
+
+QTEST_MAIN(TestTimeline)
+#include "tst_timeline.moc"
