@@ -318,10 +318,13 @@ void TCvAppliMan::PagePanelResize()
     Centre(FAboutFrame, FPagePanel);
     FScriptFrame->setGeometry(0, 0, FPagePanel->width(), FPagePanel->height());
     FScriptFrame->ArrangeControls();
-    // The options are a work area: they take the whole page, within a margin.
+    // The options are a work area: they take the whole page, within a margin, but never less
+    // than their own smallest size while the page has room for it; then they stay centred.
     // A hidden frame hears of its new size only when shown; its close link is placed at once.
     if (FOptionsFrame) {
-        FOptionsFrame->setGeometry(FPagePanel->rect().adjusted(PageMargin, PageMargin, -PageMargin, -PageMargin));
+        const QSize area = FPagePanel->size() - QSize(2 * PageMargin, 2 * PageMargin);
+        FOptionsFrame->resize(area.expandedTo(FOptionsFrame->minimumSize()).boundedTo(FPagePanel->size()));
+        Centre(FOptionsFrame, FPagePanel);
         PlaceOptionsCloseLink();
     }
 }

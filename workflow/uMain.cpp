@@ -63,7 +63,7 @@ constexpr int ClientHeight = 435;
 constexpr int Indent = 32;
 constexpr int MainButtonWidth = 150;
 constexpr int MainButtonHeight = 50;
-// The options page is drawn smaller; the window gives it this size.
+// The options page is drawn smaller; the window gives it at least this size.
 constexpr int OptionsWidth = 697;
 constexpr int OptionsHeight = 361;
 
@@ -328,6 +328,7 @@ void TForm1::CreateParts()
 
     OptionsFrame = new TOptionsFrame(client);
     OptionsFrame->setObjectName(QStringLiteral("OptionsFrame"));
+    OptionsFrame->setMinimumSize(OptionsWidth, OptionsHeight);
     OptionsFrame->resize(OptionsWidth, OptionsHeight);
     OptionsFrame->move(-OptionsFrame->width(), -OptionsFrame->height());
 
