@@ -211,6 +211,13 @@ void tst_RealRepair::weldKeepsEveryFrame()
              qPrintable(QStringLiteral("%1 vs %2").arg(weldedVideo.last() - weldedVideo.first()).arg(lasted - removed)));
     QCOMPARE(analyser->LastRepair.FramesAfter, analyser->LastRepair.FramesBefore);
     QVERIFY(qAbs(analyser->LastRepair.RemovedTime - removed) < 1);
+    // The check's reading of the file written is kept for the window's strip: no hole, and the
+    // recording ends where it ended, less the holes.
+    QVERIFY(analyser->LastRepair.Checked);
+    QVERIFY(analyser->LastRepair.Gaps.empty());
+    QVERIFY(!analyser->LastRepair.Incomplete);
+    QVERIFY2(qAbs(analyser->LastRepair.EndTime - (analyser->EndTime - removed)) <= 1,
+             qPrintable(QStringLiteral("%1 vs %2").arg(analyser->LastRepair.EndTime).arg(analyser->EndTime - removed)));
     QCOMPARE(fileHash(input), hash);
     QVERIFY(entries(FFolder).contains(QFileInfo(output).fileName()));
     QCOMPARE(entries(FFolder).filter(QRegularExpression(QStringLiteral("^\\."))), QStringList());
