@@ -1,4 +1,5 @@
 #include "TestProcess.h"
+#include "EbmlWriter.h"
 
 #include <QDir>
 #include <QJsonArray>
