@@ -456,10 +456,17 @@ bool TAnalyseFichierMKV::Verify(const QString &written, TRepairMode Mode)
     if (!analysed)
         return rejected(QStringLiteral("cannot be read as Matroska (%1)").arg(check.FailureReason),
                         QStringLiteral("n'est pas un fichier Matroska lisible (%1).").arg(check.FailureReason));
-    if (check.GapCount > 0 || !check.Gaps.empty())
-        return rejected(QStringLiteral("still has a hole over the tolerance (%1)")
-                            .arg(check.Gaps.empty() ? QString() : check.Gaps.front().StartText + QLatin1Char('-') + check.Gaps.front().EndText),
-                        QStringLiteral("a encore un gap au-delà de la tolérance."));
+    if (check.GapCount > 0 || !check.Gaps.empty()) {
+        // The muxer splits only at key frames: a part that should end before a hole runs on to
+        // the next key frame, past the hole when the recording has few of them.
+        const bool cut = Mode == TRepairMode::Cut;
+        return rejected(QStringLiteral("still has a hole over the tolerance (%1)%2")
+                            .arg(check.Gaps.empty() ? QString() : check.Gaps.front().StartText + QLatin1Char('-') + check.Gaps.front().EndText,
+                                 cut ? QStringLiteral("; the cut splits only at key frames, the weld closes every hole") : QString()),
+                        cut ? QStringLiteral("a encore un gap au-delà de la tolérance : la coupe ne se fait qu'aux images clés. "
+                                             "Décochez l'option Couper pour refermer les gaps sans couper.")
+                            : QStringLiteral("a encore un gap au-delà de la tolérance."));
+    }
 
     double holes = 0;
     for (const TGap &gap : Gaps)

@@ -28,6 +28,7 @@ private slots:
     void weldKeepsEveryFrame();
     void cutClosesTheHoles_data();
     void cutClosesTheHoles();
+    void cutWithoutKeyFramesIsRefused();
     void repairTwiceAfterOneAnalysis();
     void commandLine_data();
     void commandLine();
@@ -301,6 +302,24 @@ void tst_RealRepair::cutClosesTheHoles()
     // Audio and video end where they should, by the same shift.
     QVERIFY2(qAbs(lastOffsets[0]) <= 40 && qAbs(lastOffsets[0] - lastOffsets[1]) <= 2,
              qPrintable(QStringLiteral("video %1 ms, audio %2 ms").arg(lastOffsets[0]).arg(lastOffsets[1])));
+    QCOMPARE(fileHash(input), hash);
+}
+
+void tst_RealRepair::cutWithoutKeyFramesIsRefused()
+{
+    // No key frame between the cluster before a hole and the hole: the part runs on past it.
+    const QString input = FFolder + QStringLiteral("/two_ffmpeg.mkv");
+    QVERIFY(QFile::copy(media("two_ffmpeg.mkv"), input));
+    const QByteArray hash = fileHash(input);
+    auto analyser = analyse(input);
+    QCOMPARE(analyser->Gaps.size(), size_t(2));
+    const QString output = RepairOutputFile(input, true, QString());
+    QVERIFY(!analyser->Repair(output, FindMkvmerge(), TRepairMode::Cut));
+    QVERIFY2(analyser->RepairFailureReason.startsWith(QStringLiteral("the file mkvmerge wrote still has a hole over the tolerance"))
+                 && analyser->RepairFailureReason.endsWith(QStringLiteral("key frames, the weld closes every hole")),
+             qPrintable(analyser->RepairFailureReason));
+    QVERIFY(analyser->RepairFailureMessage.contains(QStringLiteral("Décochez l'option Couper")));
+    QCOMPARE(entries(FFolder), (QStringList{"jump.mkv", "two_ffmpeg.mkv"}));
     QCOMPARE(fileHash(input), hash);
 }
 
