@@ -121,13 +121,16 @@ QString GapText(const TGap &gap);
 // "--timecodes "; a muxer without a version counts as 0.
 QString TimestampOption(const QByteArray &versionText);
 
-// The muxer's list of parts to keep: the stretches between the gaps, each after the first
-// appended to the one before. Empty stretches are left out, since the muxer refuses them.
+// The muxer's list of parts to keep for the cut: the stretches between the gaps, each after the
+// first appended to the one before. A stretch ends at the start of the cluster before the next
+// hole and the next starts at the first frame after it, so the frames of that cluster are what
+// is dropped. Empty stretches are left out, since the muxer refuses them.
 QString RepairPartsText(const std::vector<TGap> &gaps);
 
 // How a repair closes the holes. The weld keeps every frame and moves the frames after each hole
-// back by its length, in every track alike; the cut has the muxer drop the parts of the file
-// between the start and the end of each gap and join the rest, frames lost with them.
+// back by its length, in every track alike; the cut has the muxer drop, before each hole, the
+// cluster that holds the last frame before it, and join the rest: the frames of that cluster
+// are lost, the frames after the hole keep their places relative to each other.
 enum class TRepairMode { Weld, Cut };
 
 // The frame times (milliseconds, ascending) of a track once the holes are closed: a frame after

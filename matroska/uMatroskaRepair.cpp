@@ -31,12 +31,12 @@ const QByteArray ErrorPrefix("Error: ");
 // Past this, a line without an end is garbage: judged as it is and dropped.
 constexpr int LongestLine = 64 * 1024;
 
-// The start and the end of the file are the empty text in the part list.
-bool isEmptyPart(const QString &start, const QString &end)
+// A bound of a part to keep, in whole milliseconds rounded down: nothing lies between it and
+// the time itself, since a part ends at a cluster's first frame and starts at the first frame
+// after a hole.
+QString partBound(double milliseconds)
 {
-    if (start.isEmpty())
-        return end == QLatin1String("00:00:00.000");
-    return start == end;
+    return MillisecondsToText(int32_t(std::floor(std::max(0.0, milliseconds) + 1e-6)));
 }
 
 int majorVersion(const QByteArray &versionText)
@@ -205,21 +205,26 @@ QString RepairPartsText(const std::vector<TGap> &gaps)
     QString text;
     if (gaps.empty())
         return text;
+    // Each stretch runs from the first frame after a hole (the start of the file for the first)
+    // to the start of the cluster that holds the last frame before the next hole. A stretch
+    // that ends where or before it starts is left out, since the muxer refuses it; the holes on
+    // both of its sides are then dropped as one.
     bool first = true;
-    const auto addPart = [&](const QString &start, const QString &end) {
-        if (isEmptyPart(start, end))
+    double start = 0;
+    const auto addPart = [&](double end, bool toTheEnd) {
+        if (!toTheEnd && end <= start + 1e-6)
             return;
         if (!first)
             text += QStringLiteral(",+");
-        text += start + QLatin1Char('-') + end;
+        text += (first && start <= 1e-6 ? QString() : partBound(start)) + QLatin1Char('-')
+            + (toTheEnd ? QString() : partBound(end));
         first = false;
     };
-    QString start;
     for (const TGap &gap : gaps) {
-        addPart(start, gap.StartText);
-        start = gap.EndText;
+        addPart(std::min(gap.ClusterStart, gap.Start), false);
+        start = std::max(start, gap.End);
     }
-    addPart(start, QString());
+    addPart(0, true);
     return text;
 }
 
@@ -407,9 +412,7 @@ bool TAnalyseFichierMKV::WriteRepairTimestampFiles(TRepairMode Mode)
     const QString baseName = FileBaseName(FileName);
     for (size_t i = 0; i < Tracks.size(); ++i) {
         TTrack &track = *Tracks[i];
-        // The cut lets the muxer join the parts it keeps: timestamps of ours would hold the
-        // holes open again.
-        if (track.Times.empty() || Mode == TRepairMode::Cut) {
+        if (track.Times.empty()) {
             track.FileName.clear();
             continue;
         }
@@ -417,7 +420,10 @@ bool TAnalyseFichierMKV::WriteRepairTimestampFiles(TRepairMode Mode)
             + QStringLiteral(".txt");
         std::vector<double> times = track.Times;
         std::sort(times.begin(), times.end());
-        times = WeldedTimes(times, Gaps);
+        // The cut keeps the times as they are: the muxer decides where the parts start and end
+        // from them, and joins the parts itself.
+        if (Mode == TRepairMode::Weld)
+            times = WeldedTimes(times, Gaps);
         if (!writeTimestampFile(track.FileName, times))
             return RepairFailed(QStringLiteral("cannot write the timestamp file %1").arg(track.FileName),
                                 QStringLiteral("Le fichier de codes temporels %1 n'a pas pu être écrit.")
@@ -450,10 +456,17 @@ bool TAnalyseFichierMKV::Verify(const QString &written, TRepairMode Mode)
     if (!analysed)
         return rejected(QStringLiteral("cannot be read as Matroska (%1)").arg(check.FailureReason),
                         QStringLiteral("n'est pas un fichier Matroska lisible (%1).").arg(check.FailureReason));
-    if (check.GapCount > 0 || !check.Gaps.empty())
-        return rejected(QStringLiteral("still has a hole over the tolerance (%1)")
-                            .arg(check.Gaps.empty() ? QString() : check.Gaps.front().StartText + QLatin1Char('-') + check.Gaps.front().EndText),
-                        QStringLiteral("a encore un gap au-delà de la tolérance."));
+    if (check.GapCount > 0 || !check.Gaps.empty()) {
+        // The muxer splits only at key frames: a part that should end before a hole runs on to
+        // the next key frame, past the hole when the recording has few of them.
+        const bool cut = Mode == TRepairMode::Cut;
+        return rejected(QStringLiteral("still has a hole over the tolerance (%1)%2")
+                            .arg(check.Gaps.empty() ? QString() : check.Gaps.front().StartText + QLatin1Char('-') + check.Gaps.front().EndText,
+                                 cut ? QStringLiteral("; the cut splits only at key frames, the weld closes every hole") : QString()),
+                        cut ? QStringLiteral("a encore un gap au-delà de la tolérance : la coupe ne se fait qu'aux images clés. "
+                                             "Décochez l'option Couper pour refermer les gaps sans couper.")
+                            : QStringLiteral("a encore un gap au-delà de la tolérance."));
+    }
 
     double holes = 0;
     for (const TGap &gap : Gaps)

@@ -855,19 +855,14 @@ void tst_MainWindow::cutOption()
     QVERIFY(!FForm->OptionsFrame->cbCouper->isChecked());
     FForm->baCouper->SetValue(true);
 
-    // The muxer may keep a hole open when it joins the parts: the cut then fails, never shows a
-    // success, and leaves nothing.
+    // The cut closes the hole by dropping the cluster before it, and says how many frames went.
     QTemporaryDir dir;
     QVERIFY(QFile::copy(media("film.mkv"), dir.filePath("film.mkv")));
     FForm->OpenFile(dir.filePath("film.mkv"));
     FForm->naFix->Execute();
-    QVERIFY(FForm->State() == TForm1::stRepaired || FForm->State() == TForm1::stRepairError);
-    if (FForm->State() == TForm1::stRepairError) {
-        QVERIFY2(FForm->leComment->RichText().endsWith(QStringLiteral("a encore un gap au-delà de la tolérance.")),
-                 qPrintable(FForm->leComment->RichText()));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"film.mkv"});
-        return;
-    }
+    QVERIFY2(FForm->State() == TForm1::stRepaired, qPrintable(FForm->leComment->RichText()));
+    QVERIFY2(FForm->leComment->RichText().contains(QRegularExpression(QStringLiteral("[1-9]\\d* images ont été coupées \\(option Couper\\)"))),
+             qPrintable(FForm->leComment->RichText()));
     TAnalyseFichierMKV repaired(dir.filePath("film_fixed.mkv"));
     QVERIFY(repaired.Analyse(repaired.MakeOwnFolder(FWork.path()), 500));
     QCOMPARE(repaired.GapCount, 0);

@@ -1,5 +1,6 @@
 #include "EbmlWriter.h"
 #include "TestProcess.h"
+#include "EbmlWriter.h"
 
 #include <QDir>
 #include <QJsonArray>

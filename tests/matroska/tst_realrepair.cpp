@@ -26,7 +26,9 @@ private slots:
     void init();
     void weldKeepsEveryFrame_data();
     void weldKeepsEveryFrame();
+    void cutClosesTheHoles_data();
     void cutClosesTheHoles();
+    void cutWithoutKeyFramesIsRefused();
     void repairTwiceAfterOneAnalysis();
     void commandLine_data();
     void commandLine();
@@ -114,6 +116,16 @@ void tst_RealRepair::initTestCase()
         "-filter_complex", QStringLiteral("[0:v]setpts='PTS%1'[v];[1:a]asetpts='PTS%1'[a]").arg(two),
         "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "veryfast", "-bf", "2",
         "-c:a", "aac", "-b:a", "64k", media("two_ffmpeg.mkv")}));
+    // Two jumps of 3 and 4 s on key frames, a key frame every 2 s: ffmpeg leaves both inside a
+    // cluster, mkvmerge opens a cluster at every key frame.
+    const QString onKeys = jumps({{8, 3}, {18, 4}});
+    QVERIFY(make("ffmpeg", {"-v", "error", "-y",
+        "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=23",
+        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=23",
+        "-filter_complex", QStringLiteral("[0:v]setpts='PTS%1'[v];[1:a]asetpts='PTS%1'[a]").arg(onKeys),
+        "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "ultrafast", "-g", "50", "-keyint_min", "50",
+        "-sc_threshold", "0", "-c:a", "aac", "-b:a", "64k", media("keys_ffmpeg.mkv")}));
+    QVERIFY(make("mkvmerge", {"-q", "-o", media("keys.mkv"), media("keys_ffmpeg.mkv")}));
 
     qputenv("HOME", QFile::encodeName(FDir.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(media("data")));
@@ -223,19 +235,99 @@ void tst_RealRepair::weldKeepsEveryFrame()
     QCOMPARE(entries(FFolder).filter(QRegularExpression(QStringLiteral("^\\."))), QStringList());
 }
 
+void tst_RealRepair::cutClosesTheHoles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("holes");
+    QTest::newRow("one jump at a cluster, mkvmerge") << "jump.mkv" << 1;
+    QTest::newRow("two jumps, mkvmerge") << "keys.mkv" << 2;
+    QTest::newRow("two jumps inside clusters, ffmpeg") << "keys_ffmpeg.mkv" << 2;
+}
+
 void tst_RealRepair::cutClosesTheHoles()
 {
-    auto analyser = analyse(FInput);
-    QCOMPARE(analyser->Gaps.size(), size_t(1));
-    const QString output = RepairOutputFile(FInput, true, QString());
-    QVERIFY2(analyser->Repair(output, FindMkvmerge(), TRepairMode::Cut), qPrintable(analyser->RepairFailureReason));
-    for (int track = 0; track < 2; ++track) {
-        const QList<double> times = timestamps(output, track);
-        QVERIFY(times.size() > 100);
-        QVERIFY2(largestStep(times) <= 500, qPrintable(QStringLiteral("track %1: %2 ms").arg(track).arg(largestStep(times))));
+    QFETCH(QString, file);
+    QFETCH(int, holes);
+    const QString input = FFolder + QLatin1Char('/') + file;
+    QFile::remove(input);
+    QVERIFY(QFile::copy(media(file), input));
+    const QByteArray hash = fileHash(input);
+    auto analyser = analyse(input);
+    QCOMPARE(int(analyser->Gaps.size()), holes);
+    for (const TGap &gap : analyser->Gaps)
+        QVERIFY2(gap.ClusterStart > 0 && gap.ClusterStart < gap.Start, qPrintable(QString::number(gap.ClusterStart)));
+
+    // What the cut drops: before each hole, from the first video frame of the cluster that holds
+    // the last frame before it (the muxer splits at a key frame) to the hole; what follows a hole
+    // moves back by the time dropped before it, in every track.
+    QList<double> video = timestamps(input, 0);
+    QList<QPair<double, double>> cuts;
+    for (const TGap &gap : analyser->Gaps) {
+        const auto first = std::lower_bound(video.cbegin(), video.cend(), gap.ClusterStart - 0.5);
+        QVERIFY(first != video.cend());
+        cuts << qMakePair(*first, gap.End);
     }
-    QVERIFY(analyser->LastRepair.FramesAfter <= analyser->LastRepair.FramesBefore);
-    QCOMPARE(fileHash(FInput), FInputHash);
+    const auto dropped = [&cuts](double time) {
+        for (const auto &cut : cuts) {
+            if (time > cut.first - 0.5 && time < cut.second - 0.5)
+                return true;
+        }
+        return false;
+    };
+    const auto moved = [&cuts](double time) {
+        double shift = 0;
+        for (const auto &cut : cuts) {
+            if (time >= cut.second - 0.5)
+                shift += cut.second - cut.first;
+        }
+        return time - shift;
+    };
+    const QString output = RepairOutputFile(input, true, QString());
+    QVERIFY2(analyser->Repair(output, FindMkvmerge(), TRepairMode::Cut), qPrintable(analyser->RepairFailureReason));
+
+    int64_t lost = 0;
+    QList<double> lastOffsets;
+    for (int track = 0; track < 2; ++track) {
+        // mkvextract ends each list with the end of the last frame.
+        QList<double> before = timestamps(input, track);
+        QList<double> after = timestamps(output, track);
+        QVERIFY(!before.isEmpty() && !after.isEmpty());
+        before.removeLast();
+        after.removeLast();
+        QVERIFY2(largestStep(after) <= 500, qPrintable(QStringLiteral("track %1: %2 ms").arg(track).arg(largestStep(after))));
+        QList<double> kept;
+        for (const double time : before) {
+            if (!dropped(time))
+                kept << moved(time);
+        }
+        QCOMPARE(after.size(), kept.size());
+        lost += before.size() - kept.size();
+        lastOffsets << after.last() - kept.last();
+    }
+    QVERIFY(lost > 0);
+    QCOMPARE(analyser->LastRepair.FramesBefore - analyser->LastRepair.FramesAfter, lost);
+    // Audio and video end where they should, by the same shift.
+    QVERIFY2(qAbs(lastOffsets[0]) <= 40 && qAbs(lastOffsets[0] - lastOffsets[1]) <= 2,
+             qPrintable(QStringLiteral("video %1 ms, audio %2 ms").arg(lastOffsets[0]).arg(lastOffsets[1])));
+    QCOMPARE(fileHash(input), hash);
+}
+
+void tst_RealRepair::cutWithoutKeyFramesIsRefused()
+{
+    // No key frame between the cluster before a hole and the hole: the part runs on past it.
+    const QString input = FFolder + QStringLiteral("/two_ffmpeg.mkv");
+    QVERIFY(QFile::copy(media("two_ffmpeg.mkv"), input));
+    const QByteArray hash = fileHash(input);
+    auto analyser = analyse(input);
+    QCOMPARE(analyser->Gaps.size(), size_t(2));
+    const QString output = RepairOutputFile(input, true, QString());
+    QVERIFY(!analyser->Repair(output, FindMkvmerge(), TRepairMode::Cut));
+    QVERIFY2(analyser->RepairFailureReason.startsWith(QStringLiteral("the file mkvmerge wrote still has a hole over the tolerance"))
+                 && analyser->RepairFailureReason.endsWith(QStringLiteral("key frames, the weld closes every hole")),
+             qPrintable(analyser->RepairFailureReason));
+    QVERIFY(analyser->RepairFailureMessage.contains(QStringLiteral("Décochez l'option Couper")));
+    QCOMPARE(entries(FFolder), (QStringList{"jump.mkv", "two_ffmpeg.mkv"}));
+    QCOMPARE(fileHash(input), hash);
 }
 
 void tst_RealRepair::repairTwiceAfterOneAnalysis()

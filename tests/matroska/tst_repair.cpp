@@ -14,7 +14,8 @@
 
 namespace {
 
-// "A-B" per gap, in the texts; Start and End from the same times.
+// "A-B" per gap, in the texts; Start and End from the same times. "C|A-B" also gives the start of
+// the cluster before the hole.
 std::vector<TGap> gapList(const QStringList &texts)
 {
     const auto milliseconds = [](const QString &text) {
@@ -22,8 +23,12 @@ std::vector<TGap> gapList(const QStringList &texts)
         return fields.size() == 3 ? (fields[0].toDouble() * 60 + fields[1].toDouble()) * 60000 + fields[2].toDouble() * 1000 : 0.0;
     };
     std::vector<TGap> gaps;
-    for (const QString &text : texts) {
+    for (QString text : texts) {
         TGap gap;
+        if (text.contains(QLatin1Char('|'))) {
+            gap.ClusterStart = milliseconds(text.section(QLatin1Char('|'), 0, 0));
+            text = text.section(QLatin1Char('|'), 1);
+        }
         gap.StartText = text.section(QLatin1Char('-'), 0, 0);
         gap.EndText = text.section(QLatin1Char('-'), 1, 1);
         gap.Start = milliseconds(gap.StartText);
@@ -93,7 +98,7 @@ private slots:
     void muxerEnd_data();
     void muxerEnd();
     void weldTimestampFiles();
-    void cutLeavesTheJoinToTheMuxer();
+    void cutKeepsTheTimesAsTheyAre();
     void twoRepairsInARow();
     void argumentsReachTheMuxerUnchanged();
     void relativeNamesResolvedFromTheCurrentFolder();
@@ -196,7 +201,7 @@ std::unique_ptr<TAnalyseFichierMKV> tst_Repair::analysed(const QString &name)
     audio->Times = {0, 21.333, 7990, 9000, 15000.5};
     analyser->Tracks.push_back(std::move(video));
     analyser->Tracks.push_back(std::move(audio));
-    analyser->Gaps = gapList({QStringLiteral("00:00:08.000-00:00:15.000")});
+    analyser->Gaps = gapList({QStringLiteral("00:00:07.960|00:00:08.000-00:00:15.000")});
     analyser->EndTime = 15080;
     return analyser;
 }
@@ -257,13 +262,24 @@ void tst_Repair::partsText_data()
 {
     QTest::addColumn<QStringList>("gaps");
     QTest::addColumn<QString>("parts");
-    QTest::newRow("one gap") << QStringList{"00:10:00.000-00:10:05.000"} << "-00:10:00.000,+00:10:05.000-";
-    QTest::newRow("three gaps") << QStringList{"A1-B1", "A2-B2", "A3-B3"} << "-A1,+B1-A2,+B2-A3,+B3-";
+    // Each stretch ends at the cluster before the next hole and the next starts after the hole.
+    QTest::newRow("one gap") << QStringList{"00:09:58.000|00:10:00.000-00:10:05.000"} << "-00:09:58.000,+00:10:05.000-";
+    QTest::newRow("three gaps")
+        << QStringList{"00:00:01.000|00:00:02.000-00:00:03.000", "00:00:05.000|00:00:06.000-00:00:07.000",
+                       "00:00:09.000|00:00:10.000-00:00:11.000"}
+        << "-00:00:01.000,+00:00:03.000-00:00:05.000,+00:00:07.000-00:00:09.000,+00:00:11.000-";
     QTest::newRow("no gap") << QStringList{} << "";
-    QTest::newRow("gaps meeting: cut as one")
-        << QStringList{"00:00:01.000-00:00:02.000", "00:00:02.000-00:00:03.000"} << "-00:00:01.000,+00:00:03.000-";
-    QTest::newRow("gap from the start of the file")
-        << QStringList{"00:00:00.000-00:00:02.000"} << "00:00:02.000-";
+    QTest::newRow("the next hole in the cluster after the first: cut as one")
+        << QStringList{"00:00:01.000|00:00:02.000-00:00:04.000", "00:00:03.000|00:00:06.000-00:00:08.000"}
+        << "-00:00:01.000,+00:00:08.000-";
+    QTest::newRow("the next hole's cluster starts at the first frame after a hole")
+        << QStringList{"00:00:01.000|00:00:02.000-00:00:04.000", "00:00:04.000|00:00:06.000-00:00:08.000"}
+        << "-00:00:01.000,+00:00:08.000-";
+    QTest::newRow("hole in the first cluster") << QStringList{"00:00:00.000|00:00:02.000-00:00:05.000"} << "00:00:05.000-";
+    QTest::newRow("fractions of a millisecond rounded down")
+        << QStringList{"00:00:06.0214|00:00:08.0206-00:00:11.0206"} << "-00:00:06.021,+00:00:11.020-";
+    QTest::newRow("no cluster known before the hole: dropped from its start")
+        << QStringList{"00:00:02.000-00:00:05.000"} << "00:00:05.000-";
 }
 
 void tst_Repair::partsText()
@@ -288,9 +304,9 @@ void tst_Repair::commandLine_data()
                        "--output", "%1/film_fixed.mkv", "%1/film.mkv"};
     QTest::newRow("cut: the parts between the gaps")
         << QStringList{"film_track0.txt", "film_track1.txt"} << true
-        << R"("%1/bin/mkvmerge" --timestamps 0:"%1/film_track0.txt" --timestamps 1:"%1/film_track1.txt"  --output "%1/film_fixed.mkv" --split parts:-00:10:00.000,+00:10:05.000- "%1/film.mkv")"
+        << R"("%1/bin/mkvmerge" --timestamps 0:"%1/film_track0.txt" --timestamps 1:"%1/film_track1.txt"  --output "%1/film_fixed.mkv" --split parts:-00:09:58.000,+00:10:05.000- "%1/film.mkv")"
         << QStringList{"--timestamps", "0:%1/film_track0.txt", "--timestamps", "1:%1/film_track1.txt",
-                       "--output", "%1/film_fixed.mkv", "--split", "parts:-00:10:00.000,+00:10:05.000-", "%1/film.mkv"};
+                       "--output", "%1/film_fixed.mkv", "--split", "parts:-00:09:58.000,+00:10:05.000-", "%1/film.mkv"};
     QTest::newRow("weld, tracks 0 and 2 only")
         << QStringList{"film_track0.txt", "-", "film_track2.txt"} << false
         << R"("%1/bin/mkvmerge" --timestamps 0:"%1/film_track0.txt" --timestamps 2:"%1/film_track2.txt"  --output "%1/film_fixed.mkv" "%1/film.mkv")"
@@ -314,7 +330,7 @@ void tst_Repair::commandLine()
         }
         analyser.Tracks.push_back(std::move(track));
     }
-    analyser.Gaps = gapList({QStringLiteral("00:10:00.000-00:10:05.000")});
+    analyser.Gaps = gapList({QStringLiteral("00:09:58.000|00:10:00.000-00:10:05.000")});
 
     const TRepairCommand command = analyser.RepairCommand(dir + QStringLiteral("/film_fixed.mkv"), dir + QStringLiteral("/bin/mkvmerge"),
                                                           QStringLiteral("--timestamps "), cut ? TRepairMode::Cut : TRepairMode::Weld);
@@ -398,16 +414,19 @@ void tst_Repair::weldTimestampFiles()
     QVERIFY(!arguments.contains(QStringLiteral("--split")));
 }
 
-void tst_Repair::cutLeavesTheJoinToTheMuxer()
+void tst_Repair::cutKeepsTheTimesAsTheyAre()
 {
     const QString muxer = writeMuxer(QStringLiteral("74.0.0"), QStringLiteral("cp '%1' \"$out\"").arg(FGood));
     auto analyser = analysed();
     QVERIFY2(analyser->Repair(FDir->filePath(QStringLiteral("film_fixed.mkv")), muxer, TRepairMode::Cut),
              qPrintable(analyser->RepairFailureReason));
+    // The muxer places the parts by the file's own times; the cluster before the hole goes.
+    QCOMPARE(readAll(FRecord + QStringLiteral("/timestamps0")), QByteArray("# timestamp format v2\n0\n40\n80\n7960\n15000\n15040\n"));
+    QCOMPARE(readAll(FRecord + QStringLiteral("/timestamps1")), QByteArray("# timestamp format v2\n0\n21.333\n7990\n9000\n15000.5\n"));
     const QStringList arguments = QString::fromUtf8(readAll(FRecord + QStringLiteral("/arguments"))).split(QLatin1Char('\n'));
-    QCOMPARE(arguments.value(0), QStringLiteral("--output"));
-    QCOMPARE(arguments.mid(2, 2), (QStringList{"--split", "parts:-00:00:08.000,+00:00:15.000-"}));
-    QCOMPARE(arguments.value(4), analyser->FileName);
+    QCOMPARE(arguments.value(0), QStringLiteral("--timestamps"));
+    QCOMPARE(arguments.mid(4, 4), (QStringList{"--output", arguments.value(5), "--split", "parts:-00:00:07.960,+00:00:15.000-"}));
+    QCOMPARE(arguments.value(8), analyser->FileName);
     QCOMPARE(entries(FTemp), QStringList());
 }
 
