@@ -1,6 +1,5 @@
 #include "EbmlWriter.h"
 #include "TestProcess.h"
-#include "EbmlWriter.h"
 
 #include <QDir>
 #include <QJsonArray>
