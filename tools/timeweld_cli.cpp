@@ -1,3 +1,4 @@
+#include "controls/TimelineOfFile.h"
 #include "controls/TimelinePicture.h"
 #include "matroska/RepairFiles.h"
 #include "matroska/Tolerance.h"
@@ -114,23 +115,10 @@ QString absolute(const QString &path)
     return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
 }
 
-// The recording's timeline with its gaps; without a known end, the Info's duration stands for it.
-TTimelineData timelineOf(const TFichierMKV &file)
-{
-    TTimelineData data;
-    data.Length = file.EndTime;
-    if (data.Length <= 0 && std::isfinite(file.Duration))
-        data.Length = double(file.Duration) * double(file.TimecodeScale > 0 ? file.TimecodeScale : 1000000) / 1e6;
-    data.Incomplete = file.Incomplete;
-    for (const TGap &gap : file.Gaps)
-        data.Holes.append({gap.Start, gap.End});
-    return data;
-}
-
 bool writeSvg(const TFichierMKV &file, const QString &svgFile)
 {
     QSaveFile svg(svgFile);
-    return svg.open(QIODevice::WriteOnly) && svg.write(TimelineSvg(timelineOf(file), SvgWidth, SvgHeight)) >= 0
+    return svg.open(QIODevice::WriteOnly) && svg.write(TimelineSvg(TimelineOf(file), SvgWidth, SvgHeight)) >= 0
         && svg.commit();
 }
 

@@ -9,6 +9,7 @@
 #include "controls/uLinkEdit.h"
 #include "controls/uShortcutToolButton.h"
 #include "controls/uTextGauges.h"
+#include "controls/TimelineOfFile.h"
 #include "controls/uTimeline.h"
 #include "controls/uWideFileCtrl.h"
 #include "matroska/RepairFiles.h"
@@ -172,19 +173,6 @@ void KeepRoomWhenHidden(QWidget *widget)
     QSizePolicy policy = widget->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
     widget->setSizePolicy(policy);
-}
-
-// The recording's timeline with its gaps; without a known end, the Info's duration stands for it.
-TTimelineData TimelineOf(const TFichierMKV &file)
-{
-    TTimelineData data;
-    data.Length = file.EndTime;
-    if (data.Length <= 0 && std::isfinite(file.Duration))
-        data.Length = double(file.Duration) * double(file.TimecodeScale > 0 ? file.TimecodeScale : 1000000) / 1e6;
-    data.Incomplete = file.Incomplete;
-    for (const TGap &gap : file.Gaps)
-        data.Holes.append({gap.Start, gap.End});
-    return data;
 }
 
 // The repaired file's timeline as the repair's own check of it read it.

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "controls/TimelinePicture.h"
+#include "matroska/uMatroska.h"
+
+#include <cmath>
+
+// The recording's timeline with its gaps; without a known end, the Info's duration stands for it.
+// Inline so that the command line, which links no widget code, draws from the same data.
+inline TTimelineData TimelineOf(const TFichierMKV &file)
+{
+    TTimelineData data;
+    data.Length = file.EndTime;
+    if (data.Length <= 0 && std::isfinite(file.Duration))
+        data.Length = double(file.Duration) * double(file.TimecodeScale > 0 ? file.TimecodeScale : 1000000) / 1e6;
+    data.Incomplete = file.Incomplete;
+    for (const TGap &gap : file.Gaps)
+        data.Holes.append({gap.Start, gap.End});
+    return data;
+}
