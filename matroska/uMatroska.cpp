@@ -939,9 +939,13 @@ void TAnalyseFichierMKV::FindGaps()
     }
 }
 
+QString TAnalyseFichierMKV::TrackFileName(size_t index) const
+{
+    return TempFolder + FileBaseName(FileName) + QStringLiteral("_track") + QString::number(index) + QStringLiteral(".txt");
+}
+
 bool TAnalyseFichierMKV::WriteTimestampFiles()
 {
-    const QString baseName = FileBaseName(FileName);
     for (size_t i = 0; i < Tracks.size(); ++i) {
         TTrack &track = *Tracks[i];
         if (track.Times.empty()) {
@@ -954,7 +958,7 @@ bool TAnalyseFichierMKV::WriteTimestampFiles()
         lines.Reserve(int(std::min<size_t>(track.Times.size(), std::numeric_limits<int>::max() / 16)));
         for (const double time : track.Times)
             lines.AppendMilliseconds(time);
-        track.FileName = TempFolder + baseName + QStringLiteral("_track") + QString::number(i) + QStringLiteral(".txt");
+        track.FileName = TrackFileName(i);
         if (!writeFileReplacing(track.FileName, lines))
             return Fail(QStringLiteral("cannot write the timestamp file %1").arg(track.FileName));
     }

@@ -331,6 +331,9 @@ private:
     int64_t ToNanoseconds(int64_t timecode) const;
     void FinishTracks();
     void FindGaps();
+    // Where the timestamp file of the track at this index goes: "<base>_track<index>.txt" in the
+    // analysis's temporary folder.
+    QString TrackFileName(size_t index) const;
     bool WriteTimestampFiles();
 
     bool RunRepair(const QString &OutputFile, const QString &MkvmergeFile, TRepairMode Mode);

@@ -409,22 +409,18 @@ bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &Mkv
 
 bool TAnalyseFichierMKV::WriteRepairTimestampFiles(TRepairMode Mode)
 {
-    const QString baseName = FileBaseName(FileName);
     for (size_t i = 0; i < Tracks.size(); ++i) {
         TTrack &track = *Tracks[i];
         if (track.Times.empty()) {
             track.FileName.clear();
             continue;
         }
-        track.FileName = WithTrailingSeparator(TempFolder) + baseName + QStringLiteral("_track") + QString::number(i)
-            + QStringLiteral(".txt");
-        std::vector<double> times = track.Times;
-        std::sort(times.begin(), times.end());
-        // The cut keeps the times as they are: the muxer decides where the parts start and end
-        // from them, and joins the parts itself.
-        if (Mode == TRepairMode::Weld)
-            times = WeldedTimes(times, Gaps);
-        if (!writeTimestampFile(track.FileName, times))
+        track.FileName = TrackFileName(i);
+        // The cut keeps the times as they are (the walk left them sorted): the muxer decides
+        // where the parts start and end from them, and joins the parts itself.
+        const bool written = Mode == TRepairMode::Weld ? writeTimestampFile(track.FileName, WeldedTimes(track.Times, Gaps))
+                                                       : writeTimestampFile(track.FileName, track.Times);
+        if (!written)
             return RepairFailed(QStringLiteral("cannot write the timestamp file %1").arg(track.FileName),
                                 QStringLiteral("Le fichier de codes temporels %1 n'a pas pu être écrit.")
                                     .arg(track.FileName));

@@ -42,7 +42,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -739,37 +738,10 @@ void TForm1::ShowTimeline(TState state)
 {
     const bool shown = FichierAnalyse && (state == stReport || state == stRepaired);
     Timeline->setVisible(false);
+    // After a repair the strip shows the written file as the repair's own check of it read it.
     if (shown)
-        Timeline->SetData(state == stRepaired ? RepairedTimeline() : TimelineOf(*FichierAnalyse));
+        Timeline->SetData(state == stRepaired ? TimelineOf(FichierAnalyse->LastRepair) : TimelineOf(*FichierAnalyse));
     Timeline->setVisible(shown && !Timeline->Data().IsEmpty());
-}
-
-TTimelineData TForm1::RepairedTimeline()
-{
-    // The repair reads back the file it wrote before giving it its name: that reading shows what
-    // the repair really left. Without it the repaired file is walked like any other; its
-    // timestamp files go to a folder of their own, removed afterwards.
-    if (FichierAnalyse && FichierAnalyse->LastRepair.Checked)
-        return TimelineOf(FichierAnalyse->LastRepair);
-    const QTemporaryDir scratch;
-    TAnalyseFichierMKV repaired(FichierCorrige);
-    if (!scratch.isValid() || OpenFailed)
-        return TTimelineData();
-    const auto gapFound = OnGapFound;
-    const auto progress = OnAnalyseProgress;
-    OnGapFound = [&repaired](double timecode, double reference) { repaired.AddGap(timecode, reference); };
-    OnAnalyseProgress = nullptr;
-    bool walked = false;
-    {
-        SetRunning(true);
-        const auto restored = qScopeGuard([&] {
-            SetRunning(false);
-            OnGapFound = gapFound;
-            OnAnalyseProgress = progress;
-        });
-        walked = repaired.Analyse(scratch.path() + QLatin1Char('/'), iaTolerance->Value);
-    }
-    return walked && !AnalysisAborted ? TimelineOf(repaired) : TTimelineData();
 }
 
 void TForm1::ScrollReportToGap(int index)

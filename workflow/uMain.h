@@ -230,7 +230,6 @@ private:
     void AssignMainButton(TCustomAbstractAction *action);
     void ShowMainAction();
     void ShowTimeline(TState state);
-    TTimelineData RepairedTimeline();
     void SetRunning(bool running);
     bool Refused() const;
     // The repair is offered only after a successful analysis that found gaps, with a muxer.
