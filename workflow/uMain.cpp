@@ -49,8 +49,6 @@
 
 #include <cmath>
 
-#include <cmath>
-
 bool MkvmergeFound = false;
 
 namespace {
@@ -184,7 +182,6 @@ TTimelineData TimelineOf(const TRepairResult &repair)
         data.Holes.append({gap.Start, gap.End});
     return data;
 }
-
 
 } // namespace
 
@@ -791,7 +788,7 @@ void TForm1::RequestRepair()
         FichierCorrige.clear();
         FFailureDetail = !FAnalysedWithGaps
             ? tr("Il n'y a rien à réparer : aucune analyse réussie n'a trouvé de gap. "
-                             "Ouvrez d'abord un fichier .mkv qui en contient.")
+                 "Ouvrez d'abord un fichier .mkv qui en contient.")
             : tr("Le fichier mkvmerge n'a pas été trouvé : indiquez sa localisation dans les réglages (F10).");
         ShowState(stRepairError);
         return;
