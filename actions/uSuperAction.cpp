@@ -8,6 +8,21 @@
 #include <QUrl>
 #include <QWidget>
 
+namespace {
+
+// The switch that an argument beginning with "+", "-" or "/" names: up to its "=".
+QString SwitchName(const QString &argument)
+{
+    return argument.mid(1).section(QLatin1Char('='), 0, 0);
+}
+
+bool IsQuitSwitch(const QString &name)
+{
+    return name.compare(QLatin1String("quit"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 void TSuperList::Clear()
 {
     while (!FItems.empty())
@@ -111,8 +126,8 @@ bool TCvSwitch::IsFileArgument(const QString &argument) const
         return false;
     if (!argument.startsWith(QLatin1Char('/')))
         return true;
-    const QString name = argument.mid(1).section(QLatin1Char('='), 0, 0);
-    if (name.compare(QLatin1String("quit"), Qt::CaseInsensitive) == 0)
+    const QString name = SwitchName(argument);
+    if (IsQuitSwitch(name))
         return false;
     for (const TSwitchEntry &entry : SwitchTable) {
         if (entry.Action && !entry.Switch.isEmpty() && entry.Switch.compare(name, Qt::CaseInsensitive) == 0)
@@ -128,7 +143,7 @@ TCustomAbstractAction *TCvSwitch::FindSwitch(const QString &name)
     const QString lower = name.toLower();
     if (lower.isEmpty())
         return DefaultAction();
-    if (lower == QLatin1String("quit")) {
+    if (IsQuitSwitch(lower)) {
         QuitRequested = true;
         return nullptr;
     }
@@ -214,7 +229,7 @@ bool TCvSwitch::AsksToQuit(const QStringList &arguments)
     for (const QString &argument : arguments) {
         if (argument.isEmpty() || !QStringLiteral("+-/").contains(argument.at(0)))
             continue;
-        if (argument.mid(1).section(QLatin1Char('='), 0, 0).compare(QLatin1String("quit"), Qt::CaseInsensitive) == 0)
+        if (IsQuitSwitch(SwitchName(argument)))
             return true;
     }
     return false;

@@ -113,14 +113,13 @@ QString privateTempFolder()
         return QString();
 #ifdef Q_OS_UNIX
     const QString folder = system + QStringLiteral("/timeweld-") + QString::number(getuid());
-    const QByteArray encoded = QFile::encodeName(folder);
-    if ((mkdir(encoded.constData(), 0700) == 0 || errno == EEXIST) && isPrivateFolder(folder))
+    if (makePrivateFolder(folder))
         return withSeparator(folder);
     // Someone else holds the usual name (or it is not a private folder): take a fresh one of our
     // own for the rest of the run rather than falling back to the shared folder itself.
     static FallbackFolder fresh;
     if (fresh.path.isEmpty()) {
-        QByteArray pattern = encoded + "-XXXXXX";
+        QByteArray pattern = QFile::encodeName(folder) + "-XXXXXX";
         if (mkdtemp(pattern.data()))
             fresh.path = QFile::decodeName(pattern);
     }

@@ -49,6 +49,8 @@ struct Location
     bool isMaker() const { return application.isEmpty(); }
     QString makerFolder() const { return configRoot() + QLatin1Char('/') + maker; }
     QString groupPath() const { return groups.join(QLatin1Char('/')); }
+    // The file QSettings keeps an application's key in, named without reading it.
+    QString settingsFile() const { return makerFolder() + QLatin1Char('/') + application + QStringLiteral(".conf"); }
 };
 
 std::unique_ptr<QSettings> openSettings(const Location &location)
@@ -105,8 +107,9 @@ bool resolve(const QString &path, Location &location)
     if (!exists)
         location.application = parts.at(2);
 
+    // The store is read only when groups are to be looked up in it.
     std::unique_ptr<QSettings> settings;
-    if (exists)
+    if (exists && parts.size() > 3)
         settings = openSettings(location);
     for (int i = 3; i < parts.size(); ++i) {
         QString group = exists ? findName(settings->childGroups(), parts.at(i)) : QString();
@@ -148,7 +151,7 @@ QString shownFileName(const QString &path)
     Location location;
     if (!resolve(path, location) || location.isMaker())
         return QString();
-    const QString file = openSettings(location)->fileName();
+    const QString file = location.settingsFile();
     const QString home = QDir::homePath();
     if (file.startsWith(home + QLatin1Char('/')))
         return QLatin1Char('~') + file.mid(home.size());
@@ -202,7 +205,7 @@ qint64 storeSize(const QString &path)
     Location location;
     if (!resolve(path.section(QLatin1Char('\\'), 0, 2), location) || !location.exists || location.isMaker())
         return 0;
-    return QFileInfo(location.makerFolder() + QLatin1Char('/') + location.application + QStringLiteral(".conf")).size();
+    return QFileInfo(location.settingsFile()).size();
 }
 
 QStringList subKeyNames(const QString &path)

@@ -194,7 +194,7 @@ TOptionsFrame::TOptionsFrame(QWidget *parent)
                                                           TntStaticText2, TntStaticText3, labTolerance})
         FitWidth(text);
     // The wide fields follow the page's width, never narrower than designed.
-    for (QWidget *field : std::initializer_list<QWidget *>{feMkvMerge, memoNoFile, TntMemo2, deSaveFolder, deTempFolder})
+    for (QWidget *field : WideFields())
         field->setMinimumWidth(field->width());
     for (QWidget *tab : {TntTabSheet1, TntTabSheet3, TntTabSheet4})
         tab->installEventFilter(this);
@@ -208,10 +208,15 @@ QWidget *TOptionsFrame::AddTab(const QString &caption)
     return tab;
 }
 
+QList<QWidget *> TOptionsFrame::WideFields() const
+{
+    return {feMkvMerge, memoNoFile, TntMemo2, deSaveFolder, deTempFolder};
+}
+
 void TOptionsFrame::StretchFields(QWidget *tab)
 {
     constexpr int RightMargin = 24;
-    for (QWidget *field : std::initializer_list<QWidget *>{feMkvMerge, memoNoFile, TntMemo2, deSaveFolder, deTempFolder}) {
+    for (QWidget *field : WideFields()) {
         if (field && field->parentWidget() == tab)
             field->resize(tab->width() - field->x() - RightMargin, field->height());
     }

@@ -85,6 +85,8 @@ protected:
 
 private:
     QWidget *AddTab(const QString &caption);
+    // The fields that follow the page's width.
+    QList<QWidget *> WideFields() const;
     void StretchFields(QWidget *tab);
     QPlainTextEdit *AddMemo(QWidget *tab, const QRect &bounds, const QString &text);
 };
