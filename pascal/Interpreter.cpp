@@ -341,11 +341,8 @@ Interpreter::Flow Interpreter::execTryExcept(const Stmt &s)
     const QString className = caught->className.isEmpty() ? QStringLiteral("Exception") : caught->className;
     const Type *raised = m_program.classes.value(className.toLower());
     for (const ExceptHandler &h : s.handlers) {
-        bool matches = false;
-        for (const Type *t = raised; t && !matches; t = t->element)
-            matches = t == h.type;
-        if (!raised)
-            matches = h.type->element == nullptr; // an unknown class still is an Exception
+        // an unknown class still is an Exception
+        const bool matches = raised ? isSubclass(raised, h.type) : h.type->element == nullptr;
         if (!matches)
             continue;
         if (h.var)
@@ -896,11 +893,10 @@ Value Interpreter::evalIntrinsic(const Expr &e)
     case Intrinsic::IsClass: {
         const Value object = eval(*k[0]);
         const QString name = object.itemCount() > 1 ? object.item(1).toString() : QString();
-        for (const Type *t = m_program.classes.value(name.toLower()); t; t = t->element)
-            if (t == e.operand)
-                return Value::boolean(true);
-        return Value::boolean(false);
+        return Value::boolean(isSubclass(m_program.classes.value(name.toLower()), e.operand));
     }
+    case Intrinsic::SizeOf: // the parser gives a constant instead
+        break;
     case Intrinsic::Halt:
         throw HaltRequest{k.empty() ? 0 : int(integer(0))};
     case Intrinsic::Write:

@@ -60,11 +60,6 @@ QString invalidInteger(const QString &s)
     return QStringLiteral("'%1' is not a valid integer value").arg(s);
 }
 
-QString invalidFloat(const QString &s)
-{
-    return QStringLiteral("'%1' is not a valid floating point value").arg(s);
-}
-
 // Days since 30 December 1899, as Delphi counts dates.
 double toDateTime(const QDateTime &when)
 {

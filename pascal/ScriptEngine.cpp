@@ -1,20 +1,19 @@
 #include "pascal/ScriptEngine.h"
 
 #include "pascal/Interpreter.h"
-
-#include <cstdio>
-#include <exception>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <ucontext.h>
-#endif
 #include "pascal/Operators.h"
 #include "pascal/Parser.h"
 #include "pascal/Preprocessor.h"
 
 #include <chrono>
+#include <cstdio>
+#include <exception>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <ucontext.h>
+#endif
 
 namespace pascal {
 

@@ -142,6 +142,14 @@ Type *TypeTable::integerType(const QString &name, int bits, bool isSigned)
     return t;
 }
 
+bool isSubclass(const Type *cls, const Type *ancestor)
+{
+    for (const Type *t = cls; t && t->kind == TypeKind::Class; t = t->element)
+        if (t == ancestor)
+            return true;
+    return false;
+}
+
 bool isAssignable(const Type *to, const Type *from)
 {
     if (to == from)
@@ -165,10 +173,7 @@ bool isAssignable(const Type *to, const Type *from)
         // nil has no element type
         return from->kind == TypeKind::DynArray && (from->element == to->element || !from->element);
     case TypeKind::Class:
-        for (const Type *t = from; t && t->kind == TypeKind::Class; t = t->element)
-            if (t == to)
-                return true;
-        return false;
+        return isSubclass(from, to);
     default:
         return false;
     }

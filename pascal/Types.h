@@ -77,6 +77,8 @@ private:
     const Type *m_emptySet = nullptr;
 };
 
+// Whether the exception class cls is ancestor itself or derives from it.
+bool isSubclass(const Type *cls, const Type *ancestor);
 // Whether a value of type from may be stored where to is expected.
 bool isAssignable(const Type *to, const Type *from);
 

@@ -131,9 +131,7 @@ void Value::resizeList(size_t count, const Value &filler)
             return;
         m_list = new ListData(true, {});
     } else if (m_list->refs > 1) {
-        ListData *copy = new ListData(*m_list);
-        --m_list->refs;
-        m_list = copy;
+        detach();
     }
     const int64_t before = int64_t(m_list->items.size());
     m_list->items.resize(count, filler);
