@@ -20,5 +20,12 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 
-cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE="${TIMEWELD_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+# A compiler cache, where the machine has one, makes rebuilds of unchanged sources instant, also
+# across several checkouts of the tree.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
+fi
+cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE="${TIMEWELD_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" >/dev/null
 cmake --build "$ROOT/build" -j"$(nproc)" >&2
