@@ -2,6 +2,121 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="fr">
 <context>
+    <name>TAnalyseFichierMKV</name>
+    <message>
+        <source> (en partie gardé : la piste %1 continue ; %2 retirés)</source>
+        <translation> (partly kept: track %1 goes on; %2 removed)</translation>
+    </message>
+    <message>
+        <source> (gardé : la piste %1 continue)</source>
+        <translation> (kept: track %1 goes on)</translation>
+    </message>
+    <message>
+        <source>La mémoire a manqué.</source>
+        <translation>Memory ran out.</translation>
+    </message>
+    <message>
+        <source>L&apos;analyse ne contient pas les codes temporels des images : analysez de nouveau le fichier.</source>
+        <translation>The analysis holds no frame timestamps: analyse the file again.</translation>
+    </message>
+    <message>
+        <source>La coupe ne peut pas suivre un temps qui recule : décochez l&apos;option Couper pour recoller.</source>
+        <translation>The cut cannot follow time that goes back: uncheck the Cut option to weld instead.</translation>
+    </message>
+    <message>
+        <source>Le fichier %1 a changé depuis son analyse : analysez-le de nouveau.</source>
+        <translation>The file %1 changed since it was analysed: analyse it again.</translation>
+    </message>
+    <message>
+        <source>Le dossier temporaire %1 n&apos;est pas un dossier privé de l&apos;utilisateur.</source>
+        <translation>The temporary folder %1 is not a private folder of this user.</translation>
+    </message>
+    <message>
+        <source>Le dossier de destination %1 n&apos;est pas accessible en écriture.</source>
+        <translation>The output folder %1 cannot be written.</translation>
+    </message>
+    <message>
+        <source>La réparation a été interrompue.</source>
+        <translation>The repair was interrupted.</translation>
+    </message>
+    <message>
+        <source>mkvmerge n&apos;a pas pu être lancé (%1).</source>
+        <translation>mkvmerge could not be started (%1).</translation>
+    </message>
+    <message>
+        <source>s&apos;est arrêté anormalement</source>
+        <translation>ended abnormally</translation>
+    </message>
+    <message>
+        <source>s&apos;est terminé avec le statut %1</source>
+        <translation>ended with status %1</translation>
+    </message>
+    <message>
+        <source>Le fichier %1 a changé pendant sa lecture par mkvmerge : rien n&apos;a été écrit.</source>
+        <translation>The file %1 changed while mkvmerge read it: nothing was written.</translation>
+    </message>
+    <message>
+        <source>Le fichier réparé n&apos;a pas pu être renommé en %1.</source>
+        <translation>The repaired file could not be given its name %1.</translation>
+    </message>
+    <message>
+        <source>mkvmerge n&apos;a pas pu relire %1 pour le réécrire : %2</source>
+        <translation>mkvmerge could not read %1 to rewrite it: %2</translation>
+    </message>
+    <message>
+        <source>La copie de %1 faite par mkvmerge ne peut pas être analysée (%2).</source>
+        <translation>The copy of %1 that mkvmerge made cannot be analysed (%2).</translation>
+    </message>
+    <message>
+        <source>Le fichier de codes temporels %1 n&apos;a pas pu être écrit.</source>
+        <translation>The timestamp file %1 could not be written.</translation>
+    </message>
+    <message>
+        <source>Les chapitres ne peuvent pas être déplacés : %1</source>
+        <translation>The chapters cannot be moved: %1</translation>
+    </message>
+    <message>
+        <source>Le fichier écrit par mkvmerge %1</source>
+        <translation>The file mkvmerge wrote %1</translation>
+    </message>
+    <message>
+        <source>n&apos;est pas un fichier Matroska lisible (%1).</source>
+        <translation>cannot be read as Matroska (%1).</translation>
+    </message>
+    <message>
+        <source>a encore un gap au-delà de la tolérance : la coupe ne se fait qu&apos;aux images clés. Décochez l&apos;option Couper pour refermer les gaps sans couper.</source>
+        <translation>still has a gap over the tolerance: the cut splits only at key frames. Uncheck the Cut option to close the gaps without cutting.</translation>
+    </message>
+    <message>
+        <source>n&apos;est pas au format WebM.</source>
+        <translation>is not WebM.</translation>
+    </message>
+    <message>
+        <source>a %1 pistes au lieu de %2.</source>
+        <translation>has %1 tracks instead of %2.</translation>
+    </message>
+    <message>
+        <source>a %1 images dans la piste %2 au lieu de %3.</source>
+        <translation>has %1 frames in track %2 instead of %3.</translation>
+    </message>
+    <message>
+        <source>a l&apos;image %1 de la piste %2 à %3 au lieu de %4.</source>
+        <translation>has frame %1 of track %2 at %3 instead of %4.</translation>
+    </message>
+    <message>
+        <source>déclare %1 ns par image dans la piste %2 au lieu de %3.</source>
+        <translation>declares %1 ns a frame in track %2 instead of %3.</translation>
+    </message>
+    <message>
+        <source>n&apos;a pas ses chapitres avec le contenu qu&apos;ils marquent.</source>
+        <translation>has its chapters elsewhere than the content they mark.</translation>
+    </message>
+    <message>
+        <source>se termine à %1 au lieu de %2.</source>
+        <translation>ends at %1 instead of %2.</translation>
+    </message>
+</context>
+<context>
     <name>TCorvellPreferences</name>
     <message>
         <source>Enregistrement des préférences de %1</source>
@@ -512,6 +627,18 @@ and go back to the application</translation>
     <message>
         <source>Sauve les Préférences dans vos réglages utilisateur (%1) en quittant.</source>
         <translation>Saves the preferences in your user settings (%1) when quitting.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;Le temps recule après %1 et reprend à %2 : la réparation remet la suite à sa place.</source>
+        <translation>&lt;br&gt;Time goes back after %1 and starts again at %2: the repair puts what follows back in its place.</translation>
+    </message>
+    <message>
+        <source>Il n&apos;y a rien à retirer : l&apos;analyse n&apos;a trouvé aucun gap au-delà de la tolérance.</source>
+        <translation>There is nothing to remove: the analysis found no gap over the tolerance.</translation>
+    </message>
+    <message>
+        <source>Il n&apos;y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image figée, un écran immobile). Aucun fichier n&apos;a été écrit.</source>
+        <translation>There is nothing to remove: another track goes on during every gap (sound over a frozen picture, a still screen). No file was written.</translation>
     </message>
 </context>
 <context>

@@ -10,6 +10,9 @@
 
 namespace {
 
+// The longest file name, in bytes, that the usual file systems take.
+constexpr int LongestName = 255;
+
 int lastSeparator(const QString &path)
 {
     return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QDir::separator()));
@@ -17,19 +20,23 @@ int lastSeparator(const QString &path)
 
 }
 
-QString RepairOutputFile(const QString &analysedFile, bool sameFolder, const QString &saveFolder)
+QString RepairOutputFile(const QString &analysedFile, bool sameFolder, const QString &saveFolder, bool webm)
 {
     const int separator = lastSeparator(analysedFile);
-    QString output;
+    const QString name = analysedFile.mid(separator + 1);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    QString stem = dot > 0 ? name.left(dot) : name;
+    QString suffix = dot > 0 ? name.mid(dot) : QString();
+    QString folder = analysedFile.left(separator + 1);
     // Without a save folder the name alone would land at the file system's root.
-    if (sameFolder || saveFolder.trimmed().isEmpty()) {
-        const int dot = analysedFile.lastIndexOf(QLatin1Char('.'));
-        const QString stem = dot > separator ? analysedFile.left(dot) : analysedFile;
-        output = stem + QStringLiteral("_fixed.mkv");
-    } else {
-        output = WithTrailingSeparator(saveFolder) + analysedFile.mid(separator + 1);
-    }
-    return UniqueFileName(output);
+    if (sameFolder || saveFolder.trimmed().isEmpty())
+        suffix = webm ? QStringLiteral("_fixed.webm") : QStringLiteral("_fixed.mkv");
+    else
+        folder = WithTrailingSeparator(saveFolder);
+    // Room for the suffix.
+    while (!stem.isEmpty() && (stem + suffix).toUtf8().size() > LongestName)
+        stem.chop(1);
+    return UniqueFileName(folder + stem + suffix);
 }
 
 QString FindMkvmerge()

@@ -2,6 +2,7 @@
 
 #include "workflow/CvSnippets.h"
 
+#include <QCoreApplication>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -18,19 +19,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::atomic<bool> AnalysisAborted{false};
-bool OpenFailed = false;
-int32_t CurrentTolerance = 0;
-std::function<void()> OnPumpMessages;
-std::function<void(float percent)> OnAnalyseProgress;
-std::function<void(double timecode, double reference)> OnGapFound;
-
 const char *const ElementIDs[ElementCount] = {
     "1A45DFA3", "4286", "42F7", "42F2", "42F3", "4282", "4287", "4285", "EC", "BF",
     "18538067", "114D9B74", "4DBB", "53AB", "53AC", "1549A966", "4489", "2AD7B1", "1F43B675", "E7",
     "5854", "A7", "AB", "A3", "A0", "A1", "75A1", "9B", "FA", "FB",
     "A4", "75A2", "8E", "1654AE6B", "AE", "D7", "73C5", "83", "23E383", "1C53BB6B",
-    "1941A469", "1043A770", "1254C367",
+    "1941A469", "1043A770", "1254C367", "86", "45B9", "B6", "91", "92",
 };
 
 namespace {
@@ -42,11 +36,10 @@ constexpr int BufferSize = 256 * 1024;
 constexpr int64_t DenseGap = 1024;
 // What Matroska assumes when a file does not say: one timecode unit is one millisecond.
 constexpr int64_t DefaultTimecodeScale = 1000000;
-constexpr int64_t TimecodeLimit = 3600000000;
 constexpr char HexDigits[] = "0123456789ABCDEF";
 constexpr int64_t Unbounded = std::numeric_limits<int64_t>::max();
-// Below this, a difference of times is rounding, not a hole.
-constexpr double TimeEpsilon = 1e-6;
+// The progress is told at most once per this many bytes walked.
+constexpr int64_t ProgressStep = 1 << 20;
 
 // Hostile timecodes, scales and durations must not make the arithmetic undefined: times stop at
 // the ends of the signed range.
@@ -64,16 +57,6 @@ int64_t saturatingMul(int64_t a, int64_t b)
     if (!__builtin_mul_overflow(a, b, &product))
         return product;
     return (a < 0) == (b < 0) ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-}
-
-// The low 32 bits of the nearest whole millisecond, as the time texts take them.
-int32_t wholeMilliseconds(double milliseconds)
-{
-    if (!std::isfinite(milliseconds))
-        return 0;
-    const double limit = 9.0e18;
-    const int64_t value = std::llround(std::clamp(milliseconds, -limit, limit));
-    return int32_t(uint32_t(uint64_t(value)));
 }
 
 // 0 for the top level (EBML header, Segment), 1 for the Segment's own children, 2 for the rest.
@@ -103,21 +86,6 @@ bool isKnown(const TElementID &id)
             return true;
     }
     return false;
-}
-
-double medianStep(const std::vector<double> &times)
-{
-    std::vector<double> steps;
-    steps.reserve(times.size());
-    for (size_t i = 1; i < times.size(); ++i) {
-        if (times[i] - times[i - 1] > TimeEpsilon)
-            steps.push_back(times[i] - times[i - 1]);
-    }
-    if (steps.empty())
-        return 0;
-    const auto middle = steps.begin() + std::ptrdiff_t(steps.size() / 2);
-    std::nth_element(steps.begin(), middle, steps.end());
-    return *middle;
 }
 
 std::filesystem::path toPath(const QString &name)
@@ -259,18 +227,23 @@ bool TTimestampLines::WriteTo(QIODevice &device) const
 
 QString GapText(const TGap &gap)
 {
-    const QString text = gap.StartText + QLatin1Char('-') + gap.EndText;
-    if (!gap.OverTolerance)
+    QString text = gap.StartText + QLatin1Char('-') + gap.EndText;
+    if (gap.OverTolerance)
+        text = QStringLiteral("<color Maroon>") + text + QStringLiteral("</color>");
+    if (gap.KeptBy == 0)
         return text;
-    return QStringLiteral("<color Maroon>") + text + QStringLiteral("</color>");
+    const QString track = QString::number(gap.KeptBy);
+    if (gap.IsRemoved())
+        return text + QCoreApplication::translate("TAnalyseFichierMKV", " (en partie gardé : la piste %1 continue ; %2 retirés)")
+                          .arg(track, MillisecondsText(gap.Removed));
+    return text + QCoreApplication::translate("TAnalyseFichierMKV", " (gardé : la piste %1 continue)").arg(track);
 }
 
 
 TFichierMKV::TFichierMKV(const QString &fileName)
-    : FileName(fileName),
-      FBuffer(new char[BufferSize])
+    : FBuffer(new char[BufferSize])
 {
-    OpenFailed = true;
+    FileName = fileName;
     const QByteArray name = QFile::encodeName(fileName);
     const auto systemError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
     // Opening a named pipe would wait for a writer and a device may act on being opened: only a
@@ -300,7 +273,6 @@ TFichierMKV::TFichierMKV(const QString &fileName)
         return;
     }
     FSize = int64_t(status.st_size);
-    OpenFailed = false;
 }
 
 TFichierMKV::~TFichierMKV()
@@ -441,13 +413,6 @@ bool TFichierMKV::FindChild(const char *id, uint64_t size, uint64_t *foundSize)
     return false;
 }
 
-bool TFichierMKV::MayContinue() const
-{
-    if (OnPumpMessages)
-        OnPumpMessages();
-    return !AnalysisAborted.load(std::memory_order_relaxed);
-}
-
 int64_t TFichierMKV::EndOf(uint64_t size) const
 {
     const int64_t position = Position();
@@ -459,45 +424,46 @@ int64_t TFichierMKV::EndOf(uint64_t size) const
 
 bool TAnalyseFichierMKV::Analyse(const QString &tempFolder, int32_t tolerance)
 {
-    CurrentTolerance = tolerance;
+    FTolerance = tolerance;
     TempFolder = WithTrailingSeparator(tempFolder);
     Tracks.clear();
+    Order.clear();
+    Chapters.clear();
     Gaps.clear();
+    BackJumps.clear();
     CurrentTrack = nullptr;
+    Container = TContainer::Matroska;
+    DeclaredDuration = NoTime;
     ClusterCount = 0;
     GapCount = 0;
     EndTime = 0;
     Incomplete = false;
     SkippedBytes = 0;
+    UndeclaredBlocks = 0;
     FStop = TStop::None;
+    FLastProgressAt = 0;
     FClusterTimes.clear();
     FailureReason.clear();
+    FCopy.reset();
 
     try {
         const bool walked = Walk();
-        if (AnalysisAborted) {
+        if (Cancelled()) {
             FailureReason = QStringLiteral("interrupted");
             return false;
         }
         if (!walked)
             return false;
         FinishTracks();
+        if (Cancelled()) {
+            FailureReason = QStringLiteral("interrupted");
+            return false;
+        }
         return WriteTimestampFiles();
     } catch (const std::bad_alloc &) {
         // A file of countless frames can outgrow memory; that fails the analysis only.
         return Fail(QStringLiteral("out of memory"));
     }
-}
-
-void TAnalyseFichierMKV::AddGap(double timecode, double reference)
-{
-    TGap gap;
-    gap.StartText = MillisecondsToText(wholeMilliseconds(reference));
-    gap.EndText = MillisecondsToText(wholeMilliseconds(timecode));
-    gap.OverTolerance = timecode - reference > double(CurrentTolerance) + TimeEpsilon;
-    gap.Start = reference;
-    gap.End = timecode;
-    Gaps.push_back(gap);
 }
 
 bool TAnalyseFichierMKV::Fail(const QString &reason)
@@ -613,7 +579,6 @@ bool TAnalyseFichierMKV::ResyncAtNextCluster(int64_t limit)
 
 bool TAnalyseFichierMKV::Walk()
 {
-    AnalysisAborted = false;
     SetPosition(0);
     TElementID id;
     uint64_t size;
@@ -622,36 +587,76 @@ bool TAnalyseFichierMKV::Walk()
     if (!ReadHeader(id, size))
         return FailHere(QStringLiteral("unreadable first element"));
     if (id != TElementMKV::EBML)
-        return Fail(QStringLiteral("not an EBML file"));
-    Skip(size);
-    if (!MayContinue())
+        return WalkTransportStream();
+    if (!ReadEBMLHeader(size))
         return false;
+    if (IsWebM())
+        Container = TContainer::WebM;
+    // Checksums and padding may stand between the header and the Segment, as muxers read them.
     bool unknownSize = false;
-    if (!ReadHeader(id, size, &unknownSize))
-        return FailHere(QStringLiteral("unreadable element after the EBML header"));
+    for (;;) {
+        if (!MayContinue())
+            return false;
+        if (!ReadHeader(id, size, &unknownSize))
+            return FailHere(QStringLiteral("unreadable element after the EBML header"));
+        if (id != TElementMKV::Void && id != TElementMKV::CRC32)
+            break;
+        Skip(size);
+    }
     if (id != TElementMKV::Segment)
         return Fail(QStringLiteral("no Segment after the EBML header"));
     return ReadSegment(size, unknownSize);
 }
 
+bool TAnalyseFichierMKV::ReadEBMLHeader(uint64_t size)
+{
+    return ReadChildren(size, false, 1, "the EBML header", [this](const TElementID &id, uint64_t childSize, bool, bool &) {
+        if (id != TElementMKV::DocType || childSize > 64)
+            return true;
+        QByteArray text;
+        for (uint64_t i = 0; i < childSize; ++i) {
+            uint8_t byte;
+            if (!ReadByte(byte))
+                return FailHere(QStringLiteral("unreadable DocType"));
+            if (byte != 0)
+                text += char(byte);
+        }
+        DocType = QString::fromLatin1(text);
+        return true;
+    });
+}
+
 bool TAnalyseFichierMKV::ReadSegment(uint64_t size, bool unknownSize)
 {
     const int64_t start = Position();
-    const int64_t end = unknownSize ? Unbounded : EndOf(size);
+    int64_t end = unknownSize ? Unbounded : EndOf(size);
+    // A Segment whose size stops short of the file while no other Segment follows it: what comes
+    // after its end is the recording's too, as players read it.
+    if (!unknownSize && end < Size()) {
+        SetPosition(end);
+        TElementID next;
+        uint64_t nextSize;
+        if (!ReadHeader(next, nextSize) || (next != TElementMKV::EBML && next != TElementMKV::Segment))
+            end = Size();
+        SetPosition(start);
+    }
+    const uint64_t span = uint64_t(end - start);
     uint64_t childSize = 0;
-    if (!FindChild(ElementIDs[int(TElementMKV::Info)], size, &childSize))
+    if (!FindChild(ElementIDs[int(TElementMKV::Info)], span, &childSize))
         return FailHere(QStringLiteral("no Info element found in the Segment, search stopped"));
     if (!ReadInfo(childSize) || FStop != TStop::None)
         return FailHere(QStringLiteral("unreadable Info"));
 
     SetPosition(start);
-    if (!FindChild(ElementIDs[int(TElementMKV::Tracks)], size, &childSize))
+    if (!FindChild(ElementIDs[int(TElementMKV::Tracks)], span, &childSize))
         return FailHere(QStringLiteral("no Tracks element found in the Segment, search stopped"));
     if (!ReadTracks(childSize) || FStop != TStop::None)
         return FailHere(QStringLiteral("unreadable Tracks"));
 
     SetPosition(start);
     const auto visit = [this](const TElementID &id, uint64_t clusterSize, bool clusterUnknown, bool &) {
+        if (id == TElementMKV::Chapters)
+            return ReadChapters(clusterSize, 1);
         return id != TElementMKV::Cluster || ReadCluster(clusterSize, clusterUnknown);
     };
     for (;;) {
@@ -672,7 +677,7 @@ bool TAnalyseFichierMKV::ReadSegment(uint64_t size, bool unknownSize)
             SkippedBytes += Position() - damagedAt;
             continue;
         }
-        if (AnalysisAborted)
+        if (Cancelled())
             return false;
         if (ReadFailed())
             return FailHere(QStringLiteral("read error"));
@@ -684,11 +689,39 @@ bool TAnalyseFichierMKV::ReadSegment(uint64_t size, bool unknownSize)
     }
 }
 
+// Editions hold chapter atoms, and atoms may hold atoms of their own: every start and end is kept.
+bool TAnalyseFichierMKV::ReadChapters(uint64_t size, int level)
+{
+    return ReadChildren(size, false, 2, "Chapters", [this, level](const TElementID &id, uint64_t childSize, bool, bool &) {
+        if (id == TElementMKV::EditionEntry)
+            return ReadChapters(childSize, level + 1);
+        if (id == TElementMKV::ChapterAtom) {
+            const TChapter outer = FChapter;
+            FChapter = TChapter();
+            const int64_t atEnd = EndOf(childSize);
+            if (!ReadChapters(childSize, level + 1))
+                return false;
+            Chapters.push_back(FChapter);
+            FChapter = outer;
+            SetPosition(atEnd);
+            return true;
+        }
+        if (id == TElementMKV::ChapterTimeStart || id == TElementMKV::ChapterTimeEnd) {
+            uint64_t value;
+            if (!ReadUnsigned(childSize, value))
+                return FailHere(QStringLiteral("unreadable chapter time"));
+            const int64_t time = int64_t(std::min<uint64_t>(value, uint64_t(std::numeric_limits<int64_t>::max())));
+            (id == TElementMKV::ChapterTimeStart ? FChapter.Start : FChapter.End) = time;
+        }
+        return true;
+    });
+}
+
 bool TAnalyseFichierMKV::ReadInfo(uint64_t size)
 {
     bool scaleRead = false;
     bool durationRead = false;
-    return ReadChildren(size, false, 1, "Info", [&](const TElementID &id, uint64_t childSize, bool, bool &done) {
+    const bool read = ReadChildren(size, false, 1, "Info", [&](const TElementID &id, uint64_t childSize, bool, bool &done) {
         if (id == TElementMKV::TimecodeScale) {
             uint64_t value;
             if (!ReadUnsigned(childSize, value))
@@ -703,6 +736,9 @@ bool TAnalyseFichierMKV::ReadInfo(uint64_t size)
         done = scaleRead && durationRead;
         return true;
     });
+    if (durationRead && std::isfinite(Duration) && Duration >= 0)
+        DeclaredDuration = int64_t(std::min(double(Duration) * double(TimecodeScale > 0 ? TimecodeScale : DefaultTimecodeScale), 9.0e18));
+    return read;
 }
 
 bool TAnalyseFichierMKV::ReadTracks(uint64_t size)
@@ -716,10 +752,19 @@ bool TAnalyseFichierMKV::ReadTrackEntry(uint64_t size)
 {
     Tracks.push_back(std::make_unique<TTrack>());
     CurrentTrack = Tracks.back().get();
-    bool numberRead = false;
-    bool typeRead = false;
-    bool defaultDurationRead = false;
-    return ReadChildren(size, false, 2, "a TrackEntry", [&](const TElementID &id, uint64_t childSize, bool, bool &done) {
+    return ReadChildren(size, false, 2, "a TrackEntry", [this](const TElementID &id, uint64_t childSize, bool, bool &) {
+        if (id == TElementMKV::CodecID) {
+            QByteArray text;
+            for (uint64_t i = 0; i < childSize && i < 64; ++i) {
+                uint8_t byte;
+                if (!ReadByte(byte))
+                    return FailHere(QStringLiteral("unreadable CodecID"));
+                if (byte != 0)
+                    text += char(byte);
+            }
+            CurrentTrack->Codec = QString::fromLatin1(text);
+            return true;
+        }
         const bool known = id == TElementMKV::TrackNumber || id == TElementMKV::TrackType
                            || id == TElementMKV::DefaultDuration;
         if (!known)
@@ -727,17 +772,12 @@ bool TAnalyseFichierMKV::ReadTrackEntry(uint64_t size)
         uint64_t value;
         if (!ReadUnsigned(childSize, value))
             return FailHere(QStringLiteral("unreadable value in a TrackEntry"));
-        if (id == TElementMKV::TrackNumber) {
+        if (id == TElementMKV::TrackNumber)
             CurrentTrack->TrackNumber = int32_t(uint32_t(value));
-            numberRead = true;
-        } else if (id == TElementMKV::TrackType) {
+        else if (id == TElementMKV::TrackType)
             CurrentTrack->TrackType = uint8_t(value);
-            typeRead = true;
-        } else {
-            CurrentTrack->DefaultDuration = int64_t(value);
-            defaultDurationRead = true;
-        }
-        done = numberRead && typeRead && defaultDurationRead;
+        else
+            CurrentTrack->DefaultDuration = int64_t(std::min<uint64_t>(value, uint64_t(std::numeric_limits<int64_t>::max())));
         return true;
     });
 }
@@ -763,21 +803,24 @@ bool TAnalyseFichierMKV::ReadBlockGroup(uint64_t size)
     });
 }
 
-float TAnalyseFichierMKV::ProgressPercent() const
+// Bytes walked over the file's size: unlike the recording's time, it never goes back.
+void TAnalyseFichierMKV::ReportProgress()
 {
-    if (std::isfinite(Duration) && Duration > 0)
-        return float(double(ClusterTimecode) * 100.0 / double(Duration));
-    // Live and interrupted recordings carry no Duration: the place in the file tells instead.
-    return Size() > 0 ? float(double(Position()) * 100.0 / double(Size())) : 0.0f;
+    // A hundred steps over a small file, one a megabyte over a large one.
+    const int64_t step = std::max<int64_t>(1, std::min(ProgressStep, Size() / 100));
+    if (!Control || !Control->Progress || Position() - FLastProgressAt < step)
+        return;
+    FLastProgressAt = Position();
+    Control->Progress(Size() > 0 ? std::min(1.0, double(Position()) / double(Size())) : 0.0);
 }
 
-TTrack *TAnalyseFichierMKV::FindTrack(uint64_t number) const
+int TAnalyseFichierMKV::FindTrack(uint64_t number) const
 {
-    for (const auto &track : Tracks) {
-        if (int64_t(track->TrackNumber) == int64_t(number))
-            return track.get();
+    for (size_t i = 0; i < Tracks.size(); ++i) {
+        if (int64_t(Tracks[i]->TrackNumber) == int64_t(number))
+            return int(i);
     }
-    return nullptr;
+    return -1;
 }
 
 int64_t TAnalyseFichierMKV::ToNanoseconds(int64_t timecode) const
@@ -790,12 +833,9 @@ bool TAnalyseFichierMKV::ReadClusterTimecode(uint64_t size)
     uint64_t value;
     if (!ReadUnsigned(size, value))
         return FailHere(QStringLiteral("unreadable cluster timecode"));
-    ClusterTimecode = int64_t(value);
-    if (ClusterTimecode > TimecodeLimit || ClusterTimecode < -TimecodeLimit)
-        ClusterTimecode = 0;
-    FClusterTimes.push_back(double(ToNanoseconds(ClusterTimecode)) / 1e6);
-    if (OnAnalyseProgress)
-        OnAnalyseProgress(ProgressPercent());
+    ClusterTimecode = int64_t(std::min<uint64_t>(value, uint64_t(std::numeric_limits<int64_t>::max())));
+    FClusterTimes.push_back(ToNanoseconds(ClusterTimecode));
+    ReportProgress();
     return true;
 }
 
@@ -826,17 +866,19 @@ bool TAnalyseFichierMKV::ReadBlock(int64_t end)
             return damaged();
     }
 
-    TTrack *track = FindTrack(number);
-    if (!track)
-        return FailHere(QStringLiteral("block of undeclared track %1").arg(number));
-    const int64_t timestamp = ClusterTimecode + int16_t(uint16_t((high << 8) | low));
-    if (timestamp > track->LastTimestamp)
-        track->LastTimestamp = timestamp;
+    // A block of a track the file does not declare is passed over, as muxers do.
+    const int track = FindTrack(number);
+    if (track < 0) {
+        ++UndeclaredBlocks;
+        return true;
+    }
+    const int64_t timestamp = saturatingAdd(ClusterTimecode, int16_t(uint16_t((high << 8) | low)));
     // Laced frames carry no timestamp of their own: they follow each other by the track's
     // default duration.
     const int64_t first = ToNanoseconds(timestamp);
+    const int64_t step = Tracks[size_t(track)]->DefaultDuration;
     for (int i = 0; i < frames; ++i)
-        track->Times.push_back(double(saturatingAdd(first, saturatingMul(i, track->DefaultDuration))) / 1e6);
+        AddFrame(uint32_t(track), saturatingAdd(first, saturatingMul(i, step)));
     return true;
 }
 
@@ -895,53 +937,23 @@ bool TAnalyseFichierMKV::ReadLaceSizes(uint8_t lacing, int frames, int64_t end, 
 
 void TAnalyseFichierMKV::FinishTracks()
 {
-    bool any = false;
-    for (const auto &track : Tracks) {
-        std::vector<double> &times = track->Times;
-        std::sort(times.begin(), times.end());
-        track->FrameDuration = track->DefaultDuration > 0 ? double(track->DefaultDuration) / 1e6 : medianStep(times);
-        if (times.empty())
-            continue;
-        const double end = times.back() + track->FrameDuration;
-        EndTime = any ? std::max(EndTime, end) : end;
-        any = true;
-    }
-    FindGaps();
-}
-
-// The holes of the first video track, or of the first audio track when there is no video: a
-// frame that starts more than the tolerance after the end of the frame before it.
-void TAnalyseFichierMKV::FindGaps()
-{
-    const TTrack *reference = nullptr;
-    for (const uint8_t type : {uint8_t(1), uint8_t(2)}) {
-        for (const auto &track : Tracks) {
-            if (!reference && track->TrackType == type && !track->Times.empty())
-                reference = track.get();
-        }
-    }
-    if (!reference)
+    if (!AnalyseRecording(*this, FTolerance, FClusterTimes, FResult, Control))
         return;
-    std::sort(FClusterTimes.begin(), FClusterTimes.end());
-    const std::vector<double> &times = reference->Times;
-    for (size_t i = 1; i < times.size(); ++i) {
-        const double previousEnd = times[i - 1] + reference->FrameDuration;
-        if (times[i] - previousEnd <= double(CurrentTolerance) + TimeEpsilon)
-            continue;
-        ++GapCount;
-        const size_t before = Gaps.size();
-        if (OnGapFound)
-            OnGapFound(times[i], previousEnd);
-        if (Gaps.size() > before) {
-            const auto after = std::upper_bound(FClusterTimes.begin(), FClusterTimes.end(), times[i - 1] + TimeEpsilon);
-            Gaps.back().ClusterStart = after == FClusterTimes.begin() ? 0.0 : *(after - 1);
-        }
-    }
+    Gaps = FResult.Gaps;
+    BackJumps = FResult.BackJumps;
+    GapCount = int32_t(Gaps.size());
+    EndTime = FResult.EndTime;
 }
 
 QString TAnalyseFichierMKV::TrackFileName(size_t index) const
 {
-    return TempFolder + FileBaseName(FileName) + QStringLiteral("_track") + QString::number(index) + QStringLiteral(".txt");
+    // The name is the file's own as far as it fits: a name near the file system's limit still
+    // leaves room for the suffix.
+    constexpr int LongestStem = 160;
+    QString stem = FileBaseName(FileName);
+    while (stem.toUtf8().size() > LongestStem)
+        stem.chop(1);
+    return TempFolder + stem + QStringLiteral("_track") + QString::number(index) + QStringLiteral(".txt");
 }
 
 bool TAnalyseFichierMKV::WriteTimestampFiles()
@@ -954,13 +966,20 @@ bool TAnalyseFichierMKV::WriteTimestampFiles()
         }
         if (TempFolder.isEmpty())
             return Fail(QStringLiteral("no temporary folder for the timestamp files"));
+        std::vector<int64_t> times = track.Times;
+        std::sort(times.begin(), times.end());
         TTimestampLines lines;
-        lines.Reserve(int(std::min<size_t>(track.Times.size(), std::numeric_limits<int>::max() / 16)));
-        for (const double time : track.Times)
-            lines.AppendMilliseconds(time);
+        lines.Reserve(int(std::min<size_t>(times.size(), std::numeric_limits<int>::max() / 16)));
+        for (const int64_t time : times)
+            lines.AppendMilliseconds(double(time) / 1e6);
         track.FileName = TrackFileName(i);
         if (!writeFileReplacing(track.FileName, lines))
             return Fail(QStringLiteral("cannot write the timestamp file %1").arg(track.FileName));
     }
     return true;
+}
+
+bool TAnalyseFichierMKV::WalkTransportStream()
+{
+    return Fail(QStringLiteral("not an EBML file"));
 }

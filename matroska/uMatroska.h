@@ -12,28 +12,14 @@
 #include <memory>
 #include <vector>
 
-// Reads the EBML structure of a Matroska file, collects every frame's timestamp and finds the
-// holes between the frames of its first video track. Nothing here raises or touches widgets:
-// every operation reports failure as false, and the host (window, command line, tests) reaches
-// the walk through the unit-wide values below.
+#include "matroska/Recording.h"
+#include "matroska/WeldPlan.h"
 
-// Unit-wide state. Plain values: one analysis or repair runs at a time, on one thread. The abort
-// flags are atomic so that a signal handler may set them.
-extern std::atomic<bool> AnalysisAborted;
-// Set by the host to stop a repair; Repair clears it when it starts.
-extern std::atomic<bool> RepairAborted;
-extern bool OpenFailed;
-extern int32_t CurrentTolerance;
-
-// Called before every element the walk reads; the host keeps its window live here and may set
-// AnalysisAborted. It is called very often: a window host throttles its own event processing.
-extern std::function<void()> OnPumpMessages;
-extern std::function<void(float percent)> OnAnalyseProgress;
-// Once per gap, in milliseconds: timecode is the first frame after the hole, reference the end
-// of the last frame before it. The host appends the gap with AddGap.
-extern std::function<void(double timecode, double reference)> OnGapFound;
-// Once per chunk of the muxer's output during a repair; false marks the repair as failed.
-extern std::function<bool(const QByteArray &chunk)> OnMkvmergeOutput;
+// Reads the EBML structure of a Matroska file (or hands a transport stream to its own walk),
+// collects every frame's timestamp, finds the holes between the frames of its first video track
+// and plans the weld. Nothing here raises or touches widgets: every operation reports failure as
+// false. All state belongs to the objects: any number of files are analysed at once, on any
+// threads, each stopped through its own TRunControl.
 
 enum class TElementMKV {
     EBML, EBMLVersion, EBMLReadVersion, EBMLMaxIDLength, EBMLMaxSizeLength, DocType,
@@ -41,10 +27,11 @@ enum class TElementMKV {
     SeekPosition, Info, Duration, TimecodeScale, Cluster, Timecode, SilentTracks, Position,
     PrevSize, SimpleBlock, BlockGroup, Block, BlockAdditions, BlockDuration, ReferencePriority,
     ReferenceBlock, CodecState, DiscardPadding, Slices, Tracks, TrackEntry, TrackNumber, TrackUID,
-    TrackType, DefaultDuration, Cues, Attachments, Chapters, Tags
+    TrackType, DefaultDuration, Cues, Attachments, Chapters, Tags, CodecID, EditionEntry,
+    ChapterAtom, ChapterTimeStart, ChapterTimeEnd
 };
 
-constexpr int ElementCount = 43;
+constexpr int ElementCount = 48;
 extern const char *const ElementIDs[ElementCount];
 
 // An element identifier as upper-case hexadecimal text, two digits per byte as read, marker bits
@@ -82,38 +69,6 @@ private:
     double FLast = 0;
 };
 
-struct TTrack
-{
-    int32_t TrackNumber = 0;
-    uint8_t TrackType = 0;
-    // Nanoseconds, as the file gives it; 0 when absent.
-    int64_t DefaultDuration = 0;
-    QString FileName;
-    // The highest block timestamp met, in the file's timecode units.
-    int64_t LastTimestamp = 0;
-    // Every frame's timestamp in milliseconds of the file's timeline, in presentation order
-    // (ascending) once the walk has ended; the repair derives its timestamp files from these.
-    std::vector<double> Times;
-    // One frame's duration in milliseconds: the track's default duration, else the usual
-    // distance between its frames.
-    double FrameDuration = 0;
-};
-
-struct TGap
-{
-    // Start and End as MillisecondsToText, rounded to the millisecond.
-    QString StartText;
-    QString EndText;
-    bool OverTolerance = false;
-    // The hole itself in milliseconds of the file's timeline: the end of the last frame before
-    // it and the first frame after it.
-    double Start = 0;
-    double End = 0;
-    // The timecode, in milliseconds, of the cluster that holds the last frame before the hole:
-    // where a repair that drops whole clusters starts dropping.
-    double ClusterStart = 0;
-};
-
 // "start-end", wrapped in the markup's maroon colour when the gap is over the tolerance.
 QString GapText(const TGap &gap);
 
@@ -127,16 +82,11 @@ QString TimestampOption(const QByteArray &versionText);
 // is dropped. Empty stretches are left out, since the muxer refuses them.
 QString RepairPartsText(const std::vector<TGap> &gaps);
 
-// How a repair closes the holes. The weld keeps every frame and moves the frames after each hole
-// back by its length, in every track alike; the cut has the muxer drop, before each hole, the
-// cluster that holds the last frame before it, and join the rest: the frames of that cluster
-// are lost, the frames after the hole keep their places relative to each other.
+// How a repair closes the holes. The weld keeps every frame and moves every frame back by the
+// time removed before it (see WeldPlan.h); the cut has the muxer drop, before each removed span,
+// the cluster that holds the last frame before it, and join the rest: the frames of that cluster
+// are lost, the frames after the span keep their places relative to each other.
 enum class TRepairMode { Weld, Cut };
-
-// The frame times (milliseconds, ascending) of a track once the holes are closed: a frame after
-// a hole moves back by the lengths of the holes before it, a frame inside one (a track that goes
-// on while the first video track stops) to the hole's start. The order never changes.
-std::vector<double> WeldedTimes(const std::vector<double> &times, const std::vector<TGap> &gaps);
 
 // One muxer run, as a user would type it and as it is started: the same words, unquoted, with
 // relative names resolved from the current folder, and never seen by a shell.
@@ -150,11 +100,30 @@ struct TRepairCommand
 // What the last good repair did, from the analysis of what it wrote.
 struct TRepairResult
 {
+    // The analysis found nothing to remove: no file was written, and NothingReason says why.
+    bool NothingToRemove = false;
+    QString NothingReason;
     // Empty time taken out of the recording, in milliseconds.
     double RemovedTime = 0;
     // Frames of every track, in the input and in the file written.
     int64_t FramesBefore = 0;
     int64_t FramesAfter = 0;
+    // Per track of the input: its TrackNumber, its type and the frames it has in the file written.
+    struct TTrackFrames
+    {
+        int32_t TrackNumber = 0;
+        uint8_t TrackType = 0;
+        int64_t Before = 0;
+        int64_t After = 0;
+    };
+    std::vector<TTrackFrames> Tracks;
+    // The largest distance between a frame's place in the file written and where the weld was to
+    // move it, in milliseconds.
+    double LargestShiftError = 0;
+    // Chapters moved with the content: starts before and after, in milliseconds.
+    std::vector<std::pair<double, double>> Chapters;
+    // The file written, its name, and whether it is WebM.
+    QString OutputFile;
     // The file written, as the check after the repair read it: where its recording ends and the
     // Info's duration (milliseconds, 0 when unknown), whether it is cut off, and its gaps.
     bool Checked = false;
@@ -183,7 +152,7 @@ struct TFileIdentity
 // positions, and moving past the end is not a failure (the next read is). The buffer is filled
 // by what the walk needs: a few kilobytes at a head when the walk has just jumped over frame
 // data, larger reads while it moves through small elements; nothing buffered is read twice.
-class TFichierMKV
+class TFichierMKV : public TRecording
 {
 public:
     // Opens only a regular file: a folder, a named pipe or a device is refused at once, with
@@ -194,6 +163,7 @@ public:
     TFichierMKV(const TFichierMKV &) = delete;
     TFichierMKV &operator=(const TFichierMKV &) = delete;
 
+    bool Opened() const { return FHandle >= 0; }
     int64_t Position() const { return FPosition; }
     void SetPosition(int64_t position) { FPosition = position; }
     int64_t Size() const { return FSize; }
@@ -220,27 +190,27 @@ public:
     // On a match the position is the child's first data byte and foundSize, when given, its size.
     bool FindChild(const char *id, uint64_t size, uint64_t *foundSize = nullptr);
 
-    QString FileName;
+    // Stops the walk and hears its progress; owned by the caller, may be null.
+    const TRunControl *Control = nullptr;
     // Why the file could not be opened; empty when it was.
     QString OpenError;
+    // The EBML header's DocType: "matroska", "webm".
+    QString DocType;
+    // The Info's duration in timecode units, as the file gives it.
     float Duration = 0;
     int64_t TimecodeScale = 0;
-    std::vector<std::unique_ptr<TTrack>> Tracks;
     std::vector<TGap> Gaps;
+    std::vector<TBackJump> BackJumps;
     int32_t GapCount = 0;
-    int32_t ClusterCount = 0;
     // How far the recording goes, in milliseconds: the end of its latest frame.
     double EndTime = 0;
-    // The file ends inside an element: a recording cut off while it was written.
-    bool Incomplete = false;
-    // Damaged bytes passed over to reach the next readable cluster, 0 when there were none.
-    int64_t SkippedBytes = 0;
 
 protected:
     // The open file's descriptor, -1 when it could not be opened.
     int FileHandle() const { return FHandle; }
     // Pumps the host, then tells whether the walk may go on.
-    bool MayContinue() const;
+    bool MayContinue() const { return !Control || !Control->Cancelled(); }
+    bool Cancelled() const { return Control && Control->Cancel.load(std::memory_order_relaxed); }
     // The end of an element whose data starts here, kept within the signed range.
     int64_t EndOf(uint64_t size) const;
     // The stream failed (not the end of the file): nothing read after it can be trusted.
@@ -277,13 +247,11 @@ public:
     bool KeepOwnFolder = false;
 
     bool Analyse(const QString &tempFolder, int32_t tolerance);
-    // Builds the record of a gap reported through OnGapFound and appends it to Gaps.
-    void AddGap(double timecode, double reference);
 
     // Writes OutputFile, the analysed file with its holes closed, with the muxer. The muxer
-    // writes under a temporary name beside OutputFile; the file gets its name only once it was
-    // analysed and found without a hole over the tolerance, and nothing of it stays otherwise.
-    // The timestamp files are made afresh from the analysis for every run and deleted after it.
+    // writes under a temporary name beside OutputFile; the file gets its name only once its own
+    // analysis holds every frame where the weld was to put it, and nothing of it stays otherwise.
+    // A name taken meanwhile gives way to the next free one (OutputFile tells which was used).
     // Call after a successful Analyse, as often as needed.
     bool Repair(const QString &OutputFile, const QString &MkvmergeFile, TRepairMode Mode = TRepairMode::Weld);
     // The muxer run that Repair starts, Option being one of TimestampOption's answers; the
@@ -291,15 +259,23 @@ public:
     TRepairCommand RepairCommand(const QString &OutputFile, const QString &MkvmergeFile,
                                  const QString &Option, TRepairMode Mode = TRepairMode::Weld) const;
 
+    int32_t Tolerance() const { return FTolerance; }
+    const TAnalysisResult &Result() const { return FResult; }
+    const std::vector<int64_t> &ClusterTimes() const { return FClusterTimes; }
+    // Whether the repair writes WebM: the input's DocType says so.
+    bool IsWebM() const { return DocType == QLatin1String("webm"); }
+
     QString TempFolder;
     TTrack *CurrentTrack = nullptr;
     int64_t ClusterTimecode = 0;
     // Why the last Analyse failed, with the byte position where it did; empty after a success.
     QString FailureReason;
-    // Why the last Repair failed, in English and in the window's French; empty after a success.
+    // Why the last Repair failed, in English and in the window's language; empty after a success.
     QString RepairFailureReason;
     QString RepairFailureMessage;
     TRepairResult LastRepair;
+    // Called with each chunk of the muxer's output during a repair; false marks it as failed.
+    std::function<bool(const QByteArray &chunk)> OnMkvmergeOutput;
 
 private:
     // How a level's reading stopped short of its end, besides a plain failure: at bytes that
@@ -315,6 +291,8 @@ private:
     bool ResyncAtNextCluster(int64_t limit);
     bool ClusterStartsAt(int64_t position);
     bool Walk();
+    bool WalkTransportStream();
+    bool ReadEBMLHeader(uint64_t size);
     bool ReadSegment(uint64_t size, bool unknownSize);
     bool ReadInfo(uint64_t size);
     bool ReadTracks(uint64_t size);
@@ -322,29 +300,40 @@ private:
     bool ReadCluster(uint64_t size, bool unknownSize);
     bool ReadBlockGroup(uint64_t size);
     bool ReadClusterTimecode(uint64_t size);
+    bool ReadChapters(uint64_t size, int level);
     // Reads the head and the lace sizes of a SimpleBlock or Block ending at end; the caller
     // moves to the block's end.
     bool ReadBlock(int64_t end);
     bool ReadLaceSizes(uint8_t lacing, int frames, int64_t end, bool &valid);
-    float ProgressPercent() const;
-    TTrack *FindTrack(uint64_t number) const;
+    void ReportProgress();
+    int FindTrack(uint64_t number) const;
     int64_t ToNanoseconds(int64_t timecode) const;
     void FinishTracks();
-    void FindGaps();
-    // Where the timestamp file of the track at this index goes: "<base>_track<index>.txt" in the
-    // analysis's temporary folder.
+    // Where the timestamp file of the track at this index goes, in the analysis's temporary
+    // folder; short enough for any file name the file system takes.
     QString TrackFileName(size_t index) const;
     bool WriteTimestampFiles();
 
     bool RunRepair(const QString &OutputFile, const QString &MkvmergeFile, TRepairMode Mode);
+    bool RepairFromCopy(const QString &OutputFile, const QString &MkvmergeFile, TRepairMode Mode);
     bool RepairFailed(const QString &reason, const QString &message);
     bool WriteRepairTimestampFiles(TRepairMode Mode);
+    bool WriteChapterFile(const QString &MkvmergeFile);
     bool Verify(const QString &written, TRepairMode Mode);
+    bool VerifyWeld(const TAnalyseFichierMKV &check);
 
     TFileIdentity FIdentity;
     QString FOwnFolder;
+    QString FChapterFile;
     TStop FStop = TStop::None;
     int64_t FStopAt = 0;
-    // Every cluster's timecode in milliseconds, in file order.
-    std::vector<double> FClusterTimes;
+    int32_t FTolerance = 0;
+    int64_t FLastProgressAt = 0;
+    // Every cluster's timecode in nanoseconds, in file order.
+    std::vector<int64_t> FClusterTimes;
+    // The chapter atom being read: its start and end.
+    TChapter FChapter;
+    TAnalysisResult FResult;
+    // A copy that mkvmerge made of a damaged file or of a transport stream, analysed for the repair.
+    std::unique_ptr<TAnalyseFichierMKV> FCopy;
 };

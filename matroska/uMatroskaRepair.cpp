@@ -1,28 +1,30 @@
 #include "matroska/uMatroska.h"
 
+#include "matroska/MuxerProcess.h"
 #include "platform/PlatformPaths.h"
 #include "workflow/CvSnippets.h"
-#include "workflow/uDos.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <new>
 
-#ifdef Q_OS_UNIX
-#include <cstdlib>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
-
-std::atomic<bool> RepairAborted{false};
-std::function<bool(const QByteArray &chunk)> OnMkvmergeOutput;
 
 namespace {
 
@@ -30,13 +32,20 @@ namespace {
 const QByteArray ErrorPrefix("Error: ");
 // Past this, a line without an end is garbage: judged as it is and dropped.
 constexpr int LongestLine = 64 * 1024;
+constexpr int64_t Millisecond = 1000000;
+// How far a frame of the file written may lie from where the weld was to put it: the muxer
+// rounds every time to its timestamp scale.
+constexpr int64_t ShiftAllowance = Millisecond;
+// A hidden partial output's name keeps this much of the final name, so that it fits where the
+// final name fits.
+constexpr int LongestHiddenStem = 200;
 
 // A bound of a part to keep, in whole milliseconds rounded down: nothing lies between it and
 // the time itself, since a part ends at a cluster's first frame and starts at the first frame
 // after a hole.
 QString partBound(double milliseconds)
 {
-    return MillisecondsToText(int32_t(std::floor(std::max(0.0, milliseconds) + 1e-6)));
+    return MillisecondsText(std::floor(std::max(0.0, milliseconds) + 1e-6));
 }
 
 int majorVersion(const QByteArray &versionText)
@@ -47,16 +56,6 @@ int majorVersion(const QByteArray &versionText)
     bool ok = false;
     const int major = versionText.left(dot).toInt(&ok);
     return ok ? major : 0;
-}
-
-// Translated messages would hide the prefix that tells an error line.
-QMap<QString, QString> englishMessages()
-{
-    return {
-        {QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")},
-        {QStringLiteral("LANG"), QStringLiteral("C.UTF-8")},
-        {QStringLiteral("LANGUAGE"), QString()},
-    };
 }
 
 QString quoted(const QString &text)
@@ -76,6 +75,15 @@ QString fromCurrentFolder(const QString &path)
 QString programFromCurrentFolder(const QString &program)
 {
     return QDir::fromNativeSeparators(program).contains(QLatin1Char('/')) ? fromCurrentFolder(program) : program;
+}
+
+// A program of the muxer's own installation, found beside it.
+QString siblingProgram(const QString &muxer, const QString &name)
+{
+    const QString program = programFromCurrentFolder(muxer);
+    if (!program.contains(QLatin1Char('/')))
+        return name;
+    return QFileInfo(program).absolutePath() + QLatin1Char('/') + name;
 }
 
 // The muxer's output cut into lines across chunks. A line ends at a line feed, a carriage return
@@ -111,23 +119,10 @@ private:
     QByteArray FLastError;
 };
 
-// The v2 form mkvextract writes: whole milliseconds without decimals, others with what they need.
-QByteArray timestampText(double value)
+// Never through a link or over a file somebody planted: the name is removed, then created.
+bool writeNewFile(const QString &fileName, const QByteArray &content)
 {
-    const double rounded = std::round(value * 1e6) / 1e6;
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, rounded, std::chars_format::fixed);
-    return QByteArray(text, int(result.ptr - text));
-}
-
-bool writeTimestampFile(const QString &fileName, const std::vector<double> &times)
-{
-    QByteArray text("# timestamp format v2\n");
-    for (const double time : times)
-        text += timestampText(time) + '\n';
-    // Never through a link or over a file somebody planted: the name is removed, then created.
     QFile::remove(fileName);
-#ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
@@ -136,12 +131,38 @@ bool writeTimestampFile(const QString &fileName, const std::vector<double> &time
         ::close(fd);
         return false;
     }
-#else
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-#endif
-    return file.write(text) == text.size() && file.flush();
+    return file.write(content) == content.size() && file.flush();
+}
+
+bool writeTimestampFile(const QString &fileName, const std::vector<int64_t> &times)
+{
+    // The header every mkvmerge release reads, the same as the analysis writes.
+    QByteArray text("# timecode format v2\n");
+    text.reserve(qsizetype(times.size()) * 14 + 32);
+    char number[32];
+    for (const int64_t time : times) {
+        // Whole nanoseconds as milliseconds with six decimals, trailing zeros dropped.
+        const bool negative = time < 0;
+        const uint64_t magnitude = negative ? 0 - uint64_t(time) : uint64_t(time);
+        if (negative)
+            text += '-';
+        text.append(number, std::to_chars(number, number + sizeof number, magnitude / 1000000).ptr - number);
+        uint64_t fraction = magnitude % 1000000;
+        if (fraction != 0) {
+            int digits = 6;
+            while (fraction % 10 == 0) {
+                fraction /= 10;
+                --digits;
+            }
+            char decimals[8];
+            const int written = int(std::to_chars(decimals, decimals + sizeof decimals, fraction).ptr - decimals);
+            text += '.';
+            text += QByteArray(digits - written, '0');
+            text.append(decimals, written);
+        }
+        text += '\n';
+    }
+    return writeNewFile(fileName, text);
 }
 
 TFileIdentity identityOf(const struct stat &st)
@@ -163,28 +184,80 @@ TFileIdentity identityOfName(const QString &fileName)
     return identityOf(st);
 }
 
+// The first characters of a name that fit in this many bytes of UTF-8.
+QString fitting(const QString &name, int bytes)
+{
+    QString fitted = name;
+    while (fitted.toUtf8().size() > bytes)
+        fitted.chop(1);
+    return fitted;
+}
+
 // A new empty file beside the final output, under a name nobody else holds, with the mode a new
 // file of the user gets. Empty when the folder cannot be written.
 QString newPartialFile(const QString &output)
 {
     const QFileInfo final(output);
-    QByteArray pattern = QFile::encodeName(final.absolutePath() + QStringLiteral("/.") + final.fileName()) + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        return QString();
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    return QFile::decodeName(pattern);
+    const QString stem = final.absolutePath() + QStringLiteral("/.") + fitting(final.fileName(), LongestHiddenStem);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = stem + QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
 }
 
-int64_t frameCount(const TFichierMKV &file)
+// mkvmerge's id of each track, by TrackNumber (a transport stream's PID), as `mkvmerge -J` gives
+// them. Empty when the muxer does not answer.
+std::map<int64_t, int> muxerIds(const QString &muxer, const QString &file, const TRunControl *control)
 {
-    int64_t count = 0;
-    for (const auto &track : file.Tracks)
-        count += int64_t(track->Times.size());
-    return count;
+    std::map<int64_t, int> ids;
+    const QByteArray answer = MuxerAnswer(programFromCurrentFolder(muxer),
+                                          {QStringLiteral("-J"), fromCurrentFolder(file)}, control);
+    const QJsonArray tracks = QJsonDocument::fromJson(answer).object().value(QStringLiteral("tracks")).toArray();
+    for (const QJsonValue &track : tracks) {
+        const QJsonObject object = track.toObject();
+        const QJsonValue number = object.value(QStringLiteral("properties")).toObject().value(QStringLiteral("number"));
+        if (number.isDouble() && object.value(QStringLiteral("id")).isDouble())
+            ids.emplace(int64_t(number.toDouble()), object.value(QStringLiteral("id")).toInt());
+    }
+    return ids;
+}
+
+// "HH:MM:SS.nnnnnnnnn", as chapter files give times.
+QString chapterTime(int64_t nanoseconds)
+{
+    nanoseconds = std::max<int64_t>(0, nanoseconds);
+    const int64_t seconds = nanoseconds / 1000000000;
+    return QString::asprintf("%02lld:%02lld:%02lld.%09lld", static_cast<long long>(seconds / 3600),
+                             static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60),
+                             static_cast<long long>(nanoseconds % 1000000000));
+}
+
+bool parseChapterTime(const QString &text, int64_t &nanoseconds)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*(\\d+):(\\d{1,2}):(\\d{1,2})(?:\\.(\\d{1,9}))?\\s*$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return false;
+    const QString fraction = match.captured(4).leftJustified(9, QLatin1Char('0'));
+    nanoseconds = ((match.captured(1).toLongLong() * 60 + match.captured(2).toLongLong()) * 60
+                   + match.captured(3).toLongLong()) * 1000000000 + fraction.toLongLong();
+    return true;
+}
+
+std::vector<int64_t> sortedStarts(const std::vector<TChapter> &chapters)
+{
+    std::vector<int64_t> starts;
+    for (const TChapter &chapter : chapters)
+        starts.push_back(chapter.Start);
+    std::sort(starts.begin(), starts.end());
+    return starts;
 }
 
 }
@@ -228,21 +301,6 @@ QString RepairPartsText(const std::vector<TGap> &gaps)
     return text;
 }
 
-std::vector<double> WeldedTimes(const std::vector<double> &times, const std::vector<TGap> &gaps)
-{
-    std::vector<double> welded;
-    welded.reserve(times.size());
-    for (const double time : times) {
-        double shift = 0;
-        for (const TGap &gap : gaps) {
-            if (gap.End > gap.Start)
-                shift += std::clamp(time - gap.Start, 0.0, gap.End - gap.Start);
-        }
-        welded.push_back(time - shift);
-    }
-    return welded;
-}
-
 TAnalyseFichierMKV::TAnalyseFichierMKV(const QString &fileName)
     : TFichierMKV(fileName)
 {
@@ -253,6 +311,7 @@ TAnalyseFichierMKV::TAnalyseFichierMKV(const QString &fileName)
 
 TAnalyseFichierMKV::~TAnalyseFichierMKV()
 {
+    FCopy.reset();
     if (!FOwnFolder.isEmpty() && !KeepOwnFolder)
         QDir(FOwnFolder).removeRecursively();
 }
@@ -284,37 +343,63 @@ TRepairCommand TAnalyseFichierMKV::RepairCommand(const QString &OutputFile, cons
 {
     TRepairCommand command;
     command.Program = programFromCurrentFolder(MkvmergeFile);
-    command.Text = quoted(MkvmergeFile) + QLatin1Char(' ');
-    for (size_t i = 0; i < Tracks.size(); ++i) {
-        const QString &file = Tracks[i]->FileName;
-        if (file.isEmpty() || !QFileInfo::exists(file))
-            continue;
-        const QString number = QString::number(i) + QLatin1Char(':');
-        command.Text += Option + number + quoted(file) + QLatin1Char(' ');
-        command.Arguments << Option.trimmed() << number + fromCurrentFolder(file);
-    }
-    command.Text += QStringLiteral(" --output ") + quoted(OutputFile) + QLatin1Char(' ');
-    command.Arguments << QStringLiteral("--output") << fromCurrentFolder(OutputFile);
+    command.Text = quoted(MkvmergeFile);
+    const auto add = [&command](const QString &word, const QString &argument, const QString &shown) {
+        command.Text += QLatin1Char(' ') + word + shown;
+        command.Arguments << argument;
+    };
+    const auto option = [&](const QString &name, const QString &value, const QString &shownValue) {
+        add(name, name, QString());
+        command.Text += QLatin1Char(' ') + shownValue;
+        command.Arguments << value;
+    };
+    if (IsWebM())
+        add(QStringLiteral("--webm"), QStringLiteral("--webm"), QString());
+    option(QStringLiteral("--output"), fromCurrentFolder(OutputFile), quoted(OutputFile));
+    if (TimecodeScale > 0 && TimecodeScale < 1000000)
+        option(QStringLiteral("--timestamp-scale"), QString::number(TimecodeScale), QString::number(TimecodeScale));
     if (Mode == TRepairMode::Cut) {
-        const QString parts = QStringLiteral("parts:") + RepairPartsText(Gaps);
-        command.Text += QStringLiteral("--split ") + parts + QLatin1Char(' ');
-        command.Arguments << QStringLiteral("--split") << parts;
+        std::vector<TGap> parts;
+        for (const TWeldSpan &span : FResult.Plan.Spans) {
+            TGap part;
+            part.Start = double(span.Start) / 1e6;
+            part.End = double(span.End) / 1e6;
+            const auto after = std::upper_bound(FClusterTimes.begin(), FClusterTimes.end(), span.LastFrame);
+            part.ClusterStart = after == FClusterTimes.begin() ? 0.0 : double(*(after - 1)) / 1e6;
+            parts.push_back(part);
+        }
+        const QString text = QStringLiteral("parts:") + RepairPartsText(parts);
+        option(QStringLiteral("--split"), text, text);
     }
-    command.Text += quoted(FileName);
-    command.Arguments << fromCurrentFolder(FileName);
+    if (!FChapterFile.isEmpty())
+        option(QStringLiteral("--chapters"), fromCurrentFolder(FChapterFile), quoted(FChapterFile));
+    for (size_t i = 0; i < Tracks.size(); ++i) {
+        const TTrack &track = *Tracks[i];
+        const QString id = QString::number(track.MuxerId >= 0 ? track.MuxerId : int(i)) + QLatin1Char(':');
+        if (!track.FileName.isEmpty() && QFileInfo::exists(track.FileName))
+            option(Option.trimmed(), id + fromCurrentFolder(track.FileName), id + quoted(track.FileName));
+        // The muxer would derive the frame rate from the timestamp file, rounded: the track's own
+        // is kept to the nanosecond.
+        if (track.DefaultDuration > 0 && !track.FileName.isEmpty()) {
+            const QString duration = id + QString::number(track.DefaultDuration) + QStringLiteral("ns");
+            option(QStringLiteral("--default-duration"), duration, duration);
+        }
+    }
+    if (!FChapterFile.isEmpty())
+        add(QStringLiteral("--no-chapters"), QStringLiteral("--no-chapters"), QString());
+    add(QString(), fromCurrentFolder(FileName), quoted(FileName));
     return command;
 }
 
 bool TAnalyseFichierMKV::Repair(const QString &OutputFile, const QString &MkvmergeFile, TRepairMode Mode)
 {
-    RepairAborted = false;
     RepairFailureReason.clear();
     RepairFailureMessage.clear();
     LastRepair = TRepairResult();
     try {
         return RunRepair(OutputFile, MkvmergeFile, Mode);
     } catch (const std::bad_alloc &) {
-        return RepairFailed(QStringLiteral("out of memory"), QStringLiteral("La mémoire a manqué."));
+        return RepairFailed(QStringLiteral("out of memory"), QCoreApplication::translate("TAnalyseFichierMKV", "La mémoire a manqué."));
     }
 }
 
@@ -327,40 +412,59 @@ bool TAnalyseFichierMKV::RepairFailed(const QString &reason, const QString &mess
 
 bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &MkvmergeFile, TRepairMode Mode)
 {
-    if (Gaps.empty())
-        return RepairFailed(QStringLiteral("nothing to repair: the analysis found no gap"),
-                            QStringLiteral("Il n'y a rien à réparer : l'analyse n'a trouvé aucun gap."));
-    if (frameCount(*this) == 0)
+    if (FrameCount() == 0)
         return RepairFailed(QStringLiteral("the analysis holds no frame timestamps; analyse the file again"),
-                            QStringLiteral("L'analyse ne contient pas les codes temporels des images : "
-                                           "analysez de nouveau le fichier."));
+                            QCoreApplication::translate("TAnalyseFichierMKV", "L'analyse ne contient pas les codes temporels des images : analysez de nouveau le fichier."));
+    const TWeldPlan &plan = FResult.Plan;
+    if (plan.Empty() || (Mode == TRepairMode::Cut && plan.Spans.empty())) {
+        LastRepair.NothingToRemove = true;
+        LastRepair.NothingReason = Gaps.empty()
+            ? QStringLiteral("the analysis found no gap over the tolerance")
+            : QStringLiteral("every gap is kept: another track goes on during it");
+        return true;
+    }
+    if (Mode == TRepairMode::Cut && plan.HasBackJumps())
+        return RepairFailed(QStringLiteral("the cut cannot follow time that goes back; the weld can"),
+                            QCoreApplication::translate("TAnalyseFichierMKV", "La coupe ne peut pas suivre un temps qui recule : décochez l'option Couper pour recoller."));
     if (FIdentity.Size < 0 || identityOfName(FileName) != FIdentity)
         return RepairFailed(QStringLiteral("%1 changed since it was analysed; analyse it again").arg(FileName),
-                            QStringLiteral("Le fichier %1 a changé depuis son analyse : analysez-le de nouveau.")
-                                .arg(FileName));
+                            QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier %1 a changé depuis son analyse : analysez-le de nouveau.").arg(FileName));
     if (!QFileInfo::exists(TempFolder) && !QFileInfo(TempFolder).isSymLink())
         platform::makePrivateFolder(TempFolder);
     if (TempFolder.isEmpty() || !platform::isPrivateFolder(TempFolder))
         return RepairFailed(QStringLiteral("the temporary folder %1 is not a private folder of this user").arg(TempFolder),
-                            QStringLiteral("Le dossier temporaire %1 n'est pas un dossier privé de l'utilisateur.")
-                                .arg(TempFolder));
+                            QCoreApplication::translate("TAnalyseFichierMKV", "Le dossier temporaire %1 n'est pas un dossier privé de l'utilisateur.").arg(TempFolder));
+    // What the muxer reads of a damaged file or of a transport stream is its own reading, not
+    // ours: it writes a copy first, and the weld is planned on the copy's own frames.
+    if (Container == TContainer::TransportStream || SkippedBytes > 0 || UndeclaredBlocks > 0)
+        return RepairFromCopy(OutputFile, MkvmergeFile, Mode);
+
+    const std::map<int64_t, int> ids = muxerIds(MkvmergeFile, FileName, Control);
+    for (auto &track : Tracks) {
+        const auto id = ids.find(track->TrackNumber);
+        track->MuxerId = id == ids.end() ? -1 : id->second;
+    }
 
     // Our own scratch files: deleted whatever happens, never left for the user to sort out.
-    const auto removeTimestampFiles = qScopeGuard([this] {
+    const auto removeScratch = qScopeGuard([this] {
         for (const auto &track : Tracks) {
             if (!track->FileName.isEmpty())
                 QFile::remove(track->FileName);
         }
+        if (!FChapterFile.isEmpty())
+            QFile::remove(FChapterFile);
+        FChapterFile.clear();
     });
     if (!WriteRepairTimestampFiles(Mode))
+        return false;
+    if (Mode == TRepairMode::Weld && !WriteChapterFile(MkvmergeFile))
         return false;
 
     const QString outputFolder = QFileInfo(OutputFile).absolutePath();
     const QString partial = newPartialFile(OutputFile);
     if (partial.isEmpty())
         return RepairFailed(QStringLiteral("the output folder %1 cannot be written").arg(outputFolder),
-                            QStringLiteral("Le dossier de destination %1 n'est pas accessible en écriture.")
-                                .arg(outputFolder));
+                            QCoreApplication::translate("TAnalyseFichierMKV", "Le dossier de destination %1 n'est pas accessible en écriture.").arg(outputFolder));
     bool kept = false;
     const auto removePartial = qScopeGuard([&partial, &kept] {
         if (!kept)
@@ -369,42 +473,81 @@ bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &Mkv
 
     const QString option = TimestampOption(GetFileVersionText(QFile::encodeName(MkvmergeFile)));
     const TRepairCommand repair = RepairCommand(partial, MkvmergeFile, option, Mode);
-    TConsoleCommand command;
-    command.program = repair.Program;
-    command.arguments = repair.Arguments;
-    command.workingFolder = TempFolder;
-    command.environment = englishMessages();
     TMuxerLines lines;
-    const auto onOutput = [&lines](const QByteArray &chunk) {
+    bool hostAccepted = true;
+    const TMuxerRun run = RunMuxer(repair.Program, repair.Arguments, TempFolder, [&](const QByteArray &chunk) {
         lines.Feed(chunk);
-        return !OnMkvmergeOutput || OnMkvmergeOutput(chunk);
-    };
-    TConsoleRunStatus status;
-    const bool hostAccepted = RunConsoleProgram(command, onOutput, &status);
+        if (OnMkvmergeOutput && !OnMkvmergeOutput(chunk))
+            hostAccepted = false;
+    }, Control);
     lines.Finish();
-    if (RepairAborted)
-        return RepairFailed(QStringLiteral("interrupted"), QStringLiteral("La réparation a été interrompue."));
-    if (!status.started)
+    if (run.Cancelled || Cancelled())
+        return RepairFailed(QStringLiteral("interrupted"), QCoreApplication::translate("TAnalyseFichierMKV", "La réparation a été interrompue."));
+    if (!run.Started)
         return RepairFailed(QStringLiteral("mkvmerge could not be started (%1)").arg(MkvmergeFile),
-                            QStringLiteral("mkvmerge n'a pas pu être lancé (%1).").arg(MkvmergeFile));
+                            QCoreApplication::translate("TAnalyseFichierMKV", "mkvmerge n'a pas pu être lancé (%1).").arg(MkvmergeFile));
     // Status 1 only means warnings.
-    const QString statusText = status.crashed ? QStringLiteral("ended abnormally")
-                                              : QStringLiteral("ended with status %1").arg(status.exitCode);
-    const QString statusTexte = status.crashed ? QStringLiteral("s'est arrêté anormalement")
-                                               : QStringLiteral("s'est terminé avec le statut %1").arg(status.exitCode);
-    if (lines.Failed() || !hostAccepted || status.crashed || status.exitCode >= 2) {
+    if (lines.Failed() || !hostAccepted || run.Crashed || run.ExitCode >= 2) {
         const QString last = lines.LastError();
-        return RepairFailed(QStringLiteral("mkvmerge %1%2").arg(statusText, last.isEmpty() ? QString() : QStringLiteral(": ") + last),
-                            QStringLiteral("mkvmerge %1%2").arg(statusTexte, last.isEmpty() ? QString() : QStringLiteral(" : ") + last));
+        const QString status = run.Crashed ? QStringLiteral("ended abnormally")
+                                           : QStringLiteral("ended with status %1").arg(run.ExitCode);
+        const QString statut = run.Crashed ? QCoreApplication::translate("TAnalyseFichierMKV", "s'est arrêté anormalement")
+                                           : QCoreApplication::translate("TAnalyseFichierMKV", "s'est terminé avec le statut %1").arg(run.ExitCode);
+        return RepairFailed(QStringLiteral("mkvmerge %1%2").arg(status, last.isEmpty() ? QString() : QStringLiteral(": ") + last),
+                            QStringLiteral("mkvmerge %1%2").arg(statut, last.isEmpty() ? QString() : QStringLiteral(" : ") + last));
     }
+    if (identityOfName(FileName) != FIdentity)
+        return RepairFailed(QStringLiteral("%1 changed while mkvmerge read it; nothing was written").arg(FileName),
+                            QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier %1 a changé pendant sa lecture par mkvmerge : rien n'a été écrit.").arg(FileName));
     if (!Verify(partial, Mode))
         return false;
-    if (!platform::renameWithoutReplacing(partial, OutputFile))
-        return RepairFailed(QStringLiteral("cannot give the repaired file its name %1 (taken meanwhile?)").arg(OutputFile),
-                            QStringLiteral("Le fichier réparé n'a pas pu être renommé en %1 (ce nom est-il déjà pris ?).")
-                                .arg(OutputFile));
+    // A name taken while the muxer ran gives way to the next free one.
+    QString target = OutputFile;
+    for (int attempt = 0; !platform::renameWithoutReplacing(partial, target); ++attempt) {
+        if (attempt == 20 || !QFileInfo::exists(partial))
+            return RepairFailed(QStringLiteral("cannot give the repaired file its name %1").arg(target),
+                                QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier réparé n'a pas pu être renommé en %1.").arg(target));
+        target = UniqueFileName(OutputFile);
+    }
+    LastRepair.OutputFile = target;
     kept = true;
     return true;
+}
+
+bool TAnalyseFichierMKV::RepairFromCopy(const QString &OutputFile, const QString &MkvmergeFile, TRepairMode Mode)
+{
+    const QString copyFile = TempFolder + QStringLiteral("copy-of-input.") + (IsWebM() ? QStringLiteral("webm") : QStringLiteral("mkv"));
+    QFile::remove(copyFile);
+    const auto removeCopy = qScopeGuard([&copyFile] { QFile::remove(copyFile); });
+    QStringList arguments;
+    if (IsWebM())
+        arguments << QStringLiteral("--webm");
+    arguments << QStringLiteral("--output") << copyFile << fromCurrentFolder(FileName);
+    TMuxerLines lines;
+    const TMuxerRun run = RunMuxer(programFromCurrentFolder(MkvmergeFile), arguments, TempFolder,
+                                   [&lines](const QByteArray &chunk) { lines.Feed(chunk); }, Control);
+    lines.Finish();
+    if (run.Cancelled || Cancelled())
+        return RepairFailed(QStringLiteral("interrupted"), QCoreApplication::translate("TAnalyseFichierMKV", "La réparation a été interrompue."));
+    if (!run.Started || run.Crashed || run.ExitCode >= 2 || lines.Failed())
+        return RepairFailed(QStringLiteral("mkvmerge could not read %1 to rewrite it: %2").arg(FileName, lines.LastError()),
+                            QCoreApplication::translate("TAnalyseFichierMKV", "mkvmerge n'a pas pu relire %1 pour le réécrire : %2").arg(FileName, lines.LastError()));
+    FCopy = std::make_unique<TAnalyseFichierMKV>(copyFile);
+    FCopy->Control = Control;
+    FCopy->OnMkvmergeOutput = OnMkvmergeOutput;
+    FCopy->FileName = copyFile;
+    if (!FCopy->Opened() || !FCopy->Analyse(TempFolder, FTolerance))
+        return RepairFailed(QStringLiteral("the copy mkvmerge made of %1 cannot be analysed (%2)").arg(FileName, FCopy->FailureReason),
+                            QCoreApplication::translate("TAnalyseFichierMKV", "La copie de %1 faite par mkvmerge ne peut pas être analysée (%2).").arg(FileName, FCopy->FailureReason));
+    for (const auto &track : FCopy->Tracks) {
+        if (!track->FileName.isEmpty())
+            QFile::remove(track->FileName);
+    }
+    const bool repaired = FCopy->Repair(OutputFile, MkvmergeFile, Mode);
+    LastRepair = FCopy->LastRepair;
+    RepairFailureReason = FCopy->RepairFailureReason;
+    RepairFailureMessage = FCopy->RepairFailureMessage;
+    return repaired;
 }
 
 bool TAnalyseFichierMKV::WriteRepairTimestampFiles(TRepairMode Mode)
@@ -416,14 +559,66 @@ bool TAnalyseFichierMKV::WriteRepairTimestampFiles(TRepairMode Mode)
             continue;
         }
         track.FileName = TrackFileName(i);
-        // The cut keeps the times as they are (the walk left them sorted): the muxer decides
-        // where the parts start and end from them, and joins the parts itself.
-        const bool written = Mode == TRepairMode::Weld ? writeTimestampFile(track.FileName, WeldedTimes(track.Times, Gaps))
-                                                       : writeTimestampFile(track.FileName, track.Times);
-        if (!written)
+        std::vector<int64_t> times;
+        if (Mode == TRepairMode::Weld) {
+            times = WeldedTrackTimes(*this, FResult, i);
+        } else {
+            // The cut keeps the times as they are: the muxer decides where the parts start and
+            // end from them, and joins the parts itself.
+            times = track.Times;
+            std::sort(times.begin(), times.end());
+        }
+        if (!writeTimestampFile(track.FileName, times))
             return RepairFailed(QStringLiteral("cannot write the timestamp file %1").arg(track.FileName),
-                                QStringLiteral("Le fichier de codes temporels %1 n'a pas pu être écrit.")
-                                    .arg(track.FileName));
+                                QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier de codes temporels %1 n'a pas pu être écrit.").arg(track.FileName));
+    }
+    return true;
+}
+
+// The file's own chapters, as mkvextract gives them, with every start and end moved as the
+// content they mark.
+bool TAnalyseFichierMKV::WriteChapterFile(const QString &MkvmergeFile)
+{
+    FChapterFile.clear();
+    if (Chapters.empty())
+        return true;
+    const auto failed = [this](const QString &why) {
+        return RepairFailed(QStringLiteral("the chapters cannot be moved: %1").arg(why),
+                            QCoreApplication::translate("TAnalyseFichierMKV", "Les chapitres ne peuvent pas être déplacés : %1").arg(why));
+    };
+    const QString extract = siblingProgram(MkvmergeFile, QStringLiteral("mkvextract"));
+    QByteArray xml = MuxerAnswer(extract, {fromCurrentFolder(FileName), QStringLiteral("chapters"), QStringLiteral("-")}, Control);
+    if (xml.isEmpty()) {
+        const QString file = TempFolder + QStringLiteral("chapters-in.xml");
+        QFile::remove(file);
+        MuxerAnswer(extract, {fromCurrentFolder(FileName), QStringLiteral("chapters"), file}, Control);
+        QFile in(file);
+        if (in.open(QIODevice::ReadOnly))
+            xml = in.readAll();
+        QFile::remove(file);
+    }
+    const int start = xml.indexOf("<?xml");
+    if (start < 0)
+        return failed(QStringLiteral("mkvextract gave no chapters"));
+    QString text = QString::fromUtf8(xml.mid(start));
+    static const QRegularExpression timeElement(QStringLiteral("<(ChapterTimeStart|ChapterTimeEnd)>([^<]*)</\\1>"));
+    QString moved;
+    int from = 0;
+    for (auto match = timeElement.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        int64_t time = 0;
+        if (!parseChapterTime(found.captured(2), time))
+            return failed(QStringLiteral("unreadable time %1").arg(found.captured(2)));
+        const int64_t welded = FResult.Plan.Map(FResult.Plan.RunOf(time), time);
+        moved += text.mid(from, found.capturedStart() - from);
+        moved += QStringLiteral("<%1>%2</%1>").arg(found.captured(1), chapterTime(welded));
+        from = found.capturedEnd();
+    }
+    moved += text.mid(from);
+    FChapterFile = TempFolder + QStringLiteral("chapters.xml");
+    if (!writeNewFile(FChapterFile, moved.toUtf8())) {
+        FChapterFile.clear();
+        return failed(QStringLiteral("cannot write the chapter file"));
     }
     return true;
 }
@@ -432,51 +627,126 @@ bool TAnalyseFichierMKV::Verify(const QString &written, TRepairMode Mode)
 {
     const auto rejected = [this](const QString &why, const QString &pourquoi) {
         return RepairFailed(QStringLiteral("the file mkvmerge wrote %1").arg(why),
-                            QStringLiteral("Le fichier écrit par mkvmerge %1").arg(pourquoi));
+                            QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier écrit par mkvmerge %1").arg(pourquoi));
     };
-    const bool openFailed = OpenFailed;
-    const int32_t tolerance = CurrentTolerance;
-    const auto gapFound = OnGapFound;
     TAnalyseFichierMKV check(written);
-    OnGapFound = [&check](double timecode, double reference) { check.AddGap(timecode, reference); };
-    const bool opened = !OpenFailed;
-    const bool analysed = opened && check.Analyse(TempFolder, tolerance);
-    OnGapFound = gapFound;
-    OpenFailed = openFailed;
+    check.Control = Control;
+    const bool analysed = check.Opened() && check.Analyse(TempFolder, FTolerance);
     for (const auto &track : check.Tracks) {
         if (!track->FileName.isEmpty())
             QFile::remove(track->FileName);
     }
-    if (RepairAborted)
-        return RepairFailed(QStringLiteral("interrupted"), QStringLiteral("La réparation a été interrompue."));
+    if (Cancelled())
+        return RepairFailed(QStringLiteral("interrupted"), QCoreApplication::translate("TAnalyseFichierMKV", "La réparation a été interrompue."));
     if (!analysed)
         return rejected(QStringLiteral("cannot be read as Matroska (%1)").arg(check.FailureReason),
-                        QStringLiteral("n'est pas un fichier Matroska lisible (%1).").arg(check.FailureReason));
-    if (check.GapCount > 0 || !check.Gaps.empty()) {
+                        QCoreApplication::translate("TAnalyseFichierMKV", "n'est pas un fichier Matroska lisible (%1).").arg(check.FailureReason));
+    if (Mode == TRepairMode::Weld) {
+        if (!VerifyWeld(check))
+            return false;
+    } else if (!check.Result().Plan.Spans.empty()) {
         // The muxer splits only at key frames: a part that should end before a hole runs on to
         // the next key frame, past the hole when the recording has few of them.
-        const bool cut = Mode == TRepairMode::Cut;
-        return rejected(QStringLiteral("still has a hole over the tolerance (%1)%2")
-                            .arg(check.Gaps.empty() ? QString() : check.Gaps.front().StartText + QLatin1Char('-') + check.Gaps.front().EndText,
-                                 cut ? QStringLiteral("; the cut splits only at key frames, the weld closes every hole") : QString()),
-                        cut ? QStringLiteral("a encore un gap au-delà de la tolérance : la coupe ne se fait qu'aux images clés. "
-                                             "Décochez l'option Couper pour refermer les gaps sans couper.")
-                            : QStringLiteral("a encore un gap au-delà de la tolérance."));
+        const TWeldSpan &span = check.Result().Plan.Spans.front();
+        return rejected(QStringLiteral("still has a hole over the tolerance (%1-%2); the cut splits only at key frames, "
+                                       "the weld closes every hole").arg(TimeText(span.Start), TimeText(span.End)),
+                        QCoreApplication::translate("TAnalyseFichierMKV", "a encore un gap au-delà de la tolérance : la coupe ne se fait qu'aux images clés. "
+                           "Décochez l'option Couper pour refermer les gaps sans couper."));
     }
 
-    double holes = 0;
-    for (const TGap &gap : Gaps)
-        holes += std::max(0.0, gap.End - gap.Start);
-    LastRepair.FramesBefore = frameCount(*this);
-    LastRepair.FramesAfter = frameCount(check);
+    LastRepair.FramesBefore = FrameCount();
+    LastRepair.FramesAfter = check.FrameCount();
     LastRepair.RemovedTime = Mode == TRepairMode::Cut && EndTime > 0 && check.EndTime > 0
         ? std::max(0.0, EndTime - check.EndTime)
-        : holes;
+        : double(FResult.Plan.RemovedTime()) / 1e6;
     LastRepair.Checked = true;
     LastRepair.EndTime = check.EndTime;
-    if (std::isfinite(check.Duration) && check.Duration > 0)
-        LastRepair.Duration = double(check.Duration) * double(check.TimecodeScale > 0 ? check.TimecodeScale : 1000000) / 1e6;
+    if (check.DeclaredDuration != NoTime)
+        LastRepair.Duration = double(check.DeclaredDuration) / 1e6;
     LastRepair.Incomplete = check.Incomplete;
     LastRepair.Gaps = check.Gaps;
+    return true;
+}
+
+// The file written must hold every frame of every track where the weld was to put it, keep each
+// track's frame rate, carry the chapters along, and stay WebM when the input was.
+bool TAnalyseFichierMKV::VerifyWeld(const TAnalyseFichierMKV &check)
+{
+    const auto rejected = [this](const QString &why, const QString &pourquoi) {
+        return RepairFailed(QStringLiteral("the file mkvmerge wrote %1").arg(why),
+                            QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier écrit par mkvmerge %1").arg(pourquoi));
+    };
+    if (IsWebM() && !check.IsWebM())
+        return rejected(QStringLiteral("is not WebM"), QCoreApplication::translate("TAnalyseFichierMKV", "n'est pas au format WebM."));
+    // The muxer numbers the tracks it writes in the order of its ids.
+    std::vector<size_t> order(Tracks.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+        return Tracks[a]->MuxerId >= 0 && Tracks[b]->MuxerId >= 0 && Tracks[a]->MuxerId < Tracks[b]->MuxerId;
+    });
+    if (check.Tracks.size() != Tracks.size())
+        return rejected(QStringLiteral("has %1 tracks instead of %2").arg(check.Tracks.size()).arg(Tracks.size()),
+                        QCoreApplication::translate("TAnalyseFichierMKV", "a %1 pistes au lieu de %2.").arg(check.Tracks.size()).arg(Tracks.size()));
+    double largestError = 0;
+    for (size_t n = 0; n < order.size(); ++n) {
+        const TTrack &source = *Tracks[order[n]];
+        const TTrack &output = *check.Tracks[n];
+        std::vector<int64_t> found = output.Times;
+        std::sort(found.begin(), found.end());
+        const std::vector<int64_t> expected = WeldedTrackTimes(*this, FResult, order[n]);
+        LastRepair.Tracks.push_back({source.TrackNumber, source.TrackType, int64_t(expected.size()), int64_t(found.size())});
+        const QString number = QString::number(source.TrackNumber);
+        if (found.size() != expected.size())
+            return rejected(QStringLiteral("has %1 frames in track %2 instead of %3").arg(found.size()).arg(number).arg(expected.size()),
+                            QCoreApplication::translate("TAnalyseFichierMKV", "a %1 images dans la piste %2 au lieu de %3.").arg(found.size()).arg(number).arg(expected.size()));
+        for (size_t i = 0; i < found.size(); ++i) {
+            const int64_t error = std::llabs(found[i] - expected[i]);
+            largestError = std::max(largestError, double(error) / 1e6);
+            if (error > ShiftAllowance + std::max<int64_t>(check.TimecodeScale, 0))
+                return rejected(QStringLiteral("has frame %1 of track %2 at %3 instead of %4")
+                                    .arg(i).arg(number, TimeText(found[i]), TimeText(expected[i])),
+                                QCoreApplication::translate("TAnalyseFichierMKV", "a l'image %1 de la piste %2 à %3 au lieu de %4.")
+                                    .arg(i).arg(number, TimeText(found[i]), TimeText(expected[i])));
+        }
+        if (source.DefaultDuration > 0 && output.DefaultDuration != source.DefaultDuration)
+            return rejected(QStringLiteral("declares %1 ns a frame in track %2 instead of %3")
+                                .arg(output.DefaultDuration).arg(number).arg(source.DefaultDuration),
+                            QCoreApplication::translate("TAnalyseFichierMKV", "déclare %1 ns par image dans la piste %2 au lieu de %3.")
+                                .arg(output.DefaultDuration).arg(number).arg(source.DefaultDuration));
+    }
+    LastRepair.LargestShiftError = largestError;
+
+    std::vector<int64_t> expectedChapters;
+    for (const TChapter &chapter : Chapters)
+        expectedChapters.push_back(FResult.Plan.Map(FResult.Plan.RunOf(chapter.Start), chapter.Start));
+    std::sort(expectedChapters.begin(), expectedChapters.end());
+    const std::vector<int64_t> chapters = sortedStarts(check.Chapters);
+    const std::vector<int64_t> before = sortedStarts(Chapters);
+    bool chaptersMoved = chapters.size() == expectedChapters.size();
+    for (size_t i = 0; chaptersMoved && i < chapters.size(); ++i) {
+        chaptersMoved = std::llabs(chapters[i] - expectedChapters[i]) <= ShiftAllowance;
+        LastRepair.Chapters.emplace_back(double(before[i]) / 1e6, double(chapters[i]) / 1e6);
+    }
+    if (!chaptersMoved)
+        return rejected(QStringLiteral("has its chapters elsewhere than the content they mark"),
+                        QCoreApplication::translate("TAnalyseFichierMKV", "n'a pas ses chapitres avec le contenu qu'ils marquent."));
+
+    // The welded recording lasts what the input lasted less the removed time.
+    const double expectedEnd = [this] {
+        double end = 0;
+        for (size_t i = 0; i < Tracks.size(); ++i) {
+            const std::vector<int64_t> times = WeldedTrackTimes(*this, FResult, i);
+            if (!times.empty())
+                end = std::max(end, double(times.back() + Tracks[i]->FrameDuration) / 1e6);
+        }
+        return end;
+    }();
+    double longestFrame = 0;
+    for (const auto &track : Tracks)
+        longestFrame = std::max(longestFrame, double(track->FrameDuration) / 1e6);
+    if (std::fabs(check.EndTime - expectedEnd) > longestFrame + 1)
+        return rejected(QStringLiteral("ends at %1 instead of %2").arg(MillisecondsText(check.EndTime), MillisecondsText(expectedEnd)),
+                        QCoreApplication::translate("TAnalyseFichierMKV", "se termine à %1 au lieu de %2.").arg(MillisecondsText(check.EndTime), MillisecondsText(expectedEnd)));
     return true;
 }

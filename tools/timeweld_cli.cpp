@@ -5,7 +5,6 @@
 #include "matroska/uMatroska.h"
 #include "platform/PlatformPaths.h"
 #include "workflow/CvSnippets.h"
-#include "workflow/uDos.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +12,6 @@
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <cmath>
 #include <csignal>
@@ -31,7 +29,6 @@ enum ExitStatus {
 };
 
 constexpr int DefaultTolerance = 500;
-constexpr int AbortCheckMs = 50;
 constexpr int SvgWidth = 1000;
 constexpr int SvgHeight = 40;
 
@@ -50,10 +47,12 @@ struct Options
 
 constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// The run's own control: the signal handler only sets its flag.
+TRunControl RunControl;
+
 void interrupt(int)
 {
-    AnalysisAborted = true;
-    RepairAborted = true;
+    RunControl.Cancel = true;
     // A second signal ends the program at once, should the walk be stuck in a read.
     for (const int stop : StopSignals)
         std::signal(stop, SIG_DFL);
@@ -61,7 +60,7 @@ void interrupt(int)
 
 bool interrupted()
 {
-    return AnalysisAborted || RepairAborted;
+    return RunControl.Cancel;
 }
 
 void printLine(FILE *stream, const QString &line)
@@ -122,9 +121,35 @@ bool writeSvg(const TFichierMKV &file, const QString &svgFile)
         && svg.commit();
 }
 
+QString trackKind(uint8_t type)
+{
+    switch (type) {
+    case VideoTrack:
+        return QStringLiteral("video");
+    case AudioTrack:
+        return QStringLiteral("audio");
+    case SubtitleTrack:
+        return QStringLiteral("subtitles");
+    default:
+        return QStringLiteral("other");
+    }
+}
+
+// "gap: START-END *", then what the weld does with it when it does not remove all of it.
+QString gapLine(const TGap &gap)
+{
+    QString line = QStringLiteral("gap: %1-%2%3").arg(gap.StartText, gap.EndText, gap.OverTolerance ? QStringLiteral(" *") : QString());
+    if (gap.KeptBy == 0)
+        return line;
+    const QString keeper = QStringLiteral("track %1 (%2) goes on").arg(gap.KeptBy).arg(trackKind(gap.KeptByType));
+    if (gap.IsRemoved())
+        return line + QStringLiteral(" partly kept: removes %1, %2").arg(MillisecondsText(gap.Removed), keeper);
+    return line + QStringLiteral(" kept: %1").arg(keeper);
+}
+
 int analyse(TAnalyseFichierMKV &analyser, const Options &options)
 {
-    if (OpenFailed) {
+    if (!analyser.Opened()) {
         printLine(stderr, QStringLiteral("cannot open %1: %2").arg(printable(options.fileName), analyser.OpenError));
         return OpenError;
     }
@@ -135,9 +160,9 @@ int analyse(TAnalyseFichierMKV &analyser, const Options &options)
     }
     // The timestamp files are what the analyse command gives; a repair needs them no longer.
     analyser.KeepOwnFolder = options.command == QLatin1String("analyse");
-    OnGapFound = [&analyser](double timecode, double reference) { analyser.AddGap(timecode, reference); };
     const bool analysed = analyser.Analyse(folder, options.tolerance);
-    OnGapFound = nullptr;
+    if (!analysed && !analyser.KeepOwnFolder)
+        QDir(folder).removeRecursively();
     if (interrupted()) {
         printLine(stderr, QStringLiteral("interrupted"));
         return Interrupted;
@@ -147,17 +172,23 @@ int analyse(TAnalyseFichierMKV &analyser, const Options &options)
         return AnalysisError;
     }
 
-    printLine(stdout, QStringLiteral("clusters: %1").arg(analyser.ClusterCount));
+    const bool stream = analyser.Container == TContainer::TransportStream;
+    printLine(stdout, QStringLiteral("%1: %2").arg(stream ? QStringLiteral("packets") : QStringLiteral("clusters")).arg(analyser.ClusterCount));
+    if (stream)
+        printLine(stdout, QStringLiteral("lost packets: %1").arg(analyser.LostPackets()));
     printLine(stdout, QStringLiteral("gaps: %1").arg(analyser.GapCount));
-    for (const TGap &gap : analyser.Gaps) {
-        printLine(stdout, QStringLiteral("gap: %1-%2%3").arg(gap.StartText, gap.EndText,
-                                                              gap.OverTolerance ? QStringLiteral(" *") : QString()));
-    }
+    for (const TGap &gap : analyser.Gaps)
+        printLine(stdout, gapLine(gap));
+    for (const TBackJump &jump : analyser.BackJumps)
+        printLine(stdout, QStringLiteral("back: %1-%2").arg(MillisecondsText(jump.End), MillisecondsText(jump.Next)));
     if (analyser.Incomplete)
-        printLine(stdout, QStringLiteral("incomplete: %1").arg(MillisecondsToText(int32_t(std::llround(analyser.EndTime)))));
+        printLine(stdout, QStringLiteral("incomplete: %1").arg(MillisecondsText(analyser.EndTime)));
     if (analyser.SkippedBytes > 0)
         printLine(stdout, QStringLiteral("skipped: %1").arg(analyser.SkippedBytes));
-    for (size_t i = 0; i < analyser.Tracks.size(); ++i) {
+    if (analyser.UndeclaredBlocks > 0)
+        printLine(stdout, QStringLiteral("undeclared blocks: %1").arg(analyser.UndeclaredBlocks));
+    // A repair's timestamp files go with it: only the analysis names them.
+    for (size_t i = 0; analyser.KeepOwnFolder && i < analyser.Tracks.size(); ++i) {
         const QString &file = analyser.Tracks[i]->FileName;
         printLine(stdout, QStringLiteral("track %1: %2").arg(i).arg(file.isEmpty() ? QStringLiteral("-") : printable(file)));
     }
@@ -171,7 +202,7 @@ int analyse(TAnalyseFichierMKV &analyser, const Options &options)
 int repair(TAnalyseFichierMKV &analyser, const Options &options)
 {
     const int analysis = analyse(analyser, options);
-    if (analysis != Done || analyser.Gaps.empty())
+    if (analysis != Done)
         return analysis;
     if (options.mkvmerge.isEmpty()) {
         printLine(stderr, QStringLiteral("repair failed: mkvmerge not found, give it with --mkvmerge"));
@@ -182,23 +213,28 @@ int repair(TAnalyseFichierMKV &analyser, const Options &options)
         return RepairError;
     }
 
-    const QString output = RepairOutputFile(options.fileName, options.sameFolder, options.saveFolder);
+    const QString output = RepairOutputFile(options.fileName, options.sameFolder, options.saveFolder, analyser.IsWebM());
     std::fflush(stdout);
-    // The muxer's words go out as they come; the repair judges them by whole lines itself.
-    OnMkvmergeOutput = [](const QByteArray &chunk) {
-        std::fwrite(chunk.constData(), 1, size_t(chunk.size()), stdout);
+    // The muxer's words go out line by line as they come, escaped like the tool's own: a name
+    // it repeats cannot move the terminal's cursor or forge a line.
+    QByteArray pending;
+    analyser.OnMkvmergeOutput = [&pending](const QByteArray &chunk) {
+        for (const char c : chunk) {
+            if (c != '\n' && c != '\r') {
+                pending += c;
+                continue;
+            }
+            if (!pending.isEmpty())
+                printLine(stdout, printable(QString::fromUtf8(pending)));
+            pending.clear();
+        }
         std::fflush(stdout);
         return true;
     };
-    // The signal handler may only set flags; the muxer is ended from here, between reads.
-    QTimer abortCheck;
-    QObject::connect(&abortCheck, &QTimer::timeout, [] {
-        if (interrupted())
-            TerminateConsoleProgram();
-    });
-    abortCheck.start(AbortCheckMs);
     const bool repaired = analyser.Repair(output, options.mkvmerge, options.mode);
-    OnMkvmergeOutput = nullptr;
+    if (!pending.isEmpty())
+        printLine(stdout, printable(QString::fromUtf8(pending)));
+    analyser.OnMkvmergeOutput = nullptr;
     if (interrupted()) {
         printLine(stderr, QStringLiteral("interrupted"));
         return Interrupted;
@@ -208,11 +244,15 @@ int repair(TAnalyseFichierMKV &analyser, const Options &options)
         return RepairError;
     }
     const TRepairResult &result = analyser.LastRepair;
+    if (result.NothingToRemove) {
+        printLine(stdout, QStringLiteral("nothing to remove: %1").arg(result.NothingReason));
+        return Done;
+    }
     const int64_t lost = result.FramesBefore - result.FramesAfter;
-    printLine(stdout, QStringLiteral("removed: %1").arg(MillisecondsToText(int32_t(std::llround(result.RemovedTime)))));
+    printLine(stdout, QStringLiteral("removed: %1").arg(MillisecondsText(result.RemovedTime)));
     printLine(stdout, QStringLiteral("frames: %1 kept, %2 %3").arg(result.FramesAfter).arg(lost)
                           .arg(options.mode == TRepairMode::Cut ? QStringLiteral("cut") : QStringLiteral("lost")));
-    printLine(stdout, QStringLiteral("output: %1").arg(printable(output)));
+    printLine(stdout, QStringLiteral("output: %1").arg(printable(result.OutputFile)));
     return Done;
 }
 
@@ -316,5 +356,6 @@ int main(int argc, char *argv[])
     for (const int stop : StopSignals)
         std::signal(stop, interrupt);
     TAnalyseFichierMKV analyser(options.fileName);
+    analyser.Control = &RunControl;
     return repairing ? repair(analyser, options) : analyse(analyser, options);
 }

@@ -494,11 +494,9 @@ void TForm1::FormCreate()
     gp->setversion(FullTitle + QStringLiteral(" de ") + QStringLiteral("Corvell"));
     setWindowTitle(FullTitle);
 
-    OnAnalyseProgress = [this](float percent) { AnalyseProgress(percent); };
-    OnGapFound = [this](double timecode, double reference) { GapFound(timecode, reference); };
-    OnMkvmergeOutput = [this](const QByteArray &chunk) { return MkvmergeOutput(chunk); };
-    // The walk calls this before every element: pumping each time would cost more than reading.
-    OnPumpMessages = platform::ThrottledEventPump();
+    FRunControl.Progress = [this](double fraction) { AnalyseProgress(float(fraction * 100)); };
+    // The walk asks before every element: pumping each time would cost more than reading.
+    FRunControl.Pump = platform::ThrottledEventPump();
 
     setAcceptDrops(true);
     ShowState(stWelcome);
@@ -548,7 +546,9 @@ void TForm1::OpenFile(const QString &path)
         return;
     }
     auto analyser = std::make_unique<TAnalyseFichierMKV>(path);
-    if (OpenFailed) {
+    analyser->Control = &FRunControl;
+    analyser->OnMkvmergeOutput = [this](const QByteArray &chunk) { return MkvmergeOutput(chunk); };
+    if (!analyser->Opened()) {
         ShowState(stOpenError, path);
         return;
     }
@@ -564,6 +564,7 @@ void TForm1::RunAnalysis()
     CommitTolerance();
     const QString path = FichierAnalyse->FileName;
     bool succeeded = false;
+    FRunControl.Cancel = false;
     {
         SetRunning(true);
         const auto stopped = qScopeGuard([this] { SetRunning(false); });
@@ -575,16 +576,17 @@ void TForm1::RunAnalysis()
                                  .arg(waTempFolder->Value);
         succeeded = !folder.isEmpty() && FichierAnalyse->Analyse(folder, iaTolerance->Value);
     }
-    FAnalysedWithGaps = succeeded && !AnalysisAborted && FichierAnalyse->GapCount > 0;
+    const bool aborted = FRunControl.Cancel;
+    FAnalysedWithGaps = succeeded && !aborted && FichierAnalyse->GapCount > 0;
     UpdateFixEnabled();
-    if (AnalysisAborted)
+    if (aborted)
         ShowState(stAnalysisInterrupted);
     else if (succeeded)
         ShowState(stReport);
     else
         ShowState(stAnalysisError, path);
     // A disabled naFix means no muxer: the report already says so, a failed run would hide it.
-    if (baEnchainer->Value && !AnalysisAborted && succeeded && FichierAnalyse->GapCount > 0
+    if (baEnchainer->Value && !aborted && succeeded && FichierAnalyse->GapCount > 0
         && naFix->isEnabled())
         naFix->Execute();
 }
@@ -592,12 +594,6 @@ void TForm1::RunAnalysis()
 void TForm1::AnalyseProgress(float percent)
 {
     gauge->SetProgress(qRound(percent));
-}
-
-void TForm1::GapFound(double timecode, double reference)
-{
-    if (FichierAnalyse)
-        FichierAnalyse->AddGap(timecode, reference);
 }
 
 QString TForm1::ReportText() const
@@ -621,9 +617,11 @@ QString TForm1::ReportText() const
     for (size_t i = 0; i < FichierAnalyse->Gaps.size(); ++i)
         text += (i % 3 == 0 ? QStringLiteral("<br>") : QStringLiteral("    ")) + GapText(FichierAnalyse->Gaps[i]);
     text += QStringLiteral("<br></size>");
+    for (const TBackJump &jump : FichierAnalyse->BackJumps)
+        text += tr("<br>Le temps recule après %1 et reprend à %2 : la réparation remet la suite à sa place.")
+                    .arg(MillisecondsText(jump.End), MillisecondsText(jump.Next));
     if (FichierAnalyse->Incomplete) {
-        const int32_t end = int32_t(std::llround(FichierAnalyse->EndTime));
-        text += tr("<br>Le fichier est incomplet : il s'arrête à %1.").arg(MillisecondsToText(end));
+        text += tr("<br>Le fichier est incomplet : il s'arrête à %1.").arg(MillisecondsText(FichierAnalyse->EndTime));
     }
     if (FichierAnalyse->SkippedBytes > 0) {
         text += tr("<br>Des données endommagées ont été sautées (%1 octets).")
@@ -793,7 +791,8 @@ void TForm1::RequestRepair()
         ShowState(stRepairError);
         return;
     }
-    FichierCorrige = RepairOutputFile(FichierAnalyse->FileName, baSameFolder->Value, waSaveFolder->Value);
+    FichierCorrige = RepairOutputFile(FichierAnalyse->FileName, baSameFolder->Value, waSaveFolder->Value,
+                                      FichierAnalyse->IsWebM());
     RunRepair();
 }
 
@@ -802,6 +801,7 @@ void TForm1::RunRepair()
     if (!FichierAnalyse || Refused() || !Repairable())
         return;
     bool succeeded = false;
+    FRunControl.Cancel = false;
     {
         SetRunning(true);
         const auto stopped = qScopeGuard([this] { SetRunning(false); });
@@ -809,9 +809,16 @@ void TForm1::RunRepair()
         succeeded = FichierAnalyse->Repair(FichierCorrige, waFichiermkvmerge->Value,
                                            baCouper->Value ? TRepairMode::Cut : TRepairMode::Weld);
     }
-    if (RepairAborted) {
+    if (FRunControl.Cancel) {
         ShowState(stRepairInterrupted);
+    } else if (succeeded && FichierAnalyse->LastRepair.NothingToRemove) {
+        FFailureDetail = FichierAnalyse->Gaps.empty()
+            ? tr("Il n'y a rien à retirer : l'analyse n'a trouvé aucun gap au-delà de la tolérance.")
+            : tr("Il n'y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image figée, "
+                 "un écran immobile). Aucun fichier n'a été écrit.");
+        ShowState(stRepairError);
     } else if (succeeded) {
+        FichierCorrige = FichierAnalyse->LastRepair.OutputFile;
         ShowState(stRepaired);
     } else {
         FFailureDetail = FichierAnalyse->RepairFailureMessage;
@@ -824,8 +831,7 @@ QString TForm1::RepairReportText() const
     if (!FichierAnalyse)
         return QString();
     const TRepairResult &result = FichierAnalyse->LastRepair;
-    QString text = tr("<br><br>Temps vide retiré : ")
-        + MillisecondsToText(int32_t(qRound64(result.RemovedTime))) + QStringLiteral(".<br>");
+    QString text = tr("<br><br>Temps vide retiré : ") + MillisecondsText(result.RemovedTime) + QStringLiteral(".<br>");
     const int64_t lost = result.FramesBefore - result.FramesAfter;
     if (lost <= 0)
         text += tr("Aucune image n'a été perdue (%1 images).").arg(result.FramesAfter);
@@ -886,8 +892,7 @@ void TForm1::Interrupt()
         return;
     if (FRunning)
         MainBtn->hide();
-    AnalysisAborted = true;
-    RepairAborted = true;
+    FRunControl.Cancel = true;
     if (script)
         script->AbortScript();
     TerminateConsoleProgram();
@@ -967,10 +972,8 @@ void TForm1::FormCloseQuery()
 void TForm1::TntFormDestroy()
 {
     FichierAnalyse.reset();
-    OnAnalyseProgress = nullptr;
-    OnGapFound = nullptr;
-    OnMkvmergeOutput = nullptr;
-    OnPumpMessages = nullptr;
+    FRunControl.Progress = nullptr;
+    FRunControl.Pump = nullptr;
     platform::setLaunchFailedHandler(nullptr);
 }
 

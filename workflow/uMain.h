@@ -131,6 +131,7 @@ public:
     TNopeAction *naPrefsNone;
     TNopeAction *naPrefsReg;
 
+    TRunControl FRunControl;
     std::unique_ptr<TAnalyseFichierMKV> FichierAnalyse;
     QString FichierCorrige;
 
@@ -139,7 +140,6 @@ public:
     void RunAnalysis();
     void ShowState(TState state, const QString &path = QString());
     void AnalyseProgress(float percent);
-    void GapFound(double timecode, double reference);
     QString ReportText() const;
     void RequestRepair();
     void RunRepair();
@@ -155,6 +155,8 @@ public:
     // 2 analysis failed, 3 repair failed, 130 interrupted) and a line that tells it; the line is
     // empty when no file was opened.
     int Outcome(QString &line) const;
+    // Stops the analysis or the repair in progress and hears its progress.
+    TRunControl &RunControl() { return FRunControl; }
     TCustomAbstractAction *MainAction() const { return FMainAction; }
     const TRecentFiles &RecentFiles() const { return FRecentFiles; }
     // The open dialog starts in the folder of the file opened last, its name field empty.

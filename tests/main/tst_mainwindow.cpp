@@ -220,14 +220,17 @@ TForm1 *tst_MainWindow::newForm()
 
 void tst_MainWindow::duringAnalysis(std::function<void()> probe)
 {
-    auto original = OnAnalyseProgress;
+    // The walk asks its control before every element it reads.
+    TRunControl &control = FForm->RunControl();
+    auto original = control.Pump;
     auto done = std::make_shared<bool>(false);
-    OnAnalyseProgress = [original, done, probe](float percent) {
+    control.Pump = [original, done, probe] {
         if (!*done) {
             *done = true;
             probe();
         }
-        original(percent);
+        if (original)
+            original();
     };
 }
 

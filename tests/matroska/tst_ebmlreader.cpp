@@ -18,8 +18,6 @@ class tst_EbmlReader : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
     void identifierTable();
     void readID_data();
     void readID();
@@ -43,18 +41,6 @@ private:
     int FFileCount = 0;
 };
 
-void tst_EbmlReader::init()
-{
-    AnalysisAborted = false;
-    OnPumpMessages = nullptr;
-}
-
-void tst_EbmlReader::cleanup()
-{
-    AnalysisAborted = false;
-    OnPumpMessages = nullptr;
-}
-
 std::unique_ptr<TFichierMKV> tst_EbmlReader::reader(const QByteArray &content)
 {
     const QString name = FDir.filePath(QStringLiteral("f%1.mkv").arg(++FFileCount));
@@ -63,7 +49,7 @@ std::unique_ptr<TFichierMKV> tst_EbmlReader::reader(const QByteArray &content)
         return nullptr;
     file.close();
     auto result = std::make_unique<TFichierMKV>(name);
-    return OpenFailed ? nullptr : std::move(result);
+    return result->Opened() ? std::move(result) : nullptr;
 }
 
 void tst_EbmlReader::identifierTable()
@@ -258,12 +244,14 @@ void tst_EbmlReader::findChildPumpsAndStopsWhenAborted()
     const auto file = reader(level);
     QVERIFY(file);
     int pumps = 0;
-    OnPumpMessages = [&pumps] { ++pumps; };
+    TRunControl control;
+    control.Pump = [&pumps] { ++pumps; };
+    file->Control = &control;
     QVERIFY(file->FindChild("1549A966", uint64_t(level.size())));
     QCOMPARE(pumps, 3);
 
     file->SetPosition(0);
-    OnPumpMessages = [] { AnalysisAborted = true; };
+    control.Pump = [&control] { control.Cancel = true; };
     QVERIFY(!file->FindChild("1549A966", uint64_t(level.size())));
     QCOMPARE(file->Position(), 0);
 }
@@ -320,13 +308,12 @@ void tst_EbmlReader::openFailure()
     QFETCH(QString, name);
     QFETCH(QString, error);
     TFichierMKV file(name);
-    QVERIFY(OpenFailed);
+    QVERIFY(!file.Opened());
     QCOMPARE(file.OpenError, error);
     uint8_t byte;
     QVERIFY(!file.ReadByte(byte));
 
     QVERIFY(reader(ebml::bytes("81")));
-    QVERIFY(!OpenFailed);
 }
 
 QTEST_GUILESS_MAIN(tst_EbmlReader)

@@ -10,6 +10,16 @@ using namespace ebml;
 
 namespace {
 
+// A track's frame times in milliseconds, in presentation order.
+std::vector<double> milliseconds(const TTrack &track)
+{
+    std::vector<double> times;
+    for (const int64_t time : track.Times)
+        times.push_back(double(time) / 1e6);
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
 constexpr quint64 Video = 1;
 constexpr quint64 Audio = 2;
 constexpr quint64 FrameOf25 = 40000000;
@@ -50,6 +60,7 @@ private slots:
     void timestampFile();
     void infoAndTracksAfterClusters();
     void trackWithoutBlockKeepsNumbering();
+    void undeclaredTrackSkipped();
     void failures_data();
     void failures();
     void truncatedAtEveryLength();
@@ -62,11 +73,11 @@ private slots:
     void lacesCheckedAgainstTheBlock();
     void damagedBytesNeverHang();
     void readsTheHeadsNotTheFrames();
-    void progressFromDuration();
-    void progressWithoutDuration();
+    void progressFollowsTheBytes_data();
+    void progressFollowsTheBytes();
     void missingTimecodeScaleUsesDefault();
     void abortStopsAtNextElement();
-    void abortFlagClearedAtStart();
+    void cancelledControlIsObeyedAndKept();
     void timestampFileReplacesSymlinkWithoutFollowing();
     void failedWriteLeavesNoPartialFile();
     void noTemporaryFolderWritesNothing();
@@ -78,6 +89,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> FDir;
     QString FTemp;
+    std::unique_ptr<TRunControl> FControl;
 };
 
 void tst_GapAnalysis::init()
@@ -85,15 +97,12 @@ void tst_GapAnalysis::init()
     FDir = std::make_unique<QTemporaryDir>();
     FTemp = FDir->filePath(QStringLiteral("temp"));
     QDir().mkpath(FTemp);
-    AnalysisAborted = false;
+    FControl = std::make_unique<TRunControl>();
 }
 
 void tst_GapAnalysis::cleanup()
 {
-    OnPumpMessages = nullptr;
-    OnAnalyseProgress = nullptr;
-    OnGapFound = nullptr;
-    AnalysisAborted = false;
+    FControl.reset();
 }
 
 QString tst_GapAnalysis::writeFile(const QByteArray &content, const QString &name)
@@ -109,10 +118,8 @@ QString tst_GapAnalysis::writeFile(const QByteArray &content, const QString &nam
 std::unique_ptr<TAnalyseFichierMKV> tst_GapAnalysis::analyse(const QByteArray &content, bool &ok, int tolerance)
 {
     auto analyser = std::make_unique<TAnalyseFichierMKV>(writeFile(content));
-    TAnalyseFichierMKV *raw = analyser.get();
-    OnGapFound = [raw](double timecode, double reference) { raw->AddGap(timecode, reference); };
-    ok = !OpenFailed && analyser->Analyse(FTemp, tolerance);
-    OnGapFound = nullptr;
+    analyser->Control = FControl.get();
+    ok = analyser->Opened() && analyser->Analyse(FTemp, tolerance);
     return analyser;
 }
 
@@ -153,10 +160,14 @@ void tst_GapAnalysis::gapTest_data()
         << "2000:0,40" << qint64(FrameOf25) << QStringList() << 0.0;
     QTest::newRow("no default duration: the usual distance between frames")
         << "0:0,40,80,120,1000,1040" << qint64(0) << QStringList{"00:00:00.160-00:00:01.000 *"} << 0.0;
-    QTest::newRow("timecode above the limit taken as 0")
-        << "0:0|3600000001:0" << qint64(FrameOf25) << QStringList() << 0.0;
-    QTest::newRow("timecode at the limit kept, shown from its low 32 bits")
-        << "0:0|3600000000:0" << qint64(FrameOf25) << QStringList{"00:00:00.040--193:-02:-47.-296 *"} << 0.0;
+    // Times are whole nanoseconds of 64 bits however far they go, and shown in days past 99 hours.
+    QTest::newRow("a thousand hours in")
+        << "0:0|3600000001:0" << qint64(FrameOf25) << QStringList{"00:00:00.040-41d 16:00:00.001 *"} << 0.0;
+    QTest::newRow("clock of a recorder counting from 1970")
+        << "1700000000000:0,40|1700000005000:0" << qint64(FrameOf25)
+        << QStringList{"19675d 22:13:20.080-19675d 22:13:25.000 *"} << 1700000000000.0;
+    QTest::newRow("times before zero")
+        << "0:-1000,-960|1000:0" << qint64(FrameOf25) << QStringList{"-00:00:00.920-00:00:01.000 *"} << 0.0;
 }
 
 void tst_GapAnalysis::gapTest()
@@ -241,7 +252,7 @@ void tst_GapAnalysis::timestampFile()
     QList<double> expected;
     for (const QByteArray &line : lines.split('|'))
         expected << line.toDouble();
-    const std::vector<double> &times = analyser->Tracks.at(0)->Times;
+    const std::vector<double> times = milliseconds(*analyser->Tracks.at(0));
     QCOMPARE(QList<double>(times.begin(), times.end()), expected);
 }
 
@@ -250,8 +261,6 @@ void tst_GapAnalysis::infoAndTracksAfterClusters()
     const QByteArray content = header() + segment(
         element("114D9B74", QByteArray(10, '\0')) + cluster(0, simpleBlock(Video, 0)) + element("EC", "pad")
         + cluster(960, simpleBlock(Video, 0)) + tracks({trackEntry(Video, 1, FrameOf25)}) + info(1000000, 2000.0));
-    QList<float> progress;
-    OnAnalyseProgress = [&progress](float percent) { progress << percent; };
     bool ok = false;
     const auto analyser = analyse(content, ok);
     QVERIFY2(ok, qPrintable(analyser->FailureReason));
@@ -259,7 +268,6 @@ void tst_GapAnalysis::infoAndTracksAfterClusters()
     QCOMPARE(analyser->Duration, 2000.0f);
     QCOMPARE(analyser->ClusterCount, 2);
     QCOMPARE(int(analyser->Tracks.at(0)->Times.size()), 2);
-    QCOMPARE(progress, (QList<float>{0.0f, 48.0f}));
 }
 
 void tst_GapAnalysis::trackWithoutBlockKeepsNumbering()
@@ -276,11 +284,22 @@ void tst_GapAnalysis::trackWithoutBlockKeepsNumbering()
     QCOMPARE(analyser->Tracks.at(1)->TrackType, uint8_t(17));
     QCOMPARE(analyser->Tracks.at(2)->TrackNumber, 2);
     QCOMPARE(analyser->Tracks.at(2)->DefaultDuration, 21333333);
-    QCOMPARE(analyser->Tracks.at(2)->LastTimestamp, 1064);
     QCOMPARE(tempEntries(), (QStringList{"film_track0.txt", "film_track2.txt"}));
     QFile audio(analyser->Tracks.at(2)->FileName);
     QVERIFY(audio.open(QIODevice::ReadOnly));
     QCOMPARE(audio.readAll(), QByteArray("# timecode format v2\r\n1000\r\n1021.333333\r\n1042.666666\r\n1064\r\n"));
+}
+
+void tst_GapAnalysis::undeclaredTrackSkipped()
+{
+    // A block of a track the file does not declare is passed over and counted, as muxers do.
+    const QByteArray content = header() + segment(info(1000000, 1.0) + tracks({trackEntry(Video, 1, FrameOf25)})
+                                                  + cluster(0, simpleBlock(Video, 0) + simpleBlock(5, 40) + simpleBlock(Video, 40)));
+    bool ok = false;
+    const auto analyser = analyse(content, ok);
+    QVERIFY2(ok, qPrintable(analyser->FailureReason));
+    QCOMPARE(analyser->UndeclaredBlocks, 1);
+    QCOMPARE(milliseconds(*analyser->Tracks.at(0)), (std::vector<double>{0, 40}));
 }
 
 void tst_GapAnalysis::failures_data()
@@ -292,8 +311,6 @@ void tst_GapAnalysis::failures_data()
     QTest::newRow("no Segment after the header") << header() + info(1000000, 1.0) + segment(trackList);
     QTest::newRow("no Info") << header() + segment(trackList + goodCluster);
     QTest::newRow("no Tracks") << header() + segment(info(1000000, 1.0) + goodCluster);
-    QTest::newRow("block of an undeclared track")
-        << header() + segment(info(1000000, 1.0) + trackList + cluster(0, simpleBlock(5, 0)));
     QTest::newRow("empty file") << QByteArray();
     QTest::newRow("cut inside the Tracks") << (header() + segment(info(1000000, 1.0) + trackList + goodCluster)).left(70);
     QTest::newRow("size byte 0 inside the Tracks")
@@ -333,7 +350,7 @@ void tst_GapAnalysis::truncatedAtEveryLength()
         QVERIFY2(analyser->Incomplete == (length < content.size()), qPrintable(where));
         QCOMPARE(analyser->SkippedBytes, 0);
         const int whole = int(std::count_if(blockEnds.begin(), blockEnds.end(), [length](int end) { return end <= length; }));
-        const std::vector<double> &times = analyser->Tracks.at(0)->Times;
+        const std::vector<double> times = milliseconds(*analyser->Tracks.at(0));
         QCOMPARE(QList<double>(times.begin(), times.end()), allTimes.mid(0, whole));
         QCOMPARE(analyser->EndTime, whole ? allTimes.at(whole - 1) + 40 : 0.0);
         QCOMPARE(analyser->GapCount, whole >= 6 ? 1 : 0);
@@ -384,7 +401,7 @@ void tst_GapAnalysis::liveRecordings()
     QCOMPARE(analyser->ClusterCount, clusters);
     QCOMPARE(analyser->Incomplete, incomplete);
     QCOMPARE(analyser->SkippedBytes, 0);
-    const std::vector<double> &times = analyser->Tracks.at(0)->Times;
+    const std::vector<double> times = milliseconds(*analyser->Tracks.at(0));
     QCOMPARE_GE(times.size(), size_t(3));
     QCOMPARE(QList<double>(times.begin(), times.begin() + 3), (QList<double>{0, 40, 80}));
     const bool holeRead = times.size() == 4;
@@ -412,7 +429,7 @@ void tst_GapAnalysis::gapTrackAndTimes()
     QCOMPARE(analyser->Gaps.at(0).Start, 40.0);
     QCOMPARE(analyser->Gaps.at(0).End, 3000.0);
     QCOMPARE(GapText(analyser->Gaps.at(0)), QStringLiteral("<color Maroon>00:00:00.040-00:00:03.000</color>"));
-    QCOMPARE(analyser->Tracks.at(0)->FrameDuration, 20.0);
+    QCOMPARE(analyser->Tracks.at(0)->FrameDuration, 20000000);
     QCOMPARE(analyser->EndTime, 3040.0);
 
     const QByteArray audioOnly = header() + segment(
@@ -420,7 +437,7 @@ void tst_GapAnalysis::gapTrackAndTimes()
         + cluster(0, simpleBlock(Audio, 0) + simpleBlock(Audio, 24) + simpleBlock(Audio, 48) + simpleBlock(Audio, 2000)));
     analyser = analyse(audioOnly, ok);
     QVERIFY2(ok, qPrintable(analyser->FailureReason));
-    QCOMPARE(analyser->Tracks.at(0)->FrameDuration, 24.0);
+    QCOMPARE(analyser->Tracks.at(0)->FrameDuration, 24000000);
     QCOMPARE(analyser->GapCount, 1);
     QCOMPARE(analyser->Gaps.at(0).Start, 72.0);
     QCOMPARE(analyser->Gaps.at(0).End, 2000.0);
@@ -477,7 +494,7 @@ void tst_GapAnalysis::damagedBytes()
     QVERIFY(analyser->SkippedBytes < content.size());
     QVERIFY(!analyser->Incomplete);
     QCOMPARE(analyser->ClusterCount, clusters);
-    const std::vector<double> &found = analyser->Tracks.at(0)->Times;
+    const std::vector<double> found = milliseconds(*analyser->Tracks.at(0));
     QCOMPARE(QList<double>(found.begin(), found.end()), times);
 }
 
@@ -555,33 +572,30 @@ void tst_GapAnalysis::readsTheHeadsNotTheFrames()
     QCOMPARE_GE(analyser->BytesRead(), content.size() - 4);
 }
 
-void tst_GapAnalysis::progressFromDuration()
+void tst_GapAnalysis::progressFollowsTheBytes_data()
 {
-    const QByteArray content = header() + segment(info(1000000, 4000.0) + tracks({trackEntry(Video, 1, FrameOf25)})
-                                                  + videoClusters("0:0|1000:0|2000:0"));
-    QList<float> progress;
-    OnAnalyseProgress = [&progress](float percent) { progress << percent; };
-    bool ok = false;
-    analyse(content, ok);
-    QVERIFY(ok);
-    QCOMPARE(progress, (QList<float>{0.0f, 25.0f, 50.0f}));
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray trackList = tracks({trackEntry(Video, 1, FrameOf25)});
+    QTest::newRow("with a duration") << header() + segment(info(1000000, 4000.0) + trackList + videoClusters("0:0,40|80:0,40|160:0,40"));
+    // Live and interrupted recordings have no Duration, and time may go back: the place in the
+    // file tells how far the walk is, and never goes back.
+    QTest::newRow("without a duration, time going back")
+        << header() + segment(info(1000000, std::nullopt) + trackList + videoClusters("0:0,40|80:0,40|10:0,40|160:0,40"));
 }
 
-void tst_GapAnalysis::progressWithoutDuration()
+void tst_GapAnalysis::progressFollowsTheBytes()
 {
-    // Live and interrupted recordings have no Duration: progress follows the place in the file.
-    const QByteArray content = header() + segment(info(1000000, std::nullopt) + tracks({trackEntry(Video, 1, FrameOf25)})
-                                                  + videoClusters("0:0,40|80:0,40|160:0,40"));
-    QList<float> progress;
-    OnAnalyseProgress = [&progress](float percent) { progress << percent; };
+    QFETCH(QByteArray, content);
+    QList<double> progress;
+    FControl->Progress = [&progress](double fraction) { progress << fraction; };
     bool ok = false;
     const auto analyser = analyse(content, ok);
     QVERIFY2(ok, qPrintable(analyser->FailureReason));
-    QCOMPARE(progress.size(), 3);
-    QVERIFY(progress.at(0) > 0.0f);
-    QVERIFY(progress.at(0) < progress.at(1));
-    QVERIFY(progress.at(1) < progress.at(2));
-    QVERIFY(progress.at(2) < 100.0f);
+    QCOMPARE_GE(progress.size(), 3);
+    for (int i = 1; i < progress.size(); ++i)
+        QCOMPARE_GT(progress.at(i), progress.at(i - 1));
+    QVERIFY(progress.first() > 0);
+    QVERIFY(progress.last() <= 1);
 }
 
 void tst_GapAnalysis::missingTimecodeScaleUsesDefault()
@@ -589,12 +603,11 @@ void tst_GapAnalysis::missingTimecodeScaleUsesDefault()
     // Without a TimecodeScale one unit is one millisecond.
     const QByteArray content = header() + segment(info(std::nullopt, 4000.0) + tracks({trackEntry(Video, 1, FrameOf25)})
                                                   + videoClusters("0:0,40,80|120:0,1000"));
-    OnAnalyseProgress = [](float) {};
     bool ok = false;
     const auto analyser = analyse(content, ok, 1);
     QVERIFY2(ok, qPrintable(analyser->FailureReason));
     QCOMPARE(analyser->TimecodeScale, 0);
-    const std::vector<double> &times = analyser->Tracks.at(0)->Times;
+    const std::vector<double> times = milliseconds(*analyser->Tracks.at(0));
     QCOMPARE(QList<double>(times.begin(), times.end()), (QList<double>{0, 40, 80, 120, 1120}));
     QCOMPARE(analyser->GapCount, 1);
     QCOMPARE(analyser->Gaps.at(0).Start, 160.0);
@@ -604,25 +617,27 @@ void tst_GapAnalysis::abortStopsAtNextElement()
 {
     const QByteArray content = videoFile(videoClusters("0:0,40|80:0,40|160:0,40"));
     int pumps = 0;
-    OnPumpMessages = [&pumps] {
+    FControl->Pump = [this, &pumps] {
         if (++pumps == 12)
-            AnalysisAborted = true;
+            FControl->Cancel = true;
     };
     bool ok = true;
     const auto analyser = analyse(content, ok);
     QVERIFY(!ok);
-    QVERIFY(AnalysisAborted);
+    QVERIFY(FControl->Cancel);
     QCOMPARE(pumps, 12);
     QCOMPARE(tempEntries(), QStringList());
 }
 
-void tst_GapAnalysis::abortFlagClearedAtStart()
+void tst_GapAnalysis::cancelledControlIsObeyedAndKept()
 {
-    AnalysisAborted = true;
-    bool ok = false;
-    analyse(videoFile(videoClusters("0:0")), ok);
-    QVERIFY(ok);
-    QVERIFY(!AnalysisAborted);
+    // Only the owner of a control resets it: a walk started later never un-cancels a job.
+    FControl->Cancel = true;
+    bool ok = true;
+    const auto analyser = analyse(videoFile(videoClusters("0:0")), ok);
+    QVERIFY(!ok);
+    QCOMPARE(analyser->FailureReason, QStringLiteral("interrupted"));
+    QVERIFY(FControl->Cancel);
 }
 
 void tst_GapAnalysis::timestampFileReplacesSymlinkWithoutFollowing()

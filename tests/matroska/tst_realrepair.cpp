@@ -167,12 +167,10 @@ QList<double> tst_RealRepair::timestamps(const QString &file, int track)
 std::unique_ptr<TAnalyseFichierMKV> tst_RealRepair::analyse(const QString &file)
 {
     auto analyser = std::make_unique<TAnalyseFichierMKV>(file);
-    if (OpenFailed)
+    if (!analyser->Opened())
         return analyser;
-    OnGapFound = [&analyser](double timecode, double reference) { analyser->AddGap(timecode, reference); };
     const QString folder = analyser->MakeOwnFolder(FTemp);
     const bool analysed = !folder.isEmpty() && analyser->Analyse(folder, 500);
-    OnGapFound = nullptr;
     if (!analysed)
         analyser->Gaps.clear();
     return analyser;
@@ -335,7 +333,7 @@ void tst_RealRepair::repairTwiceAfterOneAnalysis()
     auto analyser = analyse(FInput);
     QCOMPARE(analyser->Gaps.size(), size_t(1));
     QByteArray output;
-    OnMkvmergeOutput = [&output](const QByteArray &chunk) {
+    analyser->OnMkvmergeOutput = [&output](const QByteArray &chunk) {
         output += chunk;
         return true;
     };
@@ -346,7 +344,6 @@ void tst_RealRepair::repairTwiceAfterOneAnalysis()
     const QString second = RepairOutputFile(FInput, true, QString());
     QCOMPARE(second, FFolder + QStringLiteral("/jump_fixed_001.mkv"));
     QVERIFY2(analyser->Repair(second, FindMkvmerge()), qPrintable(analyser->RepairFailureReason));
-    OnMkvmergeOutput = nullptr;
     for (const QString &file : {first, second}) {
         const QList<double> video = timestamps(file, 0);
         QVERIFY(largestStep(video) <= 500);

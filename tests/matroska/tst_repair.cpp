@@ -1,6 +1,5 @@
 #include "matroska/RepairFiles.h"
 #include "matroska/uMatroska.h"
-#include "workflow/uDos.h"
 
 #include "EbmlWriter.h"
 
@@ -69,10 +68,6 @@ QList<quint64> steady(int count, quint64 from = 0)
     return times;
 }
 
-std::vector<double> frameTimes(const QList<quint64> &times)
-{
-    return std::vector<double>(times.begin(), times.end());
-}
 
 }
 
@@ -87,8 +82,6 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void weldedTimes_data();
-    void weldedTimes();
     void timestampOption_data();
     void timestampOption();
     void partsText_data();
@@ -105,6 +98,7 @@ private slots:
     void olderMuxerGetsTimecodes();
     void refused_data();
     void refused();
+    void nothingToRemove();
     void interruptedRun();
     void ownFolder_data();
     void ownFolder();
@@ -116,7 +110,7 @@ private:
     // A muxer answering --version with `version` that records its arguments, environment,
     // folder and timestamp files, then runs `behaviour` with $out the output it was given.
     QString writeMuxer(const QString &version, const QString &behaviour);
-    // An analysed film with a video and an audio track and one gap from 8 s to 15 s.
+    // An analysed film: the gapped file, a video track of 40 ms frames with a hole from 2 s to 9 s.
     std::unique_ptr<TAnalyseFichierMKV> analysed(const QString &name = QStringLiteral("film.mkv"));
     // Every entry of the folder, hidden ones included.
     QStringList entries(const QString &folder) const;
@@ -127,6 +121,7 @@ private:
     QString FRecord;
     QString FGood;
     QString FGapped;
+    TRunControl FControl;
 };
 
 void tst_Repair::initTestCase()
@@ -148,17 +143,15 @@ void tst_Repair::init()
 {
     FDir = std::make_unique<QTemporaryDir>();
     QVERIFY(FDir->isValid());
+    FControl.Cancel = false;
     FTemp = FDir->filePath(QStringLiteral("temp"));
     FRecord = FDir->filePath(QStringLiteral("record"));
     QVERIFY(QDir().mkpath(FRecord));
     QVERIFY(mkdir(QFile::encodeName(FTemp).constData(), 0700) == 0);
-    RepairAborted = false;
-    CurrentTolerance = 500;
 }
 
 void tst_Repair::cleanup()
 {
-    OnMkvmergeOutput = nullptr;
     QDir(FHome.filePath(QStringLiteral("data"))).removeRecursively();
 }
 
@@ -169,6 +162,7 @@ QString tst_Repair::writeMuxer(const QString &version, const QString &behaviour)
     const QString script = QStringLiteral(
         "#!/bin/sh\n"
         "if [ \"$1\" = --version ]; then echo \"mkvmerge v%1 ('Test') 64-bit\"; exit 0; fi\n"
+        "if [ \"$1\" = -J ]; then exit 2; fi\n"
         "printf '%s\\n' \"$@\" > '%2/arguments'\n"
         "echo \"$LC_ALL|$LANG|${LANGUAGE-unset}\" > '%2/environment'\n"
         "pwd -P > '%2/folder'\n"
@@ -188,55 +182,19 @@ QString tst_Repair::writeMuxer(const QString &version, const QString &behaviour)
 
 std::unique_ptr<TAnalyseFichierMKV> tst_Repair::analysed(const QString &name)
 {
-    touch(FDir->filePath(name), "the analysed film");
+    touch(FDir->filePath(name), readAll(FGapped));
     auto analyser = std::make_unique<TAnalyseFichierMKV>(FDir->filePath(name));
-    analyser->TempFolder = FTemp + QLatin1Char('/');
-    auto video = std::make_unique<TTrack>();
-    video->TrackType = 1;
-    video->FrameDuration = 40;
-    video->Times = {0, 40, 80, 7960, 15000, 15040};
-    auto audio = std::make_unique<TTrack>();
-    audio->TrackType = 2;
-    audio->FrameDuration = 21.333;
-    audio->Times = {0, 21.333, 7990, 9000, 15000.5};
-    analyser->Tracks.push_back(std::move(video));
-    analyser->Tracks.push_back(std::move(audio));
-    analyser->Gaps = gapList({QStringLiteral("00:00:07.960|00:00:08.000-00:00:15.000")});
-    analyser->EndTime = 15080;
+    analyser->Control = &FControl;
+    analyser->Analyse(FTemp, 500);
+    // The analysis's own timestamp files are not the repair's business.
+    for (const auto &track : analyser->Tracks)
+        QFile::remove(track->FileName);
     return analyser;
 }
 
 QStringList tst_Repair::entries(const QString &folder) const
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-void tst_Repair::weldedTimes_data()
-{
-    QTest::addColumn<QStringList>("gaps");
-    QTest::addColumn<QList<double>>("times");
-    QTest::addColumn<QList<double>>("welded");
-    QTest::newRow("no gap: unchanged") << QStringList{} << QList<double>{0, 40, 80} << QList<double>{0, 40, 80};
-    QTest::newRow("frames after a hole move back by its length")
-        << QStringList{"00:00:00.080-00:00:05.000"} << QList<double>{0, 40, 5000, 5040}
-        << QList<double>{0, 40, 80, 120};
-    QTest::newRow("two holes add up")
-        << QStringList{"00:00:00.040-00:00:01.000", "00:00:01.040-00:00:03.000"}
-        << QList<double>{0, 1000, 3000, 3040} << QList<double>{0, 40, 80, 120};
-    QTest::newRow("a frame inside a hole goes to its start, order kept")
-        << QStringList{"00:00:01.000-00:00:02.000"} << QList<double>{990, 1500, 1999, 2000, 2010}
-        << QList<double>{990, 1000, 1000, 1000, 1010};
-    QTest::newRow("fractions of a millisecond kept")
-        << QStringList{"00:00:00.100-00:00:00.600"} << QList<double>{21.5, 600.25} << QList<double>{21.5, 100.25};
-}
-
-void tst_Repair::weldedTimes()
-{
-    QFETCH(QStringList, gaps);
-    QFETCH(QList<double>, times);
-    QFETCH(QList<double>, welded);
-    const std::vector<double> result = WeldedTimes(std::vector<double>(times.begin(), times.end()), gapList(gaps));
-    QCOMPARE(QList<double>(result.begin(), result.end()), welded);
 }
 
 void tst_Repair::timestampOption_data()
@@ -291,49 +249,34 @@ void tst_Repair::partsText()
 
 void tst_Repair::commandLine_data()
 {
-    // In the texts %1 is the test folder; a track file "-" is a track without frames.
-    QTest::addColumn<QStringList>("trackFiles");
     QTest::addColumn<bool>("cut");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("arguments");
+    // In the texts %1 is the test folder.
 
-    QTest::newRow("weld: timestamp files, no split")
-        << QStringList{"film_track0.txt", "film_track1.txt"} << false
-        << R"("%1/bin/mkvmerge" --timestamps 0:"%1/film_track0.txt" --timestamps 1:"%1/film_track1.txt"  --output "%1/film_fixed.mkv" "%1/film.mkv")"
-        << QStringList{"--timestamps", "0:%1/film_track0.txt", "--timestamps", "1:%1/film_track1.txt",
-                       "--output", "%1/film_fixed.mkv", "%1/film.mkv"};
-    QTest::newRow("cut: the parts between the gaps")
-        << QStringList{"film_track0.txt", "film_track1.txt"} << true
-        << R"("%1/bin/mkvmerge" --timestamps 0:"%1/film_track0.txt" --timestamps 1:"%1/film_track1.txt"  --output "%1/film_fixed.mkv" --split parts:-00:09:58.000,+00:10:05.000- "%1/film.mkv")"
-        << QStringList{"--timestamps", "0:%1/film_track0.txt", "--timestamps", "1:%1/film_track1.txt",
-                       "--output", "%1/film_fixed.mkv", "--split", "parts:-00:09:58.000,+00:10:05.000-", "%1/film.mkv"};
-    QTest::newRow("weld, tracks 0 and 2 only")
-        << QStringList{"film_track0.txt", "-", "film_track2.txt"} << false
-        << R"("%1/bin/mkvmerge" --timestamps 0:"%1/film_track0.txt" --timestamps 2:"%1/film_track2.txt"  --output "%1/film_fixed.mkv" "%1/film.mkv")"
-        << QStringList{"--timestamps", "0:%1/film_track0.txt", "--timestamps", "2:%1/film_track2.txt",
-                       "--output", "%1/film_fixed.mkv", "%1/film.mkv"};
+    QTest::newRow("weld: timestamp files and the frame rate, no split")
+        << false
+        << R"("%1/bin/mkvmerge" --output "%1/film_fixed.mkv" --timestamps 0:"%1/temp/film_track0.txt" --default-duration 0:40000000ns "%1/film.mkv")"
+        << QStringList{"--output", "%1/film_fixed.mkv", "--timestamps", "0:%1/temp/film_track0.txt", "--default-duration", "0:40000000ns", "%1/film.mkv"};
+    QTest::newRow("cut: the parts between the removed spans")
+        << true
+        << R"("%1/bin/mkvmerge" --output "%1/film_fixed.mkv" --split parts:-00:00:01.960,+00:00:09.000- --timestamps 0:"%1/temp/film_track0.txt" --default-duration 0:40000000ns "%1/film.mkv")"
+        << QStringList{"--output", "%1/film_fixed.mkv", "--split", "parts:-00:00:01.960,+00:00:09.000-", "--timestamps", "0:%1/temp/film_track0.txt",
+                       "--default-duration", "0:40000000ns", "%1/film.mkv"};
 }
 
 void tst_Repair::commandLine()
 {
-    QFETCH(QStringList, trackFiles);
     QFETCH(bool, cut);
     QFETCH(QString, text);
     QFETCH(QStringList, arguments);
     const QString dir = FDir->path();
-    TAnalyseFichierMKV analyser(dir + QStringLiteral("/film.mkv"));
-    for (const QString &file : trackFiles) {
-        auto track = std::make_unique<TTrack>();
-        if (file != QLatin1String("-")) {
-            track->FileName = dir + QLatin1Char('/') + file;
-            QVERIFY(touch(track->FileName));
-        }
-        analyser.Tracks.push_back(std::move(track));
-    }
-    analyser.Gaps = gapList({QStringLiteral("00:09:58.000|00:10:00.000-00:10:05.000")});
+    auto analyser = analysed();
+    const QString track = analyser->Tracks.at(0)->FileName;
+    QVERIFY(touch(track));
 
-    const TRepairCommand command = analyser.RepairCommand(dir + QStringLiteral("/film_fixed.mkv"), dir + QStringLiteral("/bin/mkvmerge"),
-                                                          QStringLiteral("--timestamps "), cut ? TRepairMode::Cut : TRepairMode::Weld);
+    const TRepairCommand command = analyser->RepairCommand(dir + QStringLiteral("/film_fixed.mkv"), dir + QStringLiteral("/bin/mkvmerge"),
+                                                           QStringLiteral("--timestamps "), cut ? TRepairMode::Cut : TRepairMode::Weld);
     QCOMPARE(command.Text, text.arg(dir));
     QCOMPARE(command.Program, dir + QStringLiteral("/bin/mkvmerge"));
     for (QString &argument : arguments)
@@ -366,8 +309,10 @@ void tst_Repair::muxerEnd_data()
     QTest::newRow("garbage written, status 0") << "printf 'garbage!' > \"$out\"; exit 0" << false
         << "the file mkvmerge wrote cannot be read as Matroska";
     QTest::newRow("nothing written, status 0") << "exit 0" << false << "the file mkvmerge wrote cannot be read as Matroska";
-    QTest::newRow("a file that still has a gap") << "cp '%2' \"$out\"; exit 0" << false
-        << "the file mkvmerge wrote still has a hole over the tolerance";
+    QTest::newRow("a file with the frames where they were") << "cp '%2' \"$out\"; exit 0" << false
+        << "the file mkvmerge wrote has frame 50 of track 1 at 00:00:09.000 instead of 00:00:02.000";
+    QTest::newRow("half a file, status 0") << "head -c 700 '%1' > \"$out\"; exit 0" << false
+        << "the file mkvmerge wrote has ";
 }
 
 void tst_Repair::muxerEnd()
@@ -402,13 +347,17 @@ void tst_Repair::weldTimestampFiles()
     const QString muxer = writeMuxer(QStringLiteral("74.0.0"), QStringLiteral("cp '%1' \"$out\"").arg(FGood));
     auto analyser = analysed();
     QVERIFY2(analyser->Repair(FDir->filePath(QStringLiteral("film_fixed.mkv")), muxer), qPrintable(analyser->RepairFailureReason));
-    // Every track moves by the same 7 s after the hole; the audio frame inside it goes to its start.
-    QCOMPARE(readAll(FRecord + QStringLiteral("/timestamps0")), QByteArray("# timestamp format v2\n0\n40\n80\n7960\n8000\n8040\n"));
-    QCOMPARE(readAll(FRecord + QStringLiteral("/timestamps1")),
-             QByteArray("# timestamp format v2\n0\n21.333\n7990\n8000\n8000.5\n"));
+    // The frames after the hole move back by its 7 s; the file's first line is the header every
+    // release of the muxer reads.
+    const QByteArray times = readAll(FRecord + QStringLiteral("/timestamps0"));
+    QVERIFY(times.startsWith("# timecode format v2\n0\n40\n"));
+    QVERIFY(times.contains("\n1960\n2000\n2040\n"));
+    QVERIFY(times.endsWith("\n3960\n"));
     QCOMPARE(analyser->LastRepair.RemovedTime, 7000.0);
-    QCOMPARE(analyser->LastRepair.FramesBefore, int64_t(11));
-    QVERIFY(!QFileInfo::exists(FRecord + QStringLiteral("/timestamps2")));
+    QCOMPARE(analyser->LastRepair.FramesBefore, int64_t(100));
+    QCOMPARE(analyser->LastRepair.FramesAfter, int64_t(100));
+    QCOMPARE(analyser->LastRepair.LargestShiftError, 0.0);
+    QVERIFY(!QFileInfo::exists(FRecord + QStringLiteral("/timestamps1")));
 
     const QStringList arguments = QString::fromUtf8(readAll(FRecord + QStringLiteral("/arguments"))).split(QLatin1Char('\n'));
     QVERIFY(!arguments.contains(QStringLiteral("--split")));
@@ -421,11 +370,10 @@ void tst_Repair::cutKeepsTheTimesAsTheyAre()
     QVERIFY2(analyser->Repair(FDir->filePath(QStringLiteral("film_fixed.mkv")), muxer, TRepairMode::Cut),
              qPrintable(analyser->RepairFailureReason));
     // The muxer places the parts by the file's own times; the cluster before the hole goes.
-    QCOMPARE(readAll(FRecord + QStringLiteral("/timestamps0")), QByteArray("# timestamp format v2\n0\n40\n80\n7960\n15000\n15040\n"));
-    QCOMPARE(readAll(FRecord + QStringLiteral("/timestamps1")), QByteArray("# timestamp format v2\n0\n21.333\n7990\n9000\n15000.5\n"));
+    const QByteArray times = readAll(FRecord + QStringLiteral("/timestamps0"));
+    QVERIFY(times.contains("\n1960\n9000\n9040\n"));
     const QStringList arguments = QString::fromUtf8(readAll(FRecord + QStringLiteral("/arguments"))).split(QLatin1Char('\n'));
-    QCOMPARE(arguments.value(0), QStringLiteral("--timestamps"));
-    QCOMPARE(arguments.mid(4, 4), (QStringList{"--output", arguments.value(5), "--split", "parts:-00:00:07.960,+00:00:15.000-"}));
+    QCOMPARE(arguments.mid(2, 2), (QStringList{"--split", "parts:-00:00:01.960,+00:00:09.000-"}));
     QCOMPARE(arguments.value(8), analyser->FileName);
     QCOMPARE(entries(FTemp), QStringList());
 }
@@ -440,8 +388,8 @@ void tst_Repair::twoRepairsInARow()
         const QString output = RepairOutputFile(analyser->FileName, true, QString());
         QCOMPARE(output, FDir->filePath(name));
         QVERIFY2(analyser->Repair(output, muxer), qPrintable(analyser->RepairFailureReason));
-        QVERIFY(readAll(FRecord + QStringLiteral("/arguments")).startsWith("--timestamps\n0:"));
-        QVERIFY(readAll(FRecord + QStringLiteral("/timestamps0")).endsWith("\n8040\n"));
+        QVERIFY(readAll(FRecord + QStringLiteral("/arguments")).contains("\n--timestamps\n0:"));
+        QVERIFY(readAll(FRecord + QStringLiteral("/timestamps0")).endsWith("\n3960\n"));
         QCOMPARE(readAll(output), readAll(FGood));
     }
 }
@@ -456,11 +404,10 @@ void tst_Repair::argumentsReachTheMuxerUnchanged()
 
     const QStringList arguments = QString::fromUtf8(readAll(FRecord + QStringLiteral("/arguments"))).split(QLatin1Char('\n'));
     QCOMPARE(arguments.size(), 8);
-    QCOMPARE(arguments.mid(0, 4), (QStringList{"--timestamps", "0:" + analyser->Tracks[0]->FileName,
-                                               "--timestamps", "1:" + analyser->Tracks[1]->FileName}));
-    QCOMPARE(arguments.value(4), QStringLiteral("--output"));
+    QCOMPARE(arguments.value(0), QStringLiteral("--output"));
     // The muxer writes beside the output under a hidden temporary name.
-    QVERIFY2(arguments.value(5).startsWith(FDir->filePath(QStringLiteral(".out put's.mkv."))), qPrintable(arguments.value(5)));
+    QVERIFY2(arguments.value(1).startsWith(FDir->filePath(QStringLiteral(".out put's.mkv."))), qPrintable(arguments.value(1)));
+    QCOMPARE(arguments.mid(2, 2), (QStringList{"--timestamps", "0:" + analyser->Tracks[0]->FileName}));
     QCOMPARE(arguments.value(6), FDir->filePath(name));
     QCOMPARE(readAll(FRecord + QStringLiteral("/environment")), QByteArray("C.UTF-8|C.UTF-8|\n"));
     QCOMPARE(QString::fromUtf8(readAll(FRecord + QStringLiteral("/folder")).trimmed()), QFileInfo(FTemp).canonicalFilePath());
@@ -479,21 +426,17 @@ void tst_Repair::relativeNamesResolvedFromTheCurrentFolder()
     const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
     const QString here = QDir::currentPath() + QLatin1Char('/');
 
-    QVERIFY(touch(QStringLiteral("@film.mkv")));
+    QVERIFY(touch(QStringLiteral("@film.mkv"), readAll(FGapped)));
     TAnalyseFichierMKV analyser(QStringLiteral("@film.mkv"));
-    analyser.TempFolder = QStringLiteral("temp/");
-    auto track = std::make_unique<TTrack>();
-    track->Times = {0, 40, 9000};
-    analyser.Tracks.push_back(std::move(track));
-    analyser.Gaps = gapList({QStringLiteral("00:00:00.080-00:00:09.000")});
+    QVERIFY(analyser.Analyse(QStringLiteral("temp"), 500));
 
     QVERIFY2(analyser.Repair(QStringLiteral("-film_fixed.mkv"), QStringLiteral("bin/mkvmerge")),
              qPrintable(analyser.RepairFailureReason));
     const QStringList arguments = QString::fromUtf8(readAll(FRecord + QStringLiteral("/arguments"))).split(QLatin1Char('\n'));
-    QCOMPARE(arguments.value(0), QStringLiteral("--timestamps"));
-    QCOMPARE(arguments.value(1), QStringLiteral("0:") + here + QStringLiteral("temp/@film_track0.txt"));
-    QVERIFY(arguments.value(3).startsWith(here + QStringLiteral(".-film_fixed.mkv.")));
-    QCOMPARE(arguments.value(4), here + QStringLiteral("@film.mkv"));
+    QVERIFY(arguments.value(1).startsWith(here + QStringLiteral(".-film_fixed.mkv.")));
+    QCOMPARE(arguments.value(2), QStringLiteral("--timestamps"));
+    QCOMPARE(arguments.value(3), QStringLiteral("0:") + here + QStringLiteral("temp/@film_track0.txt"));
+    QCOMPARE(arguments.value(6), here + QStringLiteral("@film.mkv"));
     QVERIFY(QFileInfo::exists(QStringLiteral("-film_fixed.mkv")));
 }
 
@@ -503,7 +446,6 @@ void tst_Repair::olderMuxerGetsTimecodes()
     auto analyser = analysed();
     QVERIFY(analyser->Repair(FDir->filePath(QStringLiteral("film_fixed.mkv")), muxer));
     const QList<QByteArray> arguments = readAll(FRecord + QStringLiteral("/arguments")).split('\n');
-    QCOMPARE(arguments.value(0), QByteArray("--timecodes"));
     QCOMPARE(arguments.value(2), QByteArray("--timecodes"));
 }
 
@@ -511,7 +453,6 @@ void tst_Repair::refused_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("no gap") << "no gap" << "nothing to repair";
     QTest::newRow("no frame timestamps") << "no times" << "the analysis holds no frame timestamps";
     QTest::newRow("input replaced since the analysis") << "replaced" << "%1/film.mkv changed since it was analysed";
     QTest::newRow("input grown since the analysis") << "grown" << "%1/film.mkv changed since it was analysed";
@@ -530,11 +471,10 @@ void tst_Repair::refused()
     const QString out = FDir->filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(out));
     QTemporaryDir elsewhere;
-    if (change == QLatin1String("no gap"))
-        analyser->Gaps.clear();
     if (change == QLatin1String("no times")) {
         for (const auto &track : analyser->Tracks)
             track->Times.clear();
+        analyser->Order.clear();
     }
     if (change == QLatin1String("replaced")) {
         QVERIFY(touch(FDir->filePath(QStringLiteral("other.mkv")), "the analysed film"));
@@ -560,9 +500,7 @@ void tst_Repair::refused()
         muxer = FDir->filePath(QStringLiteral("bin/absent"));
     const auto restore = qScopeGuard([&out] { ::chmod(QFile::encodeName(out).constData(), 0700); });
 
-    RepairAborted = true;
     QVERIFY(!analyser->Repair(out + QStringLiteral("/film_fixed.mkv"), muxer));
-    QVERIFY(!RepairAborted);
     QVERIFY2(analyser->RepairFailureReason.startsWith(reason.arg(FDir->path())), qPrintable(analyser->RepairFailureReason));
     QVERIFY(!analyser->RepairFailureMessage.isEmpty());
     QVERIFY(!QFileInfo::exists(FRecord + QStringLiteral("/arguments")));
@@ -570,18 +508,30 @@ void tst_Repair::refused()
     QCOMPARE(entries(elsewhere.path()), QStringList());
 }
 
+void tst_Repair::nothingToRemove()
+{
+    // A file without a hole, or whose holes another track fills, is no failure: nothing is written.
+    const QString muxer = writeMuxer(QStringLiteral("74.0.0"), QStringLiteral("cp '%1' \"$out\"").arg(FGood));
+    TAnalyseFichierMKV analyser(FGood);
+    QVERIFY(analyser.Analyse(FTemp, 500));
+    QVERIFY(analyser.Repair(FDir->filePath(QStringLiteral("film_fixed.mkv")), muxer));
+    QVERIFY(analyser.LastRepair.NothingToRemove);
+    QCOMPARE(analyser.LastRepair.NothingReason, QStringLiteral("the analysis found no gap over the tolerance"));
+    QVERIFY(!QFileInfo::exists(FRecord + QStringLiteral("/arguments")));
+    QVERIFY(!QFileInfo::exists(FDir->filePath(QStringLiteral("film_fixed.mkv"))));
+}
+
 void tst_Repair::interruptedRun()
 {
     const QString muxer = writeMuxer(QStringLiteral("74.0.0"),
                                      QStringLiteral("cp '%1' \"$out\"; echo 'Progress: 10%'; exec sleep 30").arg(FGood));
     auto analyser = analysed();
-    OnMkvmergeOutput = [](const QByteArray &) {
-        RepairAborted = true;
-        TerminateConsoleProgram();
+    analyser->OnMkvmergeOutput = [this](const QByteArray &) {
+        FControl.Cancel = true;
         return true;
     };
     QVERIFY(!analyser->Repair(FDir->filePath(QStringLiteral("film_fixed.mkv")), muxer));
-    QVERIFY(RepairAborted);
+    QVERIFY(FControl.Cancel);
     QCOMPARE(analyser->RepairFailureReason, QStringLiteral("interrupted"));
     QCOMPARE(entries(FTemp), QStringList());
     const QStringList left = entries(FDir->path());

@@ -1,0 +1,430 @@
+#include "matroska/WeldPlan.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int64_t Millisecond = 1000000;
+// How far back, in frames of its own, a frame may lie before the latest frame of its track and
+// still be a B-frame shown earlier than it was stored.
+constexpr int64_t ReorderFrames = 8;
+// The walk's own pace of checking for a stop, in frames.
+constexpr size_t CheckEvery = 1 << 16;
+
+double toMilliseconds(int64_t nanoseconds)
+{
+    return double(nanoseconds) / 1e6;
+}
+
+int64_t medianStep(std::vector<int64_t> times)
+{
+    std::sort(times.begin(), times.end());
+    std::vector<int64_t> steps;
+    steps.reserve(times.size());
+    for (size_t i = 1; i < times.size(); ++i) {
+        if (times[i] > times[i - 1])
+            steps.push_back(times[i] - times[i - 1]);
+    }
+    if (steps.empty())
+        return 0;
+    const auto middle = steps.begin() + std::ptrdiff_t(steps.size() / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    return *middle;
+}
+
+bool stopped(const TRunControl *control)
+{
+    return control && control->Cancelled();
+}
+
+// The latest cluster that starts at or before a time, 0 when none does.
+double clusterAt(const std::vector<int64_t> &clusterTimes, int64_t time)
+{
+    const auto after = std::upper_bound(clusterTimes.begin(), clusterTimes.end(), time);
+    return after == clusterTimes.begin() ? 0.0 : toMilliseconds(*(after - 1));
+}
+
+struct TInterval
+{
+    int64_t Start;
+    int64_t End;
+};
+
+}
+
+class TWeldPlanner
+{
+public:
+    TWeldPlanner(TRecording &recording, int32_t tolerance, const std::vector<int64_t> &clusterTimes,
+                 TAnalysisResult &result, const TRunControl *control)
+        : FRecording(recording),
+          FTolerance(int64_t(tolerance) * Millisecond),
+          FClusterTimes(clusterTimes),
+          FResult(result),
+          FControl(control)
+    {
+    }
+
+    bool Run()
+    {
+        SetFrameDurations();
+        if (!SplitRuns())
+            return false;
+        FindReference();
+        for (size_t run = 0; run + 1 < RunBoundCount(); ++run) {
+            if (stopped(FControl))
+                return false;
+            PlanRun(run);
+        }
+        PlaceRuns();
+        ClassifyGaps();
+        return true;
+    }
+
+private:
+    size_t RunBoundCount() const { return FResult.RunStarts.empty() ? 0 : FResult.RunStarts.front().size(); }
+
+    std::vector<int64_t> RunTimes(size_t track, size_t run) const
+    {
+        const TTrack &source = *FRecording.Tracks[track];
+        const std::vector<size_t> &starts = FResult.RunStarts[track];
+        std::vector<int64_t> times(source.Times.begin() + std::ptrdiff_t(starts[run]),
+                                   source.Times.begin() + std::ptrdiff_t(starts[run + 1]));
+        std::sort(times.begin(), times.end());
+        return times;
+    }
+
+    void SetFrameDurations()
+    {
+        double end = 0;
+        bool any = false;
+        for (const auto &track : FRecording.Tracks) {
+            track->FrameDuration = track->DefaultDuration > 0 ? track->DefaultDuration : medianStep(track->Times);
+            if (track->Times.empty())
+                continue;
+            const int64_t latest = *std::max_element(track->Times.begin(), track->Times.end());
+            const double trackEnd = toMilliseconds(latest + track->FrameDuration);
+            end = any ? std::max(end, trackEnd) : trackEnd;
+            any = true;
+        }
+        FResult.EndTime = end;
+    }
+
+    // Every frame goes to a run, track by track in file order. A frame of audio or video that goes
+    // back beyond its track's latest time by more than the tolerance and the reordering of
+    // B-frames starts a run for the whole file. The other tracks follow into it at their first
+    // frame that lies before where the previous run ended: until then, what they hold still
+    // belongs to the run before (a muxer interleaves the tracks loosely).
+    bool SplitRuns()
+    {
+        const auto &tracks = FRecording.Tracks;
+        const size_t count = tracks.size();
+        FResult.RunStarts.assign(count, std::vector<size_t>{0});
+        std::vector<size_t> next(count, 0);
+        std::vector<int> current(count, 0);
+        std::vector<int64_t> latest(count, NoTime);
+        std::vector<int64_t> runEnds;
+        int run = 0;
+        int64_t runEnd = NoTime;
+        const auto enter = [&](size_t track, int target, size_t frame) {
+            while (current[track] < target) {
+                FResult.RunStarts[track].push_back(frame);
+                ++current[track];
+            }
+            latest[track] = NoTime;
+        };
+        for (size_t i = 0; i < FRecording.Order.size(); ++i) {
+            if (i % CheckEvery == 0 && stopped(FControl))
+                return false;
+            const size_t track = FRecording.Order[i];
+            const TTrack &source = *tracks[track];
+            const size_t frame = next[track]++;
+            const int64_t time = source.Times[frame];
+            const bool sparse = source.Sparse();
+            const int64_t allowance = FTolerance + (sparse ? 0 : ReorderFrames * source.FrameDuration);
+            if (!sparse && current[track] == run && latest[track] != NoTime && time < latest[track] - allowance) {
+                runEnds.push_back(runEnd);
+                runEnd = NoTime;
+                enter(track, ++run, frame);
+            } else {
+                while (current[track] < run && runEnds[size_t(current[track])] != NoTime
+                       && time < runEnds[size_t(current[track])] - allowance)
+                    enter(track, current[track] + 1, frame);
+            }
+            latest[track] = latest[track] == NoTime ? time : std::max(latest[track], time);
+            if (!sparse && current[track] == run)
+                runEnd = runEnd == NoTime ? time + source.FrameDuration : std::max(runEnd, time + source.FrameDuration);
+        }
+        for (size_t track = 0; track < count; ++track) {
+            std::vector<size_t> &starts = FResult.RunStarts[track];
+            starts.resize(size_t(run) + 1, tracks[track]->Times.size());
+            starts.push_back(tracks[track]->Times.size());
+        }
+        FResult.Plan.Runs.assign(size_t(run) + 1, TWeldPlan::TRun());
+        FTrackBounds.resize(size_t(run) + 1);
+        return true;
+    }
+
+    void FindReference()
+    {
+        for (const uint8_t type : {VideoTrack, AudioTrack}) {
+            for (size_t i = 0; i < FRecording.Tracks.size() && FReference < 0; ++i) {
+                const TTrack &track = *FRecording.Tracks[i];
+                if (track.TrackType == type && !track.Times.empty())
+                    FReference = int(i);
+            }
+        }
+    }
+
+    void PlanRun(size_t run)
+    {
+        TWeldPlan &plan = FResult.Plan;
+        TWeldPlan::TRun &bounds = plan.Runs[run];
+        bounds.FirstSpan = plan.Spans.size();
+        FTrackBounds[run].assign(FRecording.Tracks.size(), {NoTime, NoTime});
+        std::vector<std::pair<TInterval, int64_t>> occupied;
+        std::vector<std::pair<size_t, std::vector<int64_t>>> runTimes;
+        for (size_t track = 0; track < FRecording.Tracks.size(); ++track) {
+            const TTrack &source = *FRecording.Tracks[track];
+            if (source.Sparse())
+                continue;
+            runTimes.emplace_back(track, RunTimes(track, run));
+            const std::vector<int64_t> &times = runTimes.back().second;
+            if (!times.empty())
+                FTrackBounds[run][track] = {times.front(), times.back() + source.FrameDuration};
+            for (const int64_t time : times)
+                occupied.push_back({{time, time + source.FrameDuration}, time});
+            if (int(track) == FReference)
+                FindGaps(run, times, source.FrameDuration);
+        }
+        if (occupied.empty())
+            return;
+        std::sort(occupied.begin(), occupied.end(),
+                  [](const auto &a, const auto &b) { return a.first.Start < b.first.Start; });
+        bounds.Start = occupied.front().first.Start;
+        int64_t coveredTo = occupied.front().first.End;
+        int64_t lastFrame = occupied.front().second;
+        for (const auto &[interval, time] : occupied) {
+            if (interval.Start - coveredTo > FTolerance)
+                plan.Spans.push_back({int(run), coveredTo, interval.Start, interval.Start - coveredTo, lastFrame});
+            if (interval.End >= coveredTo) {
+                coveredTo = interval.End;
+                lastFrame = time;
+            }
+        }
+        bounds.End = coveredTo;
+        bounds.SpanCount = plan.Spans.size() - bounds.FirstSpan;
+        for (size_t i = bounds.FirstSpan; i < plan.Spans.size(); ++i)
+            WidenToTracks(plan.Spans[i], runTimes);
+    }
+
+    void WidenToTracks(TWeldSpan &span, const std::vector<std::pair<size_t, std::vector<int64_t>>> &runTimes) const
+    {
+        int64_t smallest = NoTime;
+        for (const auto &[track, times] : runTimes) {
+            const auto after = std::lower_bound(times.begin(), times.end(), span.End);
+            if (after == times.begin() || after == times.end())
+                continue;
+            const int64_t own = *after - (*(after - 1) + FRecording.Tracks[track]->FrameDuration);
+            smallest = smallest == NoTime ? own : std::min(smallest, own);
+            // The cut drops from the cluster of the reference track's last frame, as it always has.
+            if (int(track) == FReference)
+                span.LastFrame = *(after - 1);
+        }
+        if (smallest != NoTime)
+            span.Removed = std::max(smallest, span.End - span.Start);
+    }
+
+    void FindGaps(size_t run, const std::vector<int64_t> &times, int64_t frameDuration)
+    {
+        for (size_t i = 1; i < times.size(); ++i) {
+            const int64_t previousEnd = times[i - 1] + frameDuration;
+            if (times[i] - previousEnd <= FTolerance)
+                continue;
+            TGap gap;
+            gap.Start = toMilliseconds(previousEnd);
+            gap.End = toMilliseconds(times[i]);
+            gap.StartText = TimeText(previousEnd);
+            gap.EndText = TimeText(times[i]);
+            gap.OverTolerance = true;
+            gap.ClusterStart = clusterAt(FClusterTimes, times[i - 1]);
+            FResult.Gaps.push_back(gap);
+            FGapRuns.push_back({int(run), {previousEnd, times[i]}});
+        }
+    }
+
+    void PlaceRuns()
+    {
+        TWeldPlan &plan = FResult.Plan;
+        plan.FRemovedBefore.resize(plan.Spans.size());
+        for (size_t run = 0; run < plan.Runs.size(); ++run) {
+            TWeldPlan::TRun &bounds = plan.Runs[run];
+            int64_t removed = 0;
+            for (size_t i = bounds.FirstSpan; i < bounds.FirstSpan + bounds.SpanCount; ++i) {
+                plan.FRemovedBefore[i] = removed;
+                removed += plan.Spans[i].Removed;
+            }
+            if (run == 0) {
+                bounds.OutputStart = bounds.Start;
+                continue;
+            }
+            const TWeldPlan::TRun &previous = plan.Runs[run - 1];
+            bounds.OutputStart = ContinuedStart(run);
+            FResult.BackJumps.push_back({toMilliseconds(previous.End), toMilliseconds(bounds.Start)});
+        }
+    }
+
+    // Where a run goes on from the one before: each track that has frames in both goes on from
+    // its own last frame, none on another's time; the earliest such place serves them all.
+    int64_t ContinuedStart(size_t run) const
+    {
+        const TWeldPlan &plan = FResult.Plan;
+        const TWeldPlan::TRun &bounds = plan.Runs[run];
+        int64_t start = NoTime;
+        for (size_t track = 0; track < FRecording.Tracks.size(); ++track) {
+            const auto &before = FTrackBounds[run - 1][track];
+            const auto &after = FTrackBounds[run][track];
+            if (before.second == NoTime || after.first == NoTime)
+                continue;
+            const int64_t candidate = plan.Map(int(run) - 1, before.second) - (after.first - bounds.Start);
+            start = start == NoTime ? candidate : std::max(start, candidate);
+        }
+        return start != NoTime ? start : plan.Map(int(run) - 1, plan.Runs[run - 1].End);
+    }
+
+    // A gap of the reference track is removed where the weld's spans cover it; what they leave
+    // is kept because another track has frames there.
+    void ClassifyGaps()
+    {
+        const TWeldPlan &plan = FResult.Plan;
+        for (size_t i = 0; i < FResult.Gaps.size(); ++i) {
+            TGap &gap = FResult.Gaps[i];
+            const auto &[run, hole] = FGapRuns[i];
+            const TWeldPlan::TRun &bounds = plan.Runs[size_t(run)];
+            int64_t removed = 0;
+            for (size_t s = bounds.FirstSpan; s < bounds.FirstSpan + bounds.SpanCount; ++s) {
+                const TWeldSpan &span = plan.Spans[s];
+                if (span.Start < hole.End && span.End > hole.Start)
+                    removed += std::min(span.Removed, hole.End - hole.Start);
+            }
+            gap.Removed = toMilliseconds(removed);
+            // What the spans leave of the hole within the tolerance is the edge of a frame.
+            if (hole.End - hole.Start - removed > FTolerance)
+                FindKeeper(size_t(run), hole, gap);
+        }
+    }
+
+    void FindKeeper(size_t run, const TInterval &hole, TGap &gap) const
+    {
+        for (size_t track = 0; track < FRecording.Tracks.size(); ++track) {
+            const TTrack &source = *FRecording.Tracks[track];
+            if (source.Sparse() || int(track) == FReference)
+                continue;
+            const std::vector<int64_t> times = RunTimes(track, run);
+            const auto first = std::lower_bound(times.begin(), times.end(), hole.Start - source.FrameDuration);
+            if (first != times.end() && *first < hole.End) {
+                gap.KeptBy = source.TrackNumber;
+                gap.KeptByType = source.TrackType;
+                return;
+            }
+        }
+    }
+
+    TRecording &FRecording;
+    const int64_t FTolerance;
+    const std::vector<int64_t> &FClusterTimes;
+    TAnalysisResult &FResult;
+    const TRunControl *FControl;
+    int FReference = -1;
+    std::vector<std::pair<int, TInterval>> FGapRuns;
+    // Per run and track, the first frame's time and the end of the last frame; NoTime for a
+    // track without frames in the run.
+    std::vector<std::vector<std::pair<int64_t, int64_t>>> FTrackBounds;
+};
+
+int64_t TWeldPlan::Map(int run, int64_t time) const
+{
+    if (run < 0 || size_t(run) >= Runs.size())
+        return time;
+    const TRun &bounds = Runs[size_t(run)];
+    const auto first = Spans.begin() + std::ptrdiff_t(bounds.FirstSpan);
+    const auto last = first + std::ptrdiff_t(bounds.SpanCount);
+    const auto after = std::upper_bound(first, last, time, [](int64_t value, const TWeldSpan &span) { return value < span.Start; });
+    int64_t removed = 0;
+    if (after != first) {
+        const auto span = after - 1;
+        removed = FRemovedBefore[size_t(span - Spans.begin())] + span->Removed;
+        time = std::max(time, span->End);
+    }
+    return bounds.OutputStart + (time - bounds.Start) - removed;
+}
+
+int TWeldPlan::RunOf(int64_t time) const
+{
+    int found = 0;
+    for (size_t run = 0; run < Runs.size(); ++run) {
+        if (time >= Runs[run].Start && time <= Runs[run].End)
+            return int(run);
+        if (time >= Runs[run].Start && Runs[run].Start >= Runs[size_t(found)].Start)
+            found = int(run);
+    }
+    return found;
+}
+
+int64_t TWeldPlan::RemovedTime() const
+{
+    int64_t removed = 0;
+    for (const TWeldSpan &span : Spans)
+        removed += span.Removed;
+    return removed;
+}
+
+bool AnalyseRecording(TRecording &recording, int32_t tolerance, const std::vector<int64_t> &clusterTimes,
+                      TAnalysisResult &result, const TRunControl *control)
+{
+    result = TAnalysisResult();
+    return TWeldPlanner(recording, tolerance, clusterTimes, result, control).Run();
+}
+
+std::vector<int64_t> WeldedTrackTimes(const TRecording &recording, const TAnalysisResult &result, size_t track)
+{
+    const TTrack &source = *recording.Tracks[track];
+    std::vector<int64_t> welded;
+    welded.reserve(source.Times.size());
+    const std::vector<size_t> &starts = result.RunStarts[track];
+    for (size_t run = 0; run + 1 < starts.size(); ++run) {
+        for (size_t frame = starts[run]; frame < starts[run + 1]; ++frame)
+            welded.push_back(result.Plan.Map(int(run), source.Times[frame]));
+    }
+    std::sort(welded.begin(), welded.end());
+    return welded;
+}
+
+QString TimeText(int64_t nanoseconds)
+{
+    if (nanoseconds == NoTime)
+        return QStringLiteral("--:--:--.---");
+    const bool negative = nanoseconds < 0;
+    const uint64_t magnitude = negative ? 0 - uint64_t(nanoseconds) : uint64_t(nanoseconds);
+    const uint64_t milliseconds = (magnitude + uint64_t(Millisecond) / 2) / uint64_t(Millisecond);
+    uint64_t hours = milliseconds / 3600000;
+    QString days;
+    if (hours >= 100) {
+        days = QStringLiteral("%1d ").arg(hours / 24);
+        hours %= 24;
+    }
+    return QString::asprintf("%s%s%02llu:%02llu:%02llu.%03llu", negative ? "-" : "", qPrintable(days),
+                             static_cast<unsigned long long>(hours),
+                             static_cast<unsigned long long>(milliseconds / 60000 % 60),
+                             static_cast<unsigned long long>(milliseconds / 1000 % 60),
+                             static_cast<unsigned long long>(milliseconds % 1000));
+}
+
+QString MillisecondsText(double milliseconds)
+{
+    if (!std::isfinite(milliseconds))
+        return TimeText(NoTime);
+    const double limit = 9.0e12;
+    return TimeText(std::llround(std::clamp(milliseconds, -limit, limit) * 1e6));
+}
