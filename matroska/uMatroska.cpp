@@ -443,6 +443,7 @@ bool TAnalyseFichierMKV::Analyse(const QString &tempFolder, int32_t tolerance)
     FStop = TStop::None;
     FLastProgressAt = 0;
     FClusterTimes.clear();
+    FDurationFields.clear();
     FailureReason.clear();
     FCopy.reset();
 
@@ -798,9 +799,26 @@ bool TAnalyseFichierMKV::ReadCluster(uint64_t size, bool unknownSize)
 
 bool TAnalyseFichierMKV::ReadBlockGroup(uint64_t size)
 {
-    return ReadChildren(size, false, 2, "a BlockGroup", [this](const TElementID &id, uint64_t childSize, bool, bool &) {
+    // The duration of a subtitle is kept with its place, for the repair to shorten it.
+    TDurationField field;
+    const int64_t framesBefore = FrameCount();
+    const bool read = ReadChildren(size, false, 2, "a BlockGroup", [&](const TElementID &id, uint64_t childSize, bool, bool &) {
+        if (id == TElementMKV::BlockDuration && childSize >= 1 && childSize <= 8) {
+            field.Position = Position();
+            field.Size = int(childSize);
+            uint64_t value;
+            return ReadUnsigned(childSize, value) && (field.Value = int64_t(value & 0x7FFFFFFFFFFFFFFF), true);
+        }
         return id != TElementMKV::Block || ReadBlock(EndOf(childSize));
     });
+    if (read && field.Size > 0 && FrameCount() == framesBefore + 1) {
+        field.Track = Order.back();
+        if (Tracks[field.Track]->Sparse()) {
+            field.Frame = uint32_t(Tracks[field.Track]->Times.size() - 1);
+            FDurationFields.push_back(field);
+        }
+    }
+    return read;
 }
 
 // Bytes walked over the file's size: unlike the recording's time, it never goes back.

@@ -319,8 +319,16 @@ private:
     bool RepairFailed(const QString &reason, const QString &message);
     bool WriteRepairTimestampFiles(TRepairMode Mode);
     bool WriteChapterFile(const QString &MkvmergeFile);
-    bool Verify(const QString &written, TRepairMode Mode);
+    bool Verify(const QString &written, TRepairMode Mode, const QString &MkvmergeFile);
     bool VerifyWeld(const TAnalyseFichierMKV &check);
+    // The tracks' indexes in the order of the muxer's ids: the order of the tracks it writes.
+    std::vector<size_t> MuxerOrder() const;
+    // Writes each track's own frame duration into the file written where it lost it; false when
+    // the file needs none.
+    bool RestoreFrameDurations(const QString &written, const TAnalyseFichierMKV &check, const QString &MkvmergeFile);
+    // Shortens the subtitles of the file written that the weld stacked onto one another, so that
+    // each ends where the next starts; true when it changed the file.
+    bool ShortenStackedSubtitles(const QString &written, const TAnalyseFichierMKV &check);
 
     TFileIdentity FIdentity;
     QString FOwnFolder;
@@ -334,6 +342,16 @@ private:
     // The chapter atom being read: its start and end.
     TChapter FChapter;
     TAnalysisResult FResult;
+    // Where a subtitle's BlockDuration stands in the file, and its value in timecode units.
+    struct TDurationField
+    {
+        uint32_t Track = 0;
+        uint32_t Frame = 0;
+        int64_t Position = 0;
+        int Size = 0;
+        int64_t Value = 0;
+    };
+    std::vector<TDurationField> FDurationFields;
     // A copy that mkvmerge made of a damaged file or of a transport stream, analysed for the repair.
     std::unique_ptr<TAnalyseFichierMKV> FCopy;
 };

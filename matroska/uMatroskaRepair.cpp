@@ -378,12 +378,6 @@ TRepairCommand TAnalyseFichierMKV::RepairCommand(const QString &OutputFile, cons
         const QString id = QString::number(track.MuxerId >= 0 ? track.MuxerId : int(i)) + QLatin1Char(':');
         if (!track.FileName.isEmpty() && QFileInfo::exists(track.FileName))
             option(Option.trimmed(), id + fromCurrentFolder(track.FileName), id + quoted(track.FileName));
-        // The muxer would derive the frame rate from the timestamp file, rounded: the track's own
-        // is kept to the nanosecond.
-        if (track.DefaultDuration > 0 && !track.FileName.isEmpty()) {
-            const QString duration = id + QString::number(track.DefaultDuration) + QStringLiteral("ns");
-            option(QStringLiteral("--default-duration"), duration, duration);
-        }
     }
     if (!FChapterFile.isEmpty())
         add(QStringLiteral("--no-chapters"), QStringLiteral("--no-chapters"), QString());
@@ -499,7 +493,7 @@ bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &Mkv
     if (identityOfName(FileName) != FIdentity)
         return RepairFailed(QStringLiteral("%1 changed while mkvmerge read it; nothing was written").arg(FileName),
                             QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier %1 a changé pendant sa lecture par mkvmerge : rien n'a été écrit.").arg(FileName));
-    if (!Verify(partial, Mode))
+    if (!Verify(partial, Mode, MkvmergeFile))
         return false;
     // A name taken while the muxer ran gives way to the next free one.
     QString target = OutputFile;
@@ -623,19 +617,30 @@ bool TAnalyseFichierMKV::WriteChapterFile(const QString &MkvmergeFile)
     return true;
 }
 
-bool TAnalyseFichierMKV::Verify(const QString &written, TRepairMode Mode)
+bool TAnalyseFichierMKV::Verify(const QString &written, TRepairMode Mode, const QString &MkvmergeFile)
 {
     const auto rejected = [this](const QString &why, const QString &pourquoi) {
         return RepairFailed(QStringLiteral("the file mkvmerge wrote %1").arg(why),
                             QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier écrit par mkvmerge %1").arg(pourquoi));
     };
-    TAnalyseFichierMKV check(written);
-    check.Control = Control;
-    const bool analysed = check.Opened() && check.Analyse(TempFolder, FTolerance);
-    for (const auto &track : check.Tracks) {
-        if (!track->FileName.isEmpty())
-            QFile::remove(track->FileName);
+    std::unique_ptr<TAnalyseFichierMKV> output;
+    const auto analyseOutput = [&] {
+        output = std::make_unique<TAnalyseFichierMKV>(written);
+        output->Control = Control;
+        const bool read = output->Opened() && output->Analyse(TempFolder, FTolerance);
+        for (const auto &track : output->Tracks) {
+            if (!track->FileName.isEmpty())
+                QFile::remove(track->FileName);
+        }
+        return read;
+    };
+    bool analysed = analyseOutput();
+    if (analysed && Mode == TRepairMode::Weld) {
+        const bool durations = RestoreFrameDurations(written, *output, MkvmergeFile);
+        if (ShortenStackedSubtitles(written, *output) || durations)
+            analysed = analyseOutput();
     }
+    const TAnalyseFichierMKV &check = *output;
     if (Cancelled())
         return RepairFailed(QStringLiteral("interrupted"), QCoreApplication::translate("TAnalyseFichierMKV", "La réparation a été interrompue."));
     if (!analysed)
@@ -668,6 +673,78 @@ bool TAnalyseFichierMKV::Verify(const QString &written, TRepairMode Mode)
     return true;
 }
 
+// The muxer numbers the tracks it writes in the order of its ids.
+std::vector<size_t> TAnalyseFichierMKV::MuxerOrder() const
+{
+    std::vector<size_t> order(Tracks.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+        return Tracks[a]->MuxerId >= 0 && Tracks[b]->MuxerId >= 0 && Tracks[a]->MuxerId < Tracks[b]->MuxerId;
+    });
+    return order;
+}
+
+// The muxer derives the frame duration of a track from its timestamp file, to the millisecond
+// (30 fps becomes 30.303): each track's own is written back into the file's header.
+bool TAnalyseFichierMKV::RestoreFrameDurations(const QString &written, const TAnalyseFichierMKV &check, const QString &MkvmergeFile)
+{
+    const std::vector<size_t> order = MuxerOrder();
+    QStringList arguments{fromCurrentFolder(written)};
+    for (size_t n = 0; n < order.size() && n < check.Tracks.size(); ++n) {
+        const int64_t duration = Tracks[order[n]]->DefaultDuration;
+        if (duration > 0 && check.Tracks[n]->DefaultDuration != duration)
+            arguments << QStringLiteral("--edit") << QStringLiteral("track:%1").arg(n + 1) << QStringLiteral("--set")
+                      << QStringLiteral("default-duration=%1").arg(duration);
+    }
+    if (arguments.size() == 1)
+        return false;
+    return !MuxerAnswer(siblingProgram(MkvmergeFile, QStringLiteral("mkvpropedit")), arguments, Control).isEmpty();
+}
+
+bool TAnalyseFichierMKV::ShortenStackedSubtitles(const QString &written, const TAnalyseFichierMKV &check)
+{
+    const int64_t scale = check.TimecodeScale > 0 ? check.TimecodeScale : 1000000;
+    const int64_t inputScale = TimecodeScale > 0 ? TimecodeScale : 1000000;
+    const std::vector<size_t> order = MuxerOrder();
+    // Subtitles that already overlapped in the input (several lines shown at once) stay as they are.
+    const auto overlappedBefore = [&](size_t outputTrack, uint32_t frame) {
+        if (outputTrack >= order.size())
+            return true;
+        const uint32_t source = uint32_t(order[outputTrack]);
+        const TTrack &input = *Tracks[source];
+        for (const TDurationField &field : FDurationFields) {
+            if (field.Track == source && field.Frame == frame && size_t(frame) + 1 < input.Times.size())
+                return input.Times[frame] + field.Value * inputScale > input.Times[frame + 1];
+        }
+        return false;
+    };
+    std::vector<std::pair<int64_t, QByteArray>> patches;
+    for (size_t i = 0; i < check.FDurationFields.size(); ++i) {
+        const TDurationField &field = check.FDurationFields[i];
+        const TTrack &track = *check.Tracks[field.Track];
+        if (size_t(field.Frame) + 1 >= track.Times.size() || overlappedBefore(field.Track, field.Frame))
+            continue;
+        const int64_t room = (track.Times[field.Frame + 1] - track.Times[field.Frame]) / scale;
+        if (room < 0 || field.Value <= room)
+            continue;
+        QByteArray bytes(field.Size, '\0');
+        for (int b = 0; b < field.Size; ++b)
+            bytes[field.Size - 1 - b] = char(uint64_t(room) >> (8 * b));
+        patches.emplace_back(field.Position, bytes);
+    }
+    if (patches.empty())
+        return false;
+    QFile file(written);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    for (const auto &[position, bytes] : patches) {
+        if (!file.seek(position) || file.write(bytes) != bytes.size())
+            return false;
+    }
+    return file.flush();
+}
+
 // The file written must hold every frame of every track where the weld was to put it, keep each
 // track's frame rate, carry the chapters along, and stay WebM when the input was.
 bool TAnalyseFichierMKV::VerifyWeld(const TAnalyseFichierMKV &check)
@@ -678,13 +755,7 @@ bool TAnalyseFichierMKV::VerifyWeld(const TAnalyseFichierMKV &check)
     };
     if (IsWebM() && !check.IsWebM())
         return rejected(QStringLiteral("is not WebM"), QCoreApplication::translate("TAnalyseFichierMKV", "n'est pas au format WebM."));
-    // The muxer numbers the tracks it writes in the order of its ids.
-    std::vector<size_t> order(Tracks.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
-        return Tracks[a]->MuxerId >= 0 && Tracks[b]->MuxerId >= 0 && Tracks[a]->MuxerId < Tracks[b]->MuxerId;
-    });
+    const std::vector<size_t> order = MuxerOrder();
     if (check.Tracks.size() != Tracks.size())
         return rejected(QStringLiteral("has %1 tracks instead of %2").arg(check.Tracks.size()).arg(Tracks.size()),
                         QCoreApplication::translate("TAnalyseFichierMKV", "a %1 pistes au lieu de %2.").arg(check.Tracks.size()).arg(Tracks.size()));

@@ -254,15 +254,15 @@ void tst_Repair::commandLine_data()
     QTest::addColumn<QStringList>("arguments");
     // In the texts %1 is the test folder.
 
-    QTest::newRow("weld: timestamp files and the frame rate, no split")
+    QTest::newRow("weld: timestamp files, no split")
         << false
-        << R"("%1/bin/mkvmerge" --output "%1/film_fixed.mkv" --timestamps 0:"%1/temp/film_track0.txt" --default-duration 0:40000000ns "%1/film.mkv")"
-        << QStringList{"--output", "%1/film_fixed.mkv", "--timestamps", "0:%1/temp/film_track0.txt", "--default-duration", "0:40000000ns", "%1/film.mkv"};
+        << R"("%1/bin/mkvmerge" --output "%1/film_fixed.mkv" --timestamps 0:"%1/temp/film_track0.txt" "%1/film.mkv")"
+        << QStringList{"--output", "%1/film_fixed.mkv", "--timestamps", "0:%1/temp/film_track0.txt", "%1/film.mkv"};
     QTest::newRow("cut: the parts between the removed spans")
         << true
-        << R"("%1/bin/mkvmerge" --output "%1/film_fixed.mkv" --split parts:-00:00:01.960,+00:00:09.000- --timestamps 0:"%1/temp/film_track0.txt" --default-duration 0:40000000ns "%1/film.mkv")"
+        << R"("%1/bin/mkvmerge" --output "%1/film_fixed.mkv" --split parts:-00:00:01.960,+00:00:09.000- --timestamps 0:"%1/temp/film_track0.txt" "%1/film.mkv")"
         << QStringList{"--output", "%1/film_fixed.mkv", "--split", "parts:-00:00:01.960,+00:00:09.000-", "--timestamps", "0:%1/temp/film_track0.txt",
-                       "--default-duration", "0:40000000ns", "%1/film.mkv"};
+                       "%1/film.mkv"};
 }
 
 void tst_Repair::commandLine()
@@ -374,7 +374,7 @@ void tst_Repair::cutKeepsTheTimesAsTheyAre()
     QVERIFY(times.contains("\n1960\n9000\n9040\n"));
     const QStringList arguments = QString::fromUtf8(readAll(FRecord + QStringLiteral("/arguments"))).split(QLatin1Char('\n'));
     QCOMPARE(arguments.mid(2, 2), (QStringList{"--split", "parts:-00:00:01.960,+00:00:09.000-"}));
-    QCOMPARE(arguments.value(8), analyser->FileName);
+    QCOMPARE(arguments.value(6), analyser->FileName);
     QCOMPARE(entries(FTemp), QStringList());
 }
 
@@ -403,12 +403,12 @@ void tst_Repair::argumentsReachTheMuxerUnchanged()
     QVERIFY2(analyser->Repair(output, muxer), qPrintable(analyser->RepairFailureReason));
 
     const QStringList arguments = QString::fromUtf8(readAll(FRecord + QStringLiteral("/arguments"))).split(QLatin1Char('\n'));
-    QCOMPARE(arguments.size(), 8);
+    QCOMPARE(arguments.size(), 6);
     QCOMPARE(arguments.value(0), QStringLiteral("--output"));
     // The muxer writes beside the output under a hidden temporary name.
     QVERIFY2(arguments.value(1).startsWith(FDir->filePath(QStringLiteral(".out put's.mkv."))), qPrintable(arguments.value(1)));
     QCOMPARE(arguments.mid(2, 2), (QStringList{"--timestamps", "0:" + analyser->Tracks[0]->FileName}));
-    QCOMPARE(arguments.value(6), FDir->filePath(name));
+    QCOMPARE(arguments.value(4), FDir->filePath(name));
     QCOMPARE(readAll(FRecord + QStringLiteral("/environment")), QByteArray("C.UTF-8|C.UTF-8|\n"));
     QCOMPARE(QString::fromUtf8(readAll(FRecord + QStringLiteral("/folder")).trimmed()), QFileInfo(FTemp).canonicalFilePath());
     // Only the child is switched to English.
@@ -436,7 +436,7 @@ void tst_Repair::relativeNamesResolvedFromTheCurrentFolder()
     QVERIFY(arguments.value(1).startsWith(here + QStringLiteral(".-film_fixed.mkv.")));
     QCOMPARE(arguments.value(2), QStringLiteral("--timestamps"));
     QCOMPARE(arguments.value(3), QStringLiteral("0:") + here + QStringLiteral("temp/@film_track0.txt"));
-    QCOMPARE(arguments.value(6), here + QStringLiteral("@film.mkv"));
+    QCOMPARE(arguments.value(4), here + QStringLiteral("@film.mkv"));
     QVERIFY(QFileInfo::exists(QStringLiteral("-film_fixed.mkv")));
 }
 
