@@ -444,6 +444,7 @@ bool TAnalyseFichierMKV::Analyse(const QString &tempFolder, int32_t tolerance)
     FLastProgressAt = 0;
     FClusterTimes.clear();
     FDurationFields.clear();
+    FLaces.clear();
     FailureReason.clear();
     FCopy.reset();
 
@@ -895,6 +896,8 @@ bool TAnalyseFichierMKV::ReadBlock(int64_t end)
     // default duration.
     const int64_t first = ToNanoseconds(timestamp);
     const int64_t step = Tracks[size_t(track)]->DefaultDuration;
+    if (frames > 1 && step <= 0)
+        FLaces.push_back({uint32_t(track), uint32_t(Tracks[size_t(track)]->Times.size()), uint32_t(frames)});
     for (int i = 0; i < frames; ++i)
         AddFrame(uint32_t(track), saturatingAdd(first, saturatingMul(i, step)));
     return true;
@@ -953,8 +956,28 @@ bool TAnalyseFichierMKV::ReadLaceSizes(uint8_t lacing, int frames, int64_t end, 
     return true;
 }
 
+// Laced frames of a track without a default duration share the block's time in the file; they
+// follow each other evenly up to the track's next block, as a player plays them.
+void TAnalyseFichierMKV::SpreadLaces()
+{
+    std::vector<int64_t> lastStep(Tracks.size(), 0);
+    for (const TLace &lace : FLaces) {
+        std::vector<int64_t> &times = Tracks[lace.Track]->Times;
+        const int64_t start = times[lace.First];
+        const size_t next = size_t(lace.First) + lace.Count;
+        int64_t step = lastStep[lace.Track];
+        // The next block after a hole says nothing of the lace's pace.
+        if (next < times.size() && times[next] > start && (step == 0 || times[next] - start <= 2 * step * lace.Count))
+            step = (times[next] - start) / lace.Count;
+        lastStep[lace.Track] = step;
+        for (uint32_t i = 1; i < lace.Count; ++i)
+            times[lace.First + i] = start + int64_t(i) * step;
+    }
+}
+
 void TAnalyseFichierMKV::FinishTracks()
 {
+    SpreadLaces();
     if (!AnalyseRecording(*this, FTolerance, FClusterTimes, FResult, Control))
         return;
     Gaps = FResult.Gaps;

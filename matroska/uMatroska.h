@@ -308,6 +308,7 @@ private:
     void ReportProgress();
     int FindTrack(uint64_t number) const;
     int64_t ToNanoseconds(int64_t timecode) const;
+    void SpreadLaces();
     void FinishTracks();
     // Where the timestamp file of the track at this index goes, in the analysis's temporary
     // folder; short enough for any file name the file system takes.
@@ -352,6 +353,14 @@ private:
         int64_t Value = 0;
     };
     std::vector<TDurationField> FDurationFields;
+    // Laced frames of a track without a default duration: where they start in the track, how many.
+    struct TLace
+    {
+        uint32_t Track = 0;
+        uint32_t First = 0;
+        uint32_t Count = 0;
+    };
+    std::vector<TLace> FLaces;
     // A copy that mkvmerge made of a damaged file or of a transport stream, analysed for the repair.
     std::unique_ptr<TAnalyseFichierMKV> FCopy;
 };
