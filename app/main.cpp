@@ -68,10 +68,10 @@ const char *const Usage = QT_TRANSLATE_NOOP("main",
     "  /e=1            répare dès qu'une analyse a trouvé des gaps\n"
     "  /tf=DOSSIER     le dossier des fichiers temporaires\n"
     "  /pr, /pi, /pn   préférences dans les réglages utilisateur, dans un fichier ini, nulle part\n"
-    "  /q, /quit       ferme la fenêtre : la course se fait sans surveillance\n"
+    "  /q, /quit       ferme la fenêtre à la fin, sans poser de question\n"
     "  --              la suite est un nom de fichier, même s'il commence par - ou /\n"
-    "Sans surveillance, le statut de sortie et une ligne sur la sortie d'erreur disent comment\n"
-    "la course s'est passée. La page d'aide (F1) donne le switch de chaque commande.");
+    "Avec /q ou /quit, le statut de sortie et une ligne sur la sortie d'erreur disent comment\n"
+    "l'exécution s'est passée. La page d'aide (F1) donne le switch de chaque commande.");
 
 // "--help" and "--version" are answered without a window, so they work without a display too.
 // -1 when neither is asked.

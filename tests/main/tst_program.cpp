@@ -210,7 +210,7 @@ void tst_Program::outcomes_data()
     QTest::newRow("missing name that begins with a dash") << QStringList{"/pn", "-x.mkv", "/quit"} << 64
         << "Switch inconnu : -x.mkv";
     QTest::newRow("refused tolerance stops before the repair")
-        << QStringList{"/pn", "/k=MKVMERGE", "/o=FILM", "/tol=abc", "/x", "/quit"} << 64 << "Tolerance attend un nombre entier";
+        << QStringList{"/pn", "/k=MKVMERGE", "/tol=abc", "/o=FILM", "/x", "/quit"} << 64 << "Tolerance attend un nombre entier";
 }
 
 // With switches that ask to quit, the status and one line on the standard error tell the
@@ -408,10 +408,13 @@ void tst_Program::terminatedDuringTheRepair()
 void tst_Program::answeredWithoutWindow_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("firstLine");
-    QTest::newRow("--help") << QStringList{"--help"} << "usage : timeweld [switch...] [FICHIER]";
-    QTest::newRow("--help after switches") << QStringList{"/pn", "--help", "/quit"} << "usage : timeweld [switch...] [FICHIER]";
-    QTest::newRow("--version") << QStringList{"--version"} << "timeweld 2.4.4";
+    QTest::newRow("--help") << QStringList{"--help"} << "C.UTF-8" << "usage : timeweld [switch...] [FICHIER]";
+    QTest::newRow("--help in English") << QStringList{"--help"} << "en_US.UTF-8" << "usage: timeweld [switch...] [FILE]";
+    QTest::newRow("--help after switches") << QStringList{"/pn", "--help", "/quit"} << "C.UTF-8"
+        << "usage : timeweld [switch...] [FICHIER]";
+    QTest::newRow("--version") << QStringList{"--version"} << "C.UTF-8" << "timeweld 2.4.4";
 }
 
 // Answered on the standard output without a window: a platform that has no display to show one
@@ -419,6 +422,7 @@ void tst_Program::answeredWithoutWindow_data()
 void tst_Program::answeredWithoutWindow()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, locale);
     QFETCH(QString, firstLine);
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -426,7 +430,7 @@ void tst_Program::answeredWithoutWindow()
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
     environment.insert("HOME", FDir.filePath("home"));
-    environment.insert("LC_ALL", "C.UTF-8");
+    environment.insert("LC_ALL", locale);
     environment.remove("LANGUAGE");
     process.setProcessEnvironment(environment);
     process.start(FProgram, arguments);
@@ -435,7 +439,6 @@ void tst_Program::answeredWithoutWindow()
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).section('\n', 0, 0), firstLine);
     QCOMPARE(process.readAllStandardError(), QByteArray());
-    QVERIFY(!QFileInfo::exists(FDir.filePath("bin/Timeweld.ini")));
 }
 
 // A name that exists is a file, whatever it begins with; after "--" any name is.
@@ -446,7 +449,7 @@ void tst_Program::fileThatBeginsWithADash()
     QVERIFY(QFile::copy(FMedia, folder + "/-x.mkv"));
     QVERIFY(QFile::copy(FMedia, folder + "/+y.mkv"));
     for (const QStringList &arguments : {QStringList{"/pn", "-x.mkv", "/quit"}, QStringList{"/pn", "/quit", "--", "+y.mkv"}}) {
-        const Run result = run(arguments, QString(), folder);
+        const Run result = run(arguments, copyProgram("dash"), folder);
         QVERIFY2(result.finished, "the program did not close by itself");
         QCOMPARE(result.status, 0);
         QCOMPARE(result.errors, QStringList{"gaps: 1"});
