@@ -50,15 +50,6 @@ QString ownListFile()
     return folder + name;
 }
 
-bool isAlive(const QString &listName)
-{
-    const QString stem = listName.chopped(ListSuffix.size());
-    const QString pid = stem.section(QLatin1Char('-'), 0, 0);
-    const QByteArray started = stem.section(QLatin1Char('-'), 1).toLatin1();
-    const QByteArray current = startTimeOf(pid);
-    return !current.isEmpty() && current == started;
-}
-
 // Paths are kept NUL-separated in their file-system bytes: no path holds a NUL.
 void writeList(const QStringList &paths)
 {
@@ -78,6 +69,15 @@ void writeList(const QStringList &paths)
 }
 
 #ifdef Q_OS_LINUX
+bool isAlive(const QString &listName)
+{
+    const QString stem = listName.chopped(ListSuffix.size());
+    const QString pid = stem.section(QLatin1Char('-'), 0, 0);
+    const QByteArray started = stem.section(QLatin1Char('-'), 1).toLatin1();
+    const QByteArray current = startTimeOf(pid);
+    return !current.isEmpty() && current == started;
+}
+
 bool isOwnedBy(const struct stat &st)
 {
     return st.st_uid == getuid();
