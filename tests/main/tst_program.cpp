@@ -34,6 +34,7 @@ private slots:
     void emptyTempFolderMeansTheDefault();
     void shortQuitIsUnattended_data();
     void shortQuitIsUnattended();
+    void startRemovesWhatAKilledRunLeft();
 
 private:
     struct Run
@@ -508,6 +509,26 @@ void tst_Program::shortQuitIsUnattended()
     QCOMPARE(result.status, status);
     if (stored == "tolerance")
         QVERIFY2(result.errors.join('\n').contains("abc"), qPrintable(result.errors.join('\n')));
+}
+
+// The window, like the command-line tool, removes at its start what a killed run left.
+void tst_Program::startRemovesWhatAKilledRunLeft()
+{
+    const QString runs = QDir::tempPath() + QStringLiteral("/timeweld-%1/runs").arg(getuid());
+    QVERIFY(QDir().mkpath(runs));
+    const QString partial = FDir.filePath("media/.film_fixed.mkv.partial");
+    QVERIFY(QFile(partial).open(QIODevice::WriteOnly));
+    // No process has the number 0; the start time keeps the name apart from other test runs.
+    QFile list(runs + QStringLiteral("/0-%1.leftovers").arg(getpid()));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(QFile::encodeName(partial) + '\0');
+    list.close();
+
+    const Run result = run({"/pn", "/quit"}, copyProgram("outcomes"));
+    QVERIFY(result.finished);
+    QCOMPARE(result.status, 0);
+    QVERIFY(!QFileInfo::exists(partial));
+    QVERIFY(!list.exists());
 }
 
 QTEST_GUILESS_MAIN(tst_Program)

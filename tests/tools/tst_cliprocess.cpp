@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 // timeweld-cli as a process: what it says with nothing to do, and the muxer it starts, which
 // must not outlive it.
@@ -16,6 +17,7 @@ private slots:
     void initTestCase();
     void noArgumentsPrintsTheUsage();
     void killedToolTakesTheMuxerAlong();
+    void startRemovesWhatAKilledRunLeft();
 
 private:
     QString path(const QString &name) const { return FDir.filePath(name); }
@@ -101,6 +103,30 @@ void tst_CliProcess::killedToolTakesTheMuxerAlong()
     QVERIFY(tool.waitForFinished(10000));
     QCOMPARE(tool.exitStatus(), QProcess::CrashExit);
     QTRY_VERIFY_WITH_TIMEOUT(!running(pid), 10000);
+}
+
+// A run that was killed left its list of files in the private temporary folder; the next
+// start, whatever it is asked, removes them.
+void tst_CliProcess::startRemovesWhatAKilledRunLeft()
+{
+    QTemporaryDir tmp;
+    const QString runs = tmp.path() + QStringLiteral("/timeweld-%1/runs").arg(getuid());
+    QVERIFY(QDir().mkpath(runs));
+    for (const QString &folder : {QFileInfo(runs).path(), runs})
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString partial = path(".jump_fixed.mkv.partial");
+    QVERIFY(QFile(partial).open(QIODevice::WriteOnly));
+    // No process has the number 0; the start time keeps the name apart from other test runs.
+    QFile list(runs + QStringLiteral("/0-%1.leftovers").arg(getpid()));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(QFile::encodeName(partial) + '\0');
+    list.close();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", tmp.path());
+    QCOMPARE(testprocess::run(FCli, {}, environment).status, 64);
+    QVERIFY(!QFileInfo::exists(partial));
+    QVERIFY(!list.exists());
 }
 
 QTEST_GUILESS_MAIN(tst_CliProcess)
