@@ -1,6 +1,7 @@
 #include "actions/uSuperAction.h"
 
 #include "actions/uCvActionList.h"
+#include "controls/ErrorReport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +21,13 @@ bool IsQuitSwitch(const QString &name)
 {
     return name.compare(QLatin1String("quit"), Qt::CaseInsensitive) == 0;
 }
+
+bool BeginsLikeASwitch(const QString &argument)
+{
+    return !argument.isEmpty() && QStringLiteral("+-/").contains(argument.at(0));
+}
+
+const QString EndOfSwitches = QStringLiteral("--");
 
 } // namespace
 
@@ -82,13 +90,18 @@ void TCvSwitch::UnregisterList(TCustomCvActionList *list)
     }
 }
 
+void TCvSwitch::TakeFile(const QString &argument)
+{
+    FFileTaken = true;
+    const QUrl url(argument);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+    Requests.Add(new TActionEx(FFileAction, rmBare, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+}
+
 void TCvSwitch::ParseArgument(const QString &argument)
 {
     if (FFileAction && !FFileTaken && IsFileArgument(argument)) {
-        FFileTaken = true;
-        const QUrl url(argument);
-        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
-        Requests.Add(new TActionEx(FFileAction, rmBare, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+        TakeFile(argument);
         return;
     }
     const QChar first = argument.isEmpty() ? QChar() : argument.at(0);
@@ -118,13 +131,15 @@ void TCvSwitch::ParseArgument(const QString &argument)
     TCustomAbstractAction *action = name.isEmpty() ? DefaultAction() : FindSwitch(name);
     if (action)
         Requests.Add(new TActionEx(action, mode, value));
+    else if (mode != rmBare && !name.isEmpty() && !IsQuitSwitch(name) && !IsFileArgument(argument))
+        UnknownArguments << argument;
 }
 
 bool TCvSwitch::IsFileArgument(const QString &argument) const
 {
-    if (argument.isEmpty() || argument.startsWith(QLatin1Char('+')) || argument.startsWith(QLatin1Char('-')))
+    if (argument.isEmpty())
         return false;
-    if (!argument.startsWith(QLatin1Char('/')))
+    if (!BeginsLikeASwitch(argument))
         return true;
     const QString name = SwitchName(argument);
     if (IsQuitSwitch(name))
@@ -133,7 +148,8 @@ bool TCvSwitch::IsFileArgument(const QString &argument) const
         if (entry.Action && !entry.Switch.isEmpty() && entry.Switch.compare(name, Qt::CaseInsensitive) == 0)
             return false;
     }
-    return name.contains(QLatin1Char('/')) || QFileInfo::exists(argument);
+    // "-x.mkv" that exists is a file; "/media/a.mkv" is a path even before it exists.
+    return (argument.startsWith(QLatin1Char('/')) && name.contains(QLatin1Char('/'))) || QFileInfo::exists(argument);
 }
 
 TCustomAbstractAction *TCvSwitch::FindSwitch(const QString &name)
@@ -164,9 +180,25 @@ void TCvSwitch::ProcessCommandLine(const QStringList &arguments)
     if (FExecuting)
         return;
     Requests.Clear();
+    UnknownArguments.clear();
     FFileTaken = false;
-    for (const QString &argument : arguments)
-        ParseArgument(argument);
+    bool switchesEnded = false;
+    for (const QString &argument : arguments) {
+        if (switchesEnded) {
+            if (FFileAction && !FFileTaken && !argument.isEmpty())
+                TakeFile(argument);
+        } else if (argument == EndOfSwitches) {
+            switchesEnded = true;
+        } else {
+            ParseArgument(argument);
+        }
+    }
+    // A command line with a switch that means nothing runs none of its requests: the user meant
+    // something else, and doing part of it could do harm.
+    if (!UnknownArguments.isEmpty()) {
+        Requests.Clear();
+        errorreport::ShowUsageError(tr("Switch inconnu : %1").arg(UnknownArguments.join(QStringLiteral(", "))));
+    }
     if (!Requests.IsEmpty()) {
         ExecuteRequests();
     } else {
@@ -210,7 +242,12 @@ void TCvSwitch::ExecuteRequests()
                 else if (request->RequestMode == rmSlash)
                     check->Toggle();
             } else {
+                const int refusedBefore = errorreport::UsageErrorCount();
                 action->ApplyText(request->Value);
+                // A refused value (a tolerance that is no number) ends the run before anything
+                // that depends on it, such as a repair, is done with the old value.
+                if (errorreport::UsageErrorCount() > refusedBefore)
+                    break;
             }
             QCoreApplication::processEvents();
         }
@@ -227,9 +264,13 @@ void TCvSwitch::ExecuteRequests()
 bool TCvSwitch::AsksToQuit(const QStringList &arguments)
 {
     for (const QString &argument : arguments) {
-        if (argument.isEmpty() || !QStringLiteral("+-/").contains(argument.at(0)))
+        if (argument == EndOfSwitches)
+            break;
+        if (!BeginsLikeASwitch(argument))
             continue;
-        if (IsQuitSwitch(SwitchName(argument)))
+        // "q" is the program's Quitter command: it ends the run as surely as "quit".
+        const QString name = SwitchName(argument);
+        if (IsQuitSwitch(name) || name.compare(QLatin1String("q"), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;

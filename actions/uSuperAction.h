@@ -66,6 +66,9 @@ public:
 
     QList<TSwitchEntry> SwitchTable;
     TSuperList Requests;
+    // The switches of the last command line that name no action; when there is one, the
+    // command line runs nothing and a usage error is reported.
+    QStringList UnknownArguments;
     bool QuitRequested = false;
     TNotifyEvent OnActivate;
     TNotifyEvent OnNoCommandLine;
@@ -75,7 +78,8 @@ public:
     // Told of a request skipped because its action is disabled.
     std::function<void(TCustomAbstractAction *action)> OnDisabled;
 
-    // The arguments hold a quit switch: the run is meant to end by itself.
+    // The arguments hold a quit switch ("quit", or the Quitter command's "q") before any "--":
+    // the run is meant to end by itself.
     static bool AsksToQuit(const QStringList &arguments);
 
     bool Executing() const { return FExecuting; }
@@ -93,8 +97,9 @@ public:
     void UnregisterList(TCustomCvActionList *list);
     void ParseArgument(const QString &argument);
     TCustomAbstractAction *FindSwitch(const QString &name);
-    // The argument names a file: it does not begin like a switch, or it begins with "/" but
-    // names no switch and is an existing path or a path with folders.
+    // The argument names a file: it does not begin like a switch, or it names no switch and is
+    // an existing path ("-x.mkv"), or it begins with "/" and is a path with folders. After "--"
+    // every argument is a file.
     bool IsFileArgument(const QString &argument) const;
     // The program's own arguments, without the program's path.
     void ProcessCommandLine();
@@ -103,6 +108,7 @@ public:
     void ApplicationActivate(QObject *sender);
 
 private:
+    void TakeFile(const QString &argument);
     void ApplicationStateChanged(Qt::ApplicationState state);
     void CloseMainWindow();
 

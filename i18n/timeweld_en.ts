@@ -211,6 +211,13 @@ and go back to the application</translation>
     </message>
 </context>
 <context>
+    <name>TCvSwitch</name>
+    <message>
+        <source>Switch inconnu : %1</source>
+        <translation>Unknown switch: %1</translation>
+    </message>
+</context>
+<context>
     <name>TForm1</name>
     <message>
         <source>&lt;Size 10&gt;Ouvrez  un fichier &lt;i&gt;.mkv&lt;/i&gt; pour l&apos;analyser et éventuellement corriger les sauts temporels qui peuvent en bloquer la lecture.&lt;br&gt;&lt;br&gt;Vous pouvez utiliser le bouton &lt;link open&gt;Ouvrir&lt;/link&gt; pour choisir un fichier, ou le glisser et déposer depuis un dossier, ou encore le &lt;link paste&gt;coller&lt;/link&gt; (avec CTRL+V) ou le bouton coller s&apos;il a été copié dans le presse-papiers.&lt;br&gt;&lt;br&gt;L&apos;analyse du fichier commencera immédiatement, et peut durer jusqu&apos;à quelques minutes.</source>
@@ -655,6 +662,10 @@ and go back to the application</translation>
         <source>Le fichier de préférences %1 dépasse %2 Mo : il n&apos;est pas lu.</source>
         <translation>The preferences file %1 is over %2 MB: it is not read.</translation>
     </message>
+    <message>
+        <source>ce n&apos;est pas un fichier ordinaire</source>
+        <translation>it is not a regular file</translation>
+    </message>
 </context>
 <context>
     <name>TIntegerAction</name>
@@ -899,6 +910,45 @@ end.</translation>
     <message>
         <source>Erreur inconnue.</source>
         <translation>Unknown error.</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>usage : timeweld [switch...] [FICHIER]
+        timeweld --help | --version
+Les switchs, écrits /nom, -nom ou +nom, avec =valeur pour ceux qui en prennent une, sont
+exécutés dans l&apos;ordre une fois la fenêtre ouverte :
+  /o=FICHIER      ouvre et analyse le fichier (comme FICHIER seul)
+  /x              répare le fichier analysé
+  /k=CHEMIN       le programme mkvmerge à utiliser
+  /sf=1, /sv=DOSSIER  fichier réparé à côté de l&apos;original, ou dans ce dossier
+  /tol=MS         la tolérance en millisecondes (500 par défaut)
+  /c=1            coupe aux gaps au lieu de recoller
+  /e=1            répare dès qu&apos;une analyse a trouvé des gaps
+  /tf=DOSSIER     le dossier des fichiers temporaires
+  /pr, /pi, /pn   préférences dans les réglages utilisateur, dans un fichier ini, nulle part
+  /q, /quit       ferme la fenêtre à la fin, sans poser de question
+  --              la suite est un nom de fichier, même s&apos;il commence par - ou /
+Avec /q ou /quit, le statut de sortie et une ligne sur la sortie d&apos;erreur disent comment
+l&apos;exécution s&apos;est passée. La page d&apos;aide (F1) donne le switch de chaque commande.</source>
+        <translation>usage: timeweld [switch...] [FILE]
+       timeweld --help | --version
+The switches, written /name, -name or +name, with =value for those that take one, run in
+order once the window is open:
+  /o=FILE         opens and analyses the file (as FILE alone does)
+  /x              repairs the analysed file
+  /k=PATH         the mkvmerge program to use
+  /sf=1, /sv=FOLDER   repaired file beside the original, or in that folder
+  /tol=MS         the tolerance in milliseconds (500 by default)
+  /c=1            cuts at the gaps instead of welding
+  /e=1            repairs as soon as an analysis found gaps
+  /tf=FOLDER      the folder of the temporary files
+  /pr, /pi, /pn   preferences in the user settings, in an ini file, nowhere
+  /q, /quit       closes the window at the end, asking nothing
+  --              what follows is a file name, even when it begins with - or /
+With /q or /quit, the exit status and one line on standard error tell how the run went.
+The help page (F1) gives each command&apos;s switch.</translation>
     </message>
 </context>
 </TS>

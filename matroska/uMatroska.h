@@ -240,8 +240,9 @@ public:
     ~TAnalyseFichierMKV() override;
 
     // Makes a folder of this analysis's own inside tempFolder, for its timestamp files: two
-    // analyses of files of the same name never share them. tempFolder is made (closed to others)
-    // when missing and must pass the private-folder checks. Empty, with the reason in
+    // analyses of files of the same name never share them. An empty tempFolder means the user's
+    // private one; tempFolder is made (closed to others) when missing and must be a real folder of
+    // the user's that no one else can write. Empty, with the reason in
     // FailureReason, when it is refused. The folder goes with the analyser unless KeepOwnFolder.
     QString MakeOwnFolder(const QString &tempFolder);
     bool KeepOwnFolder = false;

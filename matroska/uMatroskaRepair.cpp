@@ -316,18 +316,21 @@ TAnalyseFichierMKV::~TAnalyseFichierMKV()
         QDir(FOwnFolder).removeRecursively();
 }
 
-QString TAnalyseFichierMKV::MakeOwnFolder(const QString &tempFolder)
+QString TAnalyseFichierMKV::MakeOwnFolder(const QString &givenFolder)
 {
     FailureReason.clear();
-    if (tempFolder.trimmed().isEmpty()) {
+    // No folder given (an empty stored setting) means the user's private one.
+    const QString tempFolder = givenFolder.trimmed().isEmpty() ? platform::privateTempFolder() : givenFolder;
+    if (tempFolder.isEmpty()) {
         FailureReason = QStringLiteral("no temporary folder");
         return QString();
     }
     if (!QFileInfo::exists(tempFolder) && !QFileInfo(tempFolder).isSymLink())
         platform::makePrivateFolder(tempFolder);
-    if (!platform::isPrivateFolder(tempFolder)) {
+    // Our own folder inside is private; the folder itself need only be closed to other writers.
+    if (!platform::isSafeParentFolder(tempFolder)) {
         FailureReason = QStringLiteral("the temporary folder %1 is not a private folder of this user "
-                                       "(a real folder, owned by the user, closed to others)").arg(tempFolder);
+                                       "(a real folder, owned by the user, that no one else can write)").arg(tempFolder);
         return QString();
     }
     if (!FOwnFolder.isEmpty() && !KeepOwnFolder)

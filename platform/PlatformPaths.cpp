@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <cstdio>
@@ -36,18 +37,39 @@ public:
     QString path;
 };
 
-}
-
-bool isPrivateFolder(const QString &path)
-{
 #ifdef Q_OS_UNIX
+// The mode of an own real folder, or nothing.
+std::optional<mode_t> ownFolderMode(const QString &path)
+{
     QString bare = path;
     while (bare.size() > 1 && bare.endsWith(QLatin1Char('/')))
         bare.chop(1);
     struct stat st;
     if (bare.isEmpty() || lstat(QFile::encodeName(bare).constData(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+        return std::nullopt;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != getuid())
+        return std::nullopt;
+    return st.st_mode;
+}
+#endif
+
+}
+
+bool isPrivateFolder(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const std::optional<mode_t> mode = ownFolderMode(path);
+    return mode && (*mode & 077) == 0;
+#else
+    return QFileInfo(path).isDir();
+#endif
+}
+
+bool isSafeParentFolder(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const std::optional<mode_t> mode = ownFolderMode(path);
+    return mode && (*mode & (S_IWGRP | S_IWOTH)) == 0;
 #else
     return QFileInfo(path).isDir();
 #endif

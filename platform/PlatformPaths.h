@@ -14,6 +14,10 @@ QString privateTempFolder();
 // symbolic link), owned by this user, closed to everyone else.
 bool isPrivateFolder(const QString &path);
 
+// A folder where our own private folders may be made: a real folder (not a symbolic link),
+// owned by this user, that nobody else can write. Others may read it (0755 is fine).
+bool isSafeParentFolder(const QString &path);
+
 // Makes the folder with its missing parents, the folder itself closed to others (0700). True when
 // the folder then passes isPrivateFolder.
 bool makePrivateFolder(const QString &path);

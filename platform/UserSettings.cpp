@@ -158,6 +158,14 @@ QString shownFileName(const QString &path)
     return file;
 }
 
+QString storeFileName(const QString &path)
+{
+    Location location;
+    if (!resolve(path.section(QLatin1Char('\\'), 0, 2), location) || location.isMaker())
+        return QString();
+    return location.settingsFile();
+}
+
 bool createKey(const QString &path)
 {
     Location location;

@@ -20,6 +20,8 @@ bool keyExists(const QString &path);
 // The file that keeps the settings of an application key (Software\<maker>\<application>), as
 // the user looks for it: the home folder written "~". Empty for a path without an application.
 QString shownFileName(const QString &path);
+// The full name of that file, whether it exists or not; empty for a path without an application.
+QString storeFileName(const QString &path);
 // Creates the key and any missing parent; true when it exists afterwards.
 bool createKey(const QString &path);
 // Deletes a key with its values; fails, like the registry, when it still has sub keys.

@@ -251,6 +251,7 @@ TSavePreferences TCorvellPreferences::DetectMode() const
                                         "valeurs par défaut sont utilisées.")
                 .arg(RegistryPath())
                 .arg(MaxPreferencesFileSize / (1024 * 1024)));
+    CheckPreferencesFile(usersettings::storeFileName(RegistryPath()));
     TRegPreferencesMan registry(RegistryPath(), false);
     QString exeName;
     registry.ReadString(QStringLiteral("Exename"), exeName);
@@ -263,6 +264,7 @@ std::unique_ptr<TPreferencesMan> TCorvellPreferences::MakeStore(TSavePreferences
 {
     switch (aMode) {
     case spRegistre:
+        CheckPreferencesFile(usersettings::storeFileName(RegistryPath()));
         return std::make_unique<TRegPreferencesMan>(RegistryPath(), true);
     case spPortable:
         return std::make_unique<TIniPreferencesMan>(IniFileName(), true);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -78,12 +79,12 @@ bool copyBinary(const QByteArray &data, void *out, int room)
     return true;
 }
 
+// Binary data ("@ByteArray(...)" in the file) is no number: taking its bytes as one would
+// read a value nobody wrote.
 bool readDword(const std::optional<QVariant> &stored, qint32 &value)
 {
-    if (!stored)
+    if (!stored || stored->typeId() == QMetaType::QByteArray)
         return false;
-    if (stored->typeId() == QMetaType::QByteArray)
-        return copyBinary(stored->toByteArray(), &value, sizeof value);
     bool ok = false;
     const qlonglong number = stored->toString().toLongLong(&ok);
     if (!ok || number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<quint32>::max())
@@ -271,20 +272,46 @@ EPreferencesFileError::EPreferencesFileError(const QString &message)
 {
 }
 
+void CheckPreferencesFile(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    // A pipe would keep the program waiting, a device would never end.
+    if (info.exists() && !info.isFile())
+        throw EPreferencesFileError(
+            QCoreApplication::translate("TIniPreferencesMan", "Le fichier de préférences %1 n'a pas pu être lu : %2")
+                .arg(fileName, QCoreApplication::translate("TIniPreferencesMan", "ce n'est pas un fichier ordinaire")));
+    if (info.size() > MaxPreferencesFileSize)
+        throw PreferencesFileTooLarge(fileName);
+}
+
+EPreferencesFileError PreferencesFileTooLarge(const QString &fileName)
+{
+    return EPreferencesFileError(QCoreApplication::translate("TIniPreferencesMan", "Le fichier de préférences %1 dépasse %2 Mo : il n'est pas lu.")
+                                     .arg(fileName)
+                                     .arg(MaxPreferencesFileSize / (1024 * 1024)));
+}
+
+QByteArray ReadPreferencesFile(const QString &fileName)
+{
+    CheckPreferencesFile(fileName);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EPreferencesFileError(
+            QCoreApplication::translate("TIniPreferencesMan", "Le fichier de préférences %1 n'a pas pu être lu : %2")
+                .arg(fileName, file.errorString()));
+    // Read with a bound, should the file have grown since it was looked at.
+    const QByteArray data = file.read(MaxPreferencesFileSize + 1);
+    if (data.size() > MaxPreferencesFileSize)
+        throw PreferencesFileTooLarge(fileName);
+    return data;
+}
+
 TIniPreferencesMan::TIniPreferencesMan(const QString &fileName, bool canCreate)
     : FFileName(fileName)
 {
     QFile file(fileName);
     if (file.exists()) {
-        if (file.size() > MaxPreferencesFileSize)
-            throw EPreferencesFileError(QCoreApplication::translate("TIniPreferencesMan", "Le fichier de préférences %1 dépasse %2 Mo : il n'est pas lu.")
-                                            .arg(fileName)
-                                            .arg(MaxPreferencesFileSize / (1024 * 1024)));
-        if (!file.open(QIODevice::ReadOnly))
-            throw EPreferencesFileError(
-                QCoreApplication::translate("TIniPreferencesMan", "Le fichier de préférences %1 n'a pas pu être lu : %2")
-                    .arg(fileName, file.errorString()));
-        FLines = splitLines(decodeIniFile(file.readAll()));
+        FLines = splitLines(decodeIniFile(ReadPreferencesFile(fileName)));
     } else {
         FLines << QStringLiteral("[]");
     }

@@ -97,6 +97,13 @@ private:
     QString FMessage;
 };
 
+// A preferences file is read only when it is a regular file (a symbolic link to one too) of at
+// most MaxPreferencesFileSize bytes. CheckPreferencesFile throws EPreferencesFileError, with the
+// reason, for anything else that exists; ReadPreferencesFile reads the whole file within the bound.
+void CheckPreferencesFile(const QString &fileName);
+QByteArray ReadPreferencesFile(const QString &fileName);
+EPreferencesFileError PreferencesFileTooLarge(const QString &fileName);
+
 // The portable store: a UTF-16 file of sections held in memory and written by Save().
 // Text values and names may not hold line breaks: writing one fails and leaves the file as it was.
 class TIniPreferencesMan : public TPreferencesMan

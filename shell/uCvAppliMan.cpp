@@ -53,7 +53,7 @@ QString DefaultDocumentation()
 
 void ComputeApplicationStrings()
 {
-    VersionNumber = QString::asprintf("%d.%d.%d", 2, 4, 4);
+    VersionNumber = ProgramVersion();
     // The translation in use names its own language.
     LanguageCode = QCoreApplication::translate("TCvAppliMan", "Fr");
     FullTitle = ProductName + QLatin1Char(' ') + VersionNumber + QLatin1Char(' ') + LanguageCode;
@@ -114,6 +114,11 @@ TCheckAction *CreatePage(TCvAppliMan *list, const char *id, const QString &capti
 }
 
 } // namespace
+
+QString ProgramVersion()
+{
+    return QString::asprintf("%d.%d.%d", 2, 4, 4);
+}
 
 QString DefaultMuxerDownloadPage()
 {

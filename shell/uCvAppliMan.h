@@ -22,6 +22,9 @@ extern QString LanguageCode;
 extern QString FullTitle;
 extern QString ReleaseDate;
 
+// The program's version, "2.4.4"; known before any manager is made.
+QString ProgramVersion();
+
 // The address that the about text gives for the muxer, for the window's UrlUses.
 QString DefaultMuxerDownloadPage();
 

@@ -4,6 +4,7 @@
 #include "matroska/Tolerance.h"
 #include "matroska/uMatroska.h"
 #include "platform/PlatformPaths.h"
+#include "platform/RunLeftovers.h"
 #include "workflow/CvSnippets.h"
 
 #include <QCoreApplication>
@@ -315,6 +316,11 @@ bool validUtf8(const char *bytes)
 
 int main(int argc, char *argv[])
 {
+    platform::RemoveStaleLeftovers();
+    if (argc < 2) {
+        printUsage(stderr);
+        return UsageError;
+    }
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
         if (!validUtf8(argv[i])) {

@@ -1,5 +1,6 @@
 #include "workflow/uDos.h"
 
+#include "platform/ChildProcess.h"
 #include "platform/EventPump.h"
 
 #include <QProcess>
@@ -50,6 +51,7 @@ bool RunConsoleProgram(const TConsoleCommand &command, const TConsoleOutputEvent
     process.setProcessEnvironment(childEnvironment(command.environment));
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    platform::endWithParent(process);
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted())
         return false;

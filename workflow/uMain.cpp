@@ -847,6 +847,11 @@ int TForm1::Outcome(QString &line) const
     const QString file = FichierAnalyse ? FichierAnalyse->FileName : StaticText1->Caption();
     switch (FState) {
     case stWelcome:
+        // A repair asked for with no file is a run that did nothing it was told to.
+        if (FRepairAsked) {
+            line = QStringLiteral("nothing to repair: no file was given (/o=FILE)");
+            return 64;
+        }
         line.clear();
         return 0;
     case stOpenError:

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 
@@ -127,6 +128,10 @@ private slots:
     void errorGoesToTheReport();
     void asksToQuit_data();
     void asksToQuit();
+    void unknownSwitchRunsNothing_data();
+    void unknownSwitchRunsNothing();
+    void fileThatBeginsLikeASwitch_data();
+    void fileThatBeginsLikeASwitch();
 
     void firstActivationProcessesOnce();
     void failedActivationProcessesAgain();
@@ -245,9 +250,12 @@ void tst_SuperAction::commandLine_data()
         << QStringList{"Fix", "Fix", "Fix"};
     QTest::newRow("prefix ignored for a typed action") << QStringList{"-e=vrai", "+tol=250"}
         << QStringList{"Enchainer(true)", "Tolerance(250)"};
-    // The refusal is reported (on the standard error here) and the run goes on.
-    QTest::newRow("a value that is no number is refused") << QStringList{"/tol=abc", "-e=vrai"}
-        << QStringList{"Enchainer(true)"};
+    // The refusal is reported (on the standard error here) and nothing after it runs: a repair
+    // asked next would be done with a tolerance nobody chose.
+    QTest::newRow("a value that is no number ends the run") << QStringList{"/tol=abc", "-e=vrai", "/x"}
+        << QStringList{};
+    QTest::newRow("what came before a refused value is done") << QStringList{"/sf=1", "/tol=abc", "/x"}
+        << QStringList{"SameFolder(true)"};
     QTest::newRow("disabled action skipped") << QStringList{"/em", "/tol=3"} << QStringList{"Tolerance(3)"};
     QTest::newRow("open, repair") << QStringList{"/o=/films/a b.mkv", "/x"}
         << QStringList{"OpenFile(/films/a b.mkv)", "Fix"};
@@ -269,7 +277,7 @@ void tst_SuperAction::firstFileArgumentOpens_data()
     QTest::newRow("a switch with a path is still a switch") << QStringList{"/o=/media/b.mkv", "/tol=5"}
         << QStringList{"OpenFile(/media/b.mkv)", "Tolerance(5)"};
     QTest::newRow("switch names in any case") << QStringList{"/TOL=7", "/Quit"} << QStringList{"Tolerance(7)", "close"};
-    QTest::newRow("unknown switch still dropped") << QStringList{"/zz=1", "-media/a.mkv"} << QStringList{};
+    QTest::newRow("unknown switch: nothing runs") << QStringList{"/zz=1", "-media/a.mkv"} << QStringList{};
     QTest::newRow("file address") << QStringList{"file:///media/a%20b.mkv"} << QStringList{"OpenFile(/media/a b.mkv)"};
 }
 
@@ -389,6 +397,75 @@ void tst_SuperAction::asksToQuit_data()
     QTest::newRow("any case, any prefix, a value") << QStringList{"+QuIt=now"} << true;
     QTest::newRow("a file named quit") << QStringList{"quit"} << false;
     QTest::newRow("another switch starting alike") << QStringList{"/quitter"} << false;
+    QTest::newRow("the Quitter command") << QStringList{"/pn", "/q"} << true;
+    QTest::newRow("the Quitter command in any case") << QStringList{"-Q"} << true;
+    QTest::newRow("a file after --") << QStringList{"/pn", "--", "/quit"} << false;
+}
+
+void tst_SuperAction::unknownSwitchRunsNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QStringList>("unknown");
+    QTest::newRow("alone") << QStringList{"/bogus"} << QStringList{} << QStringList{"/bogus"};
+    QTest::newRow("a quit still closes") << QStringList{"/bogus", "/quit"} << QStringList{"close"} << QStringList{"/bogus"};
+    QTest::newRow("nothing before it runs either") << QStringList{"/o=a.mkv", "/x", "-zz=1", "+yy"}
+        << QStringList{} << QStringList{"-zz=1", "+yy"};
+    QTest::newRow("a missing file that begins with a dash") << QStringList{"-missing.mkv", "/x"}
+        << QStringList{} << QStringList{"-missing.mkv"};
+    QTest::newRow("known switches only") << QStringList{"/tol=5", "/x"} << QStringList{"Tolerance(5)", "Fix"}
+        << QStringList{};
+}
+
+// A switch that names nothing is a mistake of the user's: it is reported as a usage error, and
+// none of the command line runs.
+void tst_SuperAction::unknownSwitchRunsNothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, log);
+    QFETCH(QStringList, unknown);
+
+    Program p;
+    p.Switch.SetFileAction(p.OpenFile);
+    const int refused = errorreport::UsageErrorCount();
+    p.Switch.ProcessCommandLine(arguments);
+    QCOMPARE(p.log, log);
+    QCOMPARE(p.Switch.UnknownArguments, unknown);
+    QCOMPARE(errorreport::UsageErrorCount(), refused + (unknown.isEmpty() ? 0 : 1));
+}
+
+void tst_SuperAction::fileThatBeginsLikeASwitch_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("log");
+    // The current folder holds the files "-x.mkv", "+a.mkv" and "-x"; %1 stands for it.
+    QTest::newRow("an existing file with a dash") << QStringList{"-x.mkv", "/x"}
+        << QStringList{"OpenFile(%1/-x.mkv)", "Fix"};
+    QTest::newRow("an existing file with a plus") << QStringList{"+a.mkv"} << QStringList{"OpenFile(%1/+a.mkv)"};
+    QTest::newRow("a switch wins over a file of its name") << QStringList{"-x"} << QStringList{"Fix"};
+    QTest::newRow("after --, a missing name is a file") << QStringList{"/tol=5", "--", "-y.mkv"}
+        << QStringList{"Tolerance(5)", "OpenFile(%1/-y.mkv)"};
+    QTest::newRow("after --, a switch name is a file") << QStringList{"--", "/quit"} << QStringList{"OpenFile(/quit)"};
+}
+
+void tst_SuperAction::fileThatBeginsLikeASwitch()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, log);
+
+    QTemporaryDir folder;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
+    for (const char *name : {"-x.mkv", "+a.mkv", "-x"})
+        QVERIFY(QFile(QString::fromLatin1(name)).open(QIODevice::WriteOnly));
+
+    Program p;
+    p.Switch.SetFileAction(p.OpenFile);
+    p.Switch.ProcessCommandLine(arguments);
+    QCOMPARE(p.log, log.replaceInStrings("%1", QDir::currentPath()));
+    QVERIFY(p.Switch.UnknownArguments.isEmpty());
+    QVERIFY(!p.Switch.QuitRequested);
 }
 
 void tst_SuperAction::asksToQuit()

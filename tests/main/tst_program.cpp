@@ -28,6 +28,13 @@ private slots:
     void unreadableIniAtStart();
     void nameThatIsNotUtf8();
     void terminatedDuringTheRepair();
+    void answeredWithoutWindow_data();
+    void answeredWithoutWindow();
+    void fileThatBeginsWithADash();
+    void emptyTempFolderMeansTheDefault();
+    void shortQuitIsUnattended_data();
+    void shortQuitIsUnattended();
+    void startRemovesWhatAKilledRunLeft();
 
 private:
     struct Run
@@ -36,7 +43,7 @@ private:
         int status = -1;
         QStringList errors;
     };
-    Run run(const QStringList &arguments, const QString &program = QString());
+    Run run(const QStringList &arguments, const QString &program = QString(), const QString &folder = QString());
     // A copy of the program in a folder of its own, for its own portable preferences.
     QString copyProgram(const QString &folder);
     QString iniText(const QString &folder = QStringLiteral("bin")) const;
@@ -79,9 +86,10 @@ QString tst_Program::copyProgram(const QString &folder)
     return program;
 }
 
-tst_Program::Run tst_Program::run(const QStringList &arguments, const QString &program)
+tst_Program::Run tst_Program::run(const QStringList &arguments, const QString &program, const QString &folder)
 {
     QProcess process;
+    process.setWorkingDirectory(folder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("HOME", FDir.filePath("home"));
@@ -195,6 +203,15 @@ void tst_Program::outcomes_data()
         << "repair failed: ";
     QTest::newRow("analysis only") << QStringList{"/pn", "/o=FILM", "/quit"} << 0 << "gaps: 1";
     QTest::newRow("nothing opened") << QStringList{"/pn", "/quit"} << 0 << "";
+    // A run that was told to do something it could not start is no success.
+    QTest::newRow("repair asked with no file") << QStringList{"/pn", "/x", "/quit"} << 64 << "nothing to repair: ";
+    QTest::newRow("unknown switch") << QStringList{"/pn", "/bogus", "/quit"} << 64 << "Switch inconnu : /bogus";
+    QTest::newRow("unknown switch with a file") << QStringList{"/pn", "/o=FILM", "/bogus", "/x", "/quit"} << 64
+        << "Switch inconnu : /bogus";
+    QTest::newRow("missing name that begins with a dash") << QStringList{"/pn", "-x.mkv", "/quit"} << 64
+        << "Switch inconnu : -x.mkv";
+    QTest::newRow("refused tolerance stops before the repair")
+        << QStringList{"/pn", "/k=MKVMERGE", "/tol=abc", "/o=FILM", "/x", "/quit"} << 64 << "Tolerance attend un nombre entier";
 }
 
 // With switches that ask to quit, the status and one line on the standard error tell the
@@ -387,6 +404,131 @@ void tst_Program::terminatedDuringTheRepair()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 130);
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts), QStringList{"interrupted"});
+}
+
+void tst_Program::answeredWithoutWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("firstLine");
+    QTest::newRow("--help") << QStringList{"--help"} << "C.UTF-8" << "usage : timeweld [switch...] [FICHIER]";
+    QTest::newRow("--help in English") << QStringList{"--help"} << "en_US.UTF-8" << "usage: timeweld [switch...] [FILE]";
+    QTest::newRow("--help after switches") << QStringList{"/pn", "--help", "/quit"} << "C.UTF-8"
+        << "usage : timeweld [switch...] [FICHIER]";
+    QTest::newRow("--version") << QStringList{"--version"} << "C.UTF-8" << "timeweld 2.4.4";
+}
+
+// Answered on the standard output without a window: a platform that has no display to show one
+// on would end the program otherwise.
+void tst_Program::answeredWithoutWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, locale);
+    QFETCH(QString, firstLine);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("HOME", FDir.filePath("home"));
+    environment.insert("LC_ALL", locale);
+    environment.remove("LANGUAGE");
+    process.setProcessEnvironment(environment);
+    process.start(FProgram, arguments);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).section('\n', 0, 0), firstLine);
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+}
+
+// A name that exists is a file, whatever it begins with; after "--" any name is.
+void tst_Program::fileThatBeginsWithADash()
+{
+    const QString folder = FDir.filePath("dash");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(FMedia, folder + "/-x.mkv"));
+    QVERIFY(QFile::copy(FMedia, folder + "/+y.mkv"));
+    for (const QStringList &arguments : {QStringList{"/pn", "-x.mkv", "/quit"}, QStringList{"/pn", "/quit", "--", "+y.mkv"}}) {
+        const Run result = run(arguments, copyProgram("dash"), folder);
+        QVERIFY2(result.finished, "the program did not close by itself");
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.errors, QStringList{"gaps: 1"});
+    }
+}
+
+// An empty stored folder for the timestamp files is the default one, not a broken setting.
+void tst_Program::emptyTempFolderMeansTheDefault()
+{
+    const QString program = copyProgram("emptytemp");
+    Run result = run({"/tf=", "/pi", "/quit"}, program);
+    QVERIFY(result.finished);
+    QCOMPARE(result.status, 0);
+    QVERIFY2(iniText("emptytemp").split("\r\n").contains("TempFolder="), qPrintable(iniText("emptytemp")));
+    result = run({"/o=" + FMedia, "/quit"}, program);
+    QVERIFY(result.finished);
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.errors, QStringList{"gaps: 1"});
+}
+
+void tst_Program::shortQuitIsUnattended_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("status");
+    QTest::newRow("no preferences: nobody is asked where to keep them") << "" << 0;
+    QTest::newRow("ini that is a folder") << "folder" << 70;
+    QTest::newRow("stored tolerance that is no number") << "tolerance" << 0;
+    QTest::newRow("settings file that does not parse") << "malformed" << 0;
+}
+
+// "/q" ends the run as surely as "/quit": nothing waits in a message box or a question.
+void tst_Program::shortQuitIsUnattended()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, status);
+    const QString program = copyProgram("shortquit");
+    const QString ini = FDir.filePath("shortquit/Timeweld.ini");
+    QFile::remove(ini);
+    QDir(ini).removeRecursively();
+    QFile::remove(settingsFile());
+    if (stored == "folder")
+        QVERIFY(QDir().mkpath(ini));
+    if (stored == "tolerance") {
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Form1]\r\nTolerance=abc\r\n");
+    }
+    if (stored == "malformed") {
+        QVERIFY(QDir().mkpath(QFileInfo(settingsFile()).path()));
+        QFile file(settingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("ExeName=" + QFile::encodeName(program) + "\n\x01\x02[Form1\nTolerance=\"250\n\\=[]]");
+    }
+    const Run result = run({"/q"}, program);
+    QVERIFY2(result.finished, "the program waited for an answer");
+    QCOMPARE(result.status, status);
+    if (stored == "tolerance")
+        QVERIFY2(result.errors.join('\n').contains("abc"), qPrintable(result.errors.join('\n')));
+}
+
+// The window, like the command-line tool, removes at its start what a killed run left.
+void tst_Program::startRemovesWhatAKilledRunLeft()
+{
+    const QString runs = QDir::tempPath() + QStringLiteral("/timeweld-%1/runs").arg(getuid());
+    QVERIFY(QDir().mkpath(runs));
+    const QString partial = FDir.filePath("media/.film_fixed.mkv.partial");
+    QVERIFY(QFile(partial).open(QIODevice::WriteOnly));
+    // No process has the number 0; the start time keeps the name apart from other test runs.
+    QFile list(runs + QStringLiteral("/0-%1.leftovers").arg(getpid()));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(QFile::encodeName(partial) + '\0');
+    list.close();
+
+    const Run result = run({"/pn", "/quit"}, copyProgram("outcomes"));
+    QVERIFY(result.finished);
+    QCOMPARE(result.status, 0);
+    QVERIFY(!QFileInfo::exists(partial));
+    QVERIFY(!list.exists());
 }
 
 QTEST_GUILESS_MAIN(tst_Program)

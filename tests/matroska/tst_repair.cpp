@@ -544,7 +544,8 @@ void tst_Repair::ownFolder_data()
     QTest::addColumn<bool>("accepted");
     QTest::newRow("private folder") << "private" << true;
     QTest::newRow("missing folder: made private") << "missing" << true;
-    QTest::newRow("folder open to others") << "open" << false;
+    QTest::newRow("folder others may read (0755)") << "readable" << true;
+    QTest::newRow("folder others may write (0777)") << "open" << false;
     QTest::newRow("symbolic link to a private folder") << "link" << false;
     QTest::newRow("plain file") << "file" << false;
 }
@@ -557,9 +558,9 @@ void tst_Repair::ownFolder()
     QVERIFY(QDir().mkpath(QFileInfo(temp).path()));
     if (prepare == QLatin1String("private"))
         QVERIFY(mkdir(QFile::encodeName(temp).constData(), 0700) == 0);
-    if (prepare == QLatin1String("open")) {
+    if (prepare == QLatin1String("open") || prepare == QLatin1String("readable")) {
         QVERIFY(mkdir(QFile::encodeName(temp).constData(), 0700) == 0);
-        QVERIFY(chmod(QFile::encodeName(temp).constData(), 0755) == 0);
+        QVERIFY(chmod(QFile::encodeName(temp).constData(), prepare == QLatin1String("open") ? 0777 : 0755) == 0);
     }
     if (prepare == QLatin1String("link"))
         QVERIFY(QFile::link(FTemp, temp));
@@ -578,7 +579,9 @@ void tst_Repair::ownFolder()
         if (!accepted)
             return;
         QVERIFY(first.startsWith(temp + QLatin1Char('/')));
-        QCOMPARE(QFileInfo(temp).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther | QFile::ReadGroup),
+        QCOMPARE(QFileInfo(temp).permissions() & (QFile::WriteOther | QFile::WriteGroup), QFileDevice::Permissions());
+        // Our own folder inside is closed to others whatever the given folder allows.
+        QCOMPARE(QFileInfo(first).permissions() & (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup),
                  QFileDevice::Permissions());
         // Two analyses of files of the same name never share their timestamp files.
         const QString second = twin.MakeOwnFolder(temp);

@@ -15,6 +15,8 @@ private slots:
     void privateFolder_data();
     void privateFolder();
     void noSystemFolder();
+    void safeParentFolder_data();
+    void safeParentFolder();
 };
 
 namespace {
@@ -102,6 +104,48 @@ void tst_PlatformPaths::noSystemFolder()
     QVERIFY(child.waitForFinished(10000));
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), QString());
     QVERIFY(!QFileInfo::exists(QStringLiteral("/timeweld-") + QString::number(getuid())));
+}
+
+void tst_PlatformPaths::safeParentFolder_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("safe");
+    QTest::newRow("closed to others (0700)") << "folder" << 0700 << true;
+    QTest::newRow("others may read (0755)") << "folder" << 0755 << true;
+    QTest::newRow("group may write (0775)") << "folder" << 0775 << false;
+    QTest::newRow("anyone may write (0777)") << "folder" << 0777 << false;
+    QTest::newRow("shared with the sticky bit (1777)") << "folder" << 01777 << false;
+    QTest::newRow("another user's (0755)") << "foreign" << 0755 << false;
+    QTest::newRow("symbolic link to an own folder") << "link" << 0700 << false;
+    QTest::newRow("plain file") << "file" << 0600 << false;
+}
+
+// A folder given for the temporary files may be read by others: what we make in it is ours
+// alone. Only a folder others cannot write keeps them from swapping our folder for theirs.
+void tst_PlatformPaths::safeParentFolder()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, mode);
+    QFETCH(bool, safe);
+    if (kind == QLatin1String("foreign") && getuid() != 0)
+        QSKIP("giving a folder to another user needs root");
+
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("given"));
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == QLatin1String("file")) {
+        QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(tmp.path(), path));
+    } else {
+        QCOMPARE(mkdir(name.constData(), 0700), 0);
+        QCOMPARE(chmod(name.constData(), mode_t(mode)), 0);
+    }
+    if (kind == QLatin1String("foreign"))
+        QCOMPARE(chown(name.constData(), 65534, 65534), 0);
+    QCOMPARE(platform::isSafeParentFolder(path), safe);
+    QCOMPARE(platform::isSafeParentFolder(path + QLatin1Char('/')), safe);
 }
 
 int main(int argc, char *argv[])

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace usersettings = platform::usersettings;
 
 namespace {
@@ -542,6 +544,11 @@ void tst_CorvellPreferences::unreadableStoreAtStart_data()
     QTest::newRow("ini that is a folder") << "folder";
     QTest::newRow("ini too large") << "large ini";
     QTest::newRow("settings file too large") << "large settings";
+    // A device never ends and a pipe waits for a writer: neither is read.
+    QTest::newRow("ini linked to /dev/zero") << "device ini";
+    QTest::newRow("ini that is a named pipe") << "pipe ini";
+    QTest::newRow("settings file linked to /dev/zero") << "device settings";
+    QTest::newRow("settings file that is a named pipe") << "pipe settings";
 }
 
 // The store is reported and left as it is; the run starts from the defaults, fully loaded.
@@ -549,9 +556,17 @@ void tst_CorvellPreferences::unreadableStoreAtStart()
 {
     QFETCH(QString, kind);
     QString stored;
+    const QString settings = m_configHome + "/Corvell/Timeweld.conf";
     if (kind == "folder") {
         QVERIFY(QDir().mkpath(iniPath()));
         stored = iniPath();
+    } else if (kind.startsWith("device") || kind.startsWith("pipe")) {
+        stored = kind.endsWith("ini") ? iniPath() : settings;
+        QVERIFY(QDir().mkpath(QFileInfo(stored).path()));
+        if (kind.startsWith("device"))
+            QVERIFY(QFile::link("/dev/zero", stored));
+        else
+            QCOMPARE(mkfifo(QFile::encodeName(stored).constData(), 0600), 0);
     } else {
         if (kind == "large ini") {
             stored = iniPath();

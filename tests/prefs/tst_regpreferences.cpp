@@ -31,6 +31,7 @@ private slots:
     void rectangleAsSubKey();
     void booleanOtherThanZeroOrOne();
     void crossKindReads();
+    void binaryIsNoNumber();
     void keyAndValueNames();
     void deleteKeyNeedsNoSubKeys();
     void makerKeyHoldsApplications();
@@ -241,6 +242,30 @@ void tst_RegPreferences::crossKindReads()
     QCOMPARE(number, 9);
     double real = 0;
     QVERIFY(!store.ReadFloat("text", real));
+}
+
+// Binary data where a number is kept, as a hand-edited file may hold it, is no number.
+void tst_RegPreferences::binaryIsNoNumber()
+{
+    {
+        TRegPreferencesMan store(m_root, true);
+        QVERIFY(store.WriteInteger("Tolerance", 250));
+    }
+    {
+        QSettings settings(m_configHome + "/Corvell/Timeweld.conf", QSettings::IniFormat);
+        settings.setValue("Tolerance", QByteArray("\x01\x02", 2));
+        settings.setValue("Flag", QByteArray("\x01", 1));
+    }
+    QFile file(m_configHome + "/Corvell/Timeweld.conf");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("Tolerance=@ByteArray("));
+    TRegPreferencesMan store(m_root, false);
+    qint32 number = 500;
+    QVERIFY(!store.ReadInteger("Tolerance", number));
+    QCOMPARE(number, 500);
+    bool flag = false;
+    QVERIFY(!store.ReadBool("Flag", flag));
+    QVERIFY(!flag);
 }
 
 void tst_RegPreferences::keyAndValueNames()

@@ -1,0 +1,159 @@
+#include "platform/RunLeftovers.h"
+
+#include "platform/PlatformPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <algorithm>
+
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+const QString ListSuffix = QStringLiteral(".leftovers");
+
+QMutex gMutex;
+QStringList gNoted;
+
+// The start time of a process in clock ticks since boot (field 22 of /proc/PID/stat), which
+// tells a process apart from a later one given the same number; empty when there is none.
+QByteArray startTimeOf(const QString &pid)
+{
+    QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray line = stat.readAll();
+    // The command name in parentheses may hold spaces; the fields after it do not.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // Field 3 (the state) is the first after the name, so field 22 is at index 19.
+    return fields.size() > 19 ? fields.at(19) : QByteArray();
+}
+
+// A list is named PID-STARTTIME.leftovers.
+QString ownListFile()
+{
+    const QString folder = LeftoverListFolder();
+    if (folder.isEmpty())
+        return QString();
+    static const QString pid = QString::number(QCoreApplication::applicationPid());
+    static const QString name = pid + QLatin1Char('-') + QString::fromLatin1(startTimeOf(pid)) + ListSuffix;
+    return folder + name;
+}
+
+// Paths are kept NUL-separated in their file-system bytes: no path holds a NUL.
+void writeList(const QStringList &paths)
+{
+    const QString fileName = ownListFile();
+    if (fileName.isEmpty())
+        return;
+    if (paths.isEmpty()) {
+        QFile::remove(fileName);
+        return;
+    }
+    QByteArray data;
+    for (const QString &path : paths)
+        data += QFile::encodeName(path) + '\0';
+    QSaveFile file(fileName);
+    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size())
+        file.commit();
+}
+
+#ifdef Q_OS_LINUX
+bool isAlive(const QString &listName)
+{
+    const QString stem = listName.chopped(ListSuffix.size());
+    const QString pid = stem.section(QLatin1Char('-'), 0, 0);
+    const QByteArray started = stem.section(QLatin1Char('-'), 1).toLatin1();
+    const QByteArray current = startTimeOf(pid);
+    return !current.isEmpty() && current == started;
+}
+
+bool isOwnedBy(const struct stat &st)
+{
+    return st.st_uid == getuid();
+}
+
+bool removeEntry(const QByteArray &path)
+{
+    struct stat st;
+    if (path.isEmpty() || lstat(path.constData(), &st) != 0 || !isOwnedBy(st))
+        return false;
+    if (S_ISREG(st.st_mode))
+        return unlink(path.constData()) == 0;
+    if (S_ISDIR(st.st_mode))
+        return rmdir(path.constData()) == 0;
+    return false;
+}
+
+bool isOwnRegularFile(const QString &fileName)
+{
+    struct stat st;
+    return lstat(QFile::encodeName(fileName).constData(), &st) == 0 && S_ISREG(st.st_mode) && isOwnedBy(st);
+}
+#endif
+
+}
+
+QString LeftoverListFolder()
+{
+    const QString temp = privateTempFolder();
+    if (temp.isEmpty())
+        return QString();
+    const QString folder = temp + QStringLiteral("runs");
+    return makePrivateFolder(folder) ? folder + QLatin1Char('/') : QString();
+}
+
+void NoteLeftover(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const QMutexLocker lock(&gMutex);
+    gNoted << path;
+    writeList(gNoted);
+}
+
+void ForgetLeftover(const QString &path)
+{
+    const QMutexLocker lock(&gMutex);
+    if (gNoted.removeAll(path) > 0)
+        writeList(gNoted);
+}
+
+int RemoveStaleLeftovers()
+{
+    int removed = 0;
+#ifdef Q_OS_LINUX
+    const QString folder = LeftoverListFolder();
+    if (folder.isEmpty())
+        return 0;
+    const QStringList lists = QDir(folder).entryList({QLatin1Char('*') + ListSuffix}, QDir::Files | QDir::Hidden);
+    for (const QString &name : lists) {
+        const QString fileName = folder + name;
+        if (isAlive(name) || !isOwnRegularFile(fileName))
+            continue;
+        QFile list(fileName);
+        if (!list.open(QIODevice::ReadOnly))
+            continue;
+        // A folder named before the files in it is removed once they are gone.
+        QList<QByteArray> paths = list.readAll().split('\0');
+        list.close();
+        std::reverse(paths.begin(), paths.end());
+        for (const QByteArray &path : std::as_const(paths))
+            removed += removeEntry(path) ? 1 : 0;
+        QFile::remove(fileName);
+    }
+#endif
+    return removed;
+}
+
+}
