@@ -1,5 +1,7 @@
 #include "matroska/MuxerProcess.h"
 
+#include "platform/ChildProcess.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -27,6 +29,8 @@ TMuxerRun RunMuxer(const QString &program, const QStringList &arguments, const Q
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     environment.insert(QStringLiteral("LANGUAGE"), QString());
     process.setProcessEnvironment(environment);
+    // A muxer outliving a killed tool would go on writing a file nobody will look at.
+    platform::endWithParent(process);
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted())
         return run;

@@ -2,6 +2,7 @@
 
 #include "matroska/MuxerProcess.h"
 #include "platform/PlatformPaths.h"
+#include "platform/RunLeftovers.h"
 #include "workflow/CvSnippets.h"
 
 #include <QCoreApplication>
@@ -312,8 +313,12 @@ TAnalyseFichierMKV::TAnalyseFichierMKV(const QString &fileName)
 TAnalyseFichierMKV::~TAnalyseFichierMKV()
 {
     FCopy.reset();
+    // What stays is the user's now, and what goes is gone: neither is left for a later start.
+    for (const auto &track : Tracks)
+        platform::ForgetLeftover(track->FileName);
     if (!FOwnFolder.isEmpty() && !KeepOwnFolder)
         QDir(FOwnFolder).removeRecursively();
+    platform::ForgetLeftover(FOwnFolder);
 }
 
 QString TAnalyseFichierMKV::MakeOwnFolder(const QString &givenFolder)
@@ -336,6 +341,7 @@ QString TAnalyseFichierMKV::MakeOwnFolder(const QString &givenFolder)
     if (!FOwnFolder.isEmpty() && !KeepOwnFolder)
         QDir(FOwnFolder).removeRecursively();
     FOwnFolder = platform::newFolderIn(tempFolder, QStringLiteral("analysis-"));
+    platform::NoteLeftover(FOwnFolder);
     if (FOwnFolder.isEmpty())
         FailureReason = QStringLiteral("cannot make a folder in the temporary folder %1").arg(tempFolder);
     return FOwnFolder;
@@ -450,6 +456,7 @@ bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &Mkv
         }
         if (!FChapterFile.isEmpty())
             QFile::remove(FChapterFile);
+        platform::ForgetLeftover(FChapterFile);
         FChapterFile.clear();
     });
     if (!WriteRepairTimestampFiles(Mode))
@@ -462,10 +469,12 @@ bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &Mkv
     if (partial.isEmpty())
         return RepairFailed(QStringLiteral("the output folder %1 cannot be written").arg(outputFolder),
                             QCoreApplication::translate("TAnalyseFichierMKV", "Le dossier de destination %1 n'est pas accessible en écriture.").arg(outputFolder));
+    platform::NoteLeftover(partial);
     bool kept = false;
     const auto removePartial = qScopeGuard([&partial, &kept] {
         if (!kept)
             QFile::remove(partial);
+        platform::ForgetLeftover(partial);
     });
 
     const QString option = TimestampOption(GetFileVersionText(QFile::encodeName(MkvmergeFile)));
@@ -515,7 +524,11 @@ bool TAnalyseFichierMKV::RepairFromCopy(const QString &OutputFile, const QString
 {
     const QString copyFile = TempFolder + QStringLiteral("copy-of-input.") + (IsWebM() ? QStringLiteral("webm") : QStringLiteral("mkv"));
     QFile::remove(copyFile);
-    const auto removeCopy = qScopeGuard([&copyFile] { QFile::remove(copyFile); });
+    platform::NoteLeftover(copyFile);
+    const auto removeCopy = qScopeGuard([&copyFile] {
+        QFile::remove(copyFile);
+        platform::ForgetLeftover(copyFile);
+    });
     QStringList arguments;
     if (IsWebM())
         arguments << QStringLiteral("--webm");
@@ -556,6 +569,7 @@ bool TAnalyseFichierMKV::WriteRepairTimestampFiles(TRepairMode Mode)
             continue;
         }
         track.FileName = TrackFileName(i);
+        platform::NoteLeftover(track.FileName);
         std::vector<int64_t> times;
         if (Mode == TRepairMode::Weld) {
             times = WeldedTrackTimes(*this, FResult, i);
@@ -613,6 +627,7 @@ bool TAnalyseFichierMKV::WriteChapterFile(const QString &MkvmergeFile)
     }
     moved += text.mid(from);
     FChapterFile = TempFolder + QStringLiteral("chapters.xml");
+    platform::NoteLeftover(FChapterFile);
     if (!writeNewFile(FChapterFile, moved.toUtf8())) {
         FChapterFile.clear();
         return failed(QStringLiteral("cannot write the chapter file"));
