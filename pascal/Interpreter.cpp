@@ -69,6 +69,28 @@ QString withThousands(const QString &fixed)
     return whole + rest;
 }
 
+bool isShortCircuit(const Expr &e)
+{
+    return e.type->kind == TypeKind::Boolean && (e.op == Op::And || e.op == Op::Or);
+}
+
+// Two integers and a result that is not a float (a / b is).
+bool isIntegerPair(const Expr &e)
+{
+    return e.kids[0]->type->kind == TypeKind::Integer && e.kids[1]->type->kind == TypeKind::Integer
+        && e.type->kind != TypeKind::Float;
+}
+
+// The value a place starts with; ordinals without the general rule's dispatch.
+void initialize(Value &place, const Type *type)
+{
+    if (type->kind == TypeKind::Integer || type->kind == TypeKind::Boolean || type->kind == TypeKind::Char
+        || type->kind == TypeKind::Enum)
+        place.setOrdinal(0);
+    else
+        place = defaultValue(type);
+}
+
 class DepthGuard
 {
 public:
@@ -105,25 +127,22 @@ void Interpreter::run()
     exec(*m_program.main);
 }
 
-void Interpreter::tick()
+// The pump reads the clock; tick calls it once every few hundred statements.
+void Interpreter::pump()
 {
     if (m_engine.stopRequested())
         throw StopRequest{};
-    // The pump reads the clock; once every few hundred statements is often enough.
-    if ((++m_ticks & 255) != 0)
-        return;
     m_engine.pump();
     if (m_engine.stopRequested())
         throw StopRequest{};
 }
 
-void Interpreter::checkMemory() const
+void Interpreter::memoryExceeded()
 {
     if (Value::liveItems() > ScriptEngine::MaxLiveItems)
         throw ScriptError(QStringLiteral("Memory limit of %1 array items exceeded").arg(ScriptEngine::MaxLiveItems));
-    if (Value::liveCharacters() > ScriptEngine::MaxLiveCharacters)
-        throw ScriptError(QStringLiteral("Memory limit of %1 characters of text exceeded")
-                              .arg(ScriptEngine::MaxLiveCharacters));
+    throw ScriptError(QStringLiteral("Memory limit of %1 characters of text exceeded")
+                          .arg(ScriptEngine::MaxLiveCharacters));
 }
 
 // ---------------------------------------------------------------- statements
@@ -168,7 +187,7 @@ Interpreter::Flow Interpreter::execStatement(const Stmt &s)
         eval(*s.a);
         return Flow::Normal;
     case StmtKind::If:
-        if (eval(*s.a).toBool())
+        if (evalInt(*s.a) != 0)
             return exec(*s.then);
         return s.otherwise ? exec(*s.otherwise) : Flow::Normal;
     case StmtKind::Case:
@@ -177,7 +196,7 @@ Interpreter::Flow Interpreter::execStatement(const Stmt &s)
         for (;;) {
             m_at = s.pos;
             tick();
-            if (!eval(*s.a).toBool())
+            if (evalInt(*s.a) == 0)
                 return Flow::Normal;
             const Flow f = exec(*s.then);
             if (f == Flow::Break)
@@ -194,7 +213,7 @@ Interpreter::Flow Interpreter::execStatement(const Stmt &s)
                 return f;
             m_at = s.a->pos;
             tick();
-            if (eval(*s.a).toBool())
+            if (evalInt(*s.a) != 0)
                 return Flow::Normal;
         }
     case StmtKind::For:
@@ -246,6 +265,11 @@ void Interpreter::assign(const Stmt &s)
         text->append(tail);
         return;
     }
+    if (target.type->kind == TypeKind::Integer) {
+        const int64_t v = wrapInteger(evalInt(*s.b), target.type);
+        locate(target)->setOrdinal(v);
+        return;
+    }
     Value v = convert(eval(*s.b), s.b->type, target.type);
     *locate(target) = std::move(v);
     if (target.type->kind == TypeKind::Record
@@ -255,12 +279,12 @@ void Interpreter::assign(const Stmt &s)
 
 Interpreter::Flow Interpreter::execFor(const Stmt &s)
 {
-    const int64_t from = eval(*s.b).toInt();
-    const int64_t to = eval(*s.c).toInt();
+    const int64_t from = evalInt(*s.b);
+    const int64_t to = evalInt(*s.c);
     if (s.downto ? from < to : from > to)
         return Flow::Normal;
     for (int64_t i = from;; s.downto ? --i : ++i) {
-        *locate(*s.a) = Value::ordinal(i);
+        locate(*s.a)->setOrdinal(i);
         const Flow f = exec(*s.then);
         if (f == Flow::Break)
             break;
@@ -395,11 +419,7 @@ Value *Interpreter::locate(const Expr &e)
 {
     switch (e.kind) {
     case ExprKind::Variable:
-        if (e.var.global)
-            return &m_globals[size_t(e.var.index)];
-        if (e.var.byRef)
-            return follow(frameOf(e.var)->refs[size_t(e.var.index)]);
-        return &frameOf(e.var)->places[size_t(e.var.index)];
+        return place(e.var);
     case ExprKind::Field:
         return &locate(*e.kids[0])->item(e.index);
     default: {
@@ -409,14 +429,6 @@ Value *Interpreter::locate(const Expr &e)
         return &list->item(listOffset(e.kids[0]->type, *list, index));
     }
     }
-}
-
-Interpreter::Frame *Interpreter::frameOf(const VarLocation &var) const
-{
-    Frame *f = m_frame;
-    while (f->level > var.level)
-        f = f->outer;
-    return f;
 }
 
 const Value *Interpreter::peek(const Expr &e)
@@ -431,8 +443,8 @@ Interpreter::Ref Interpreter::makeRef(const Expr &e)
         if (e.var.global)
             return Ref{&m_globals[size_t(e.var.index)], {}};
         if (e.var.byRef)
-            return frameOf(e.var)->refs[size_t(e.var.index)];
-        return Ref{&frameOf(e.var)->places[size_t(e.var.index)], {}};
+            return m_refs[frameOf(e.var)->refBase + size_t(e.var.index)];
+        return Ref{&frameOf(e.var)->places[e.var.index], {}};
     case ExprKind::Field: {
         Ref r = makeRef(*e.kids[0]);
         r.path.push_back(e.index);
@@ -456,7 +468,7 @@ Value Interpreter::eval(const Expr &e)
         return e.constant;
     switch (e.kind) {
     case ExprKind::Variable:
-        return *locate(e);
+        return *place(e.var);
     case ExprKind::Field: {
         if (const Value *p = peek(e))
             return *p;
@@ -514,35 +526,59 @@ Value Interpreter::evalBinary(const Expr &e)
 {
     const Expr &l = *e.kids[0];
     const Expr &r = *e.kids[1];
-    if (e.type->kind == TypeKind::Boolean && (e.op == Op::And || e.op == Op::Or)) {
-        const bool left = eval(l).toBool();
-        if (e.op == Op::And ? !left : left)
-            return Value::boolean(left);
-        return Value::boolean(eval(r).toBool());
-    }
-    if (l.type->kind == TypeKind::Integer && r.type->kind == TypeKind::Integer) {
-        // The common integer operations, without the general rules' dispatch.
-        const int64_t a = eval(l).toInt();
-        const int64_t b = eval(r).toInt();
-        switch (e.op) {
-        case Op::Add: return Value::ordinal(int64_t(uint64_t(a) + uint64_t(b)));
-        case Op::Sub: return Value::ordinal(int64_t(uint64_t(a) - uint64_t(b)));
-        case Op::Mul: return Value::ordinal(int64_t(uint64_t(a) * uint64_t(b)));
-        case Op::Eq: return Value::boolean(a == b);
-        case Op::Ne: return Value::boolean(a != b);
-        case Op::Lt: return Value::boolean(a < b);
-        case Op::Le: return Value::boolean(a <= b);
-        case Op::Gt: return Value::boolean(a > b);
-        case Op::Ge: return Value::boolean(a >= b);
-        default:
-            m_at = e.pos;
-            return applyBinary(e.op, Value::ordinal(a), l.type, Value::ordinal(b), r.type, e.type);
-        }
-    }
+    if (isShortCircuit(e) || isIntegerPair(e))
+        return Value::ordinal(evalIntBinary(e));
     const Value a = eval(l);
     const Value b = eval(r);
     m_at = e.pos;
     return applyBinary(e.op, a, l.type, b, r.type, e.type);
+}
+
+// The value of an ordinal expression, without making a Value where it can be helped.
+int64_t Interpreter::evalInt(const Expr &e)
+{
+    if (e.isConst)
+        return e.constant.toInt();
+    switch (e.kind) {
+    case ExprKind::Variable:
+        return place(e.var)->toInt();
+    case ExprKind::Binary:
+        if (isShortCircuit(e) || isIntegerPair(e))
+            return evalIntBinary(e);
+        break;
+    default:
+        break;
+    }
+    return eval(e).toInt();
+}
+
+// Boolean and, or (short-circuit) and the operations on two integers; a comparison gives 0 or 1.
+int64_t Interpreter::evalIntBinary(const Expr &e)
+{
+    const Expr &l = *e.kids[0];
+    const Expr &r = *e.kids[1];
+    if (isShortCircuit(e)) {
+        const bool left = evalInt(l) != 0;
+        if (e.op == Op::And ? !left : left)
+            return left;
+        return evalInt(r) != 0;
+    }
+    const int64_t a = evalInt(l);
+    const int64_t b = evalInt(r);
+    switch (e.op) {
+    case Op::Add: return int64_t(uint64_t(a) + uint64_t(b));
+    case Op::Sub: return int64_t(uint64_t(a) - uint64_t(b));
+    case Op::Mul: return int64_t(uint64_t(a) * uint64_t(b));
+    case Op::Eq: return a == b;
+    case Op::Ne: return a != b;
+    case Op::Lt: return a < b;
+    case Op::Le: return a <= b;
+    case Op::Gt: return a > b;
+    case Op::Ge: return a >= b;
+    default:
+        m_at = e.pos;
+        return applyBinary(e.op, Value::ordinal(a), l.type, Value::ordinal(b), r.type, e.type).toInt();
+    }
 }
 
 Value Interpreter::evalSet(const Expr &e)
@@ -577,21 +613,24 @@ Value Interpreter::call(const Expr &e)
     frame.outer = m_frame;
     while (frame.outer && frame.outer->level >= r.level)
         frame.outer = frame.outer->outer;
-    frame.places.reserve(r.slotTypes.size());
-    for (const Type *t : r.slotTypes)
-        frame.places.push_back(defaultValue(t));
-    frame.refs.resize(size_t(r.refCount));
-    for (size_t i = 0; i < r.params.size(); ++i) {
-        const Param &p = r.params[i];
-        const Expr &arg = *e.kids[i];
-        if (p.mode == ParamMode::Var)
-            frame.refs[size_t(p.slot)] = makeRef(arg);
-        else if (p.openArray)
-            frame.places[size_t(p.slot)] = p.mode == ParamMode::Const && arg.type->kind == TypeKind::DynArray
-                ? eval(arg) : eval(arg).copyList(0, size_t(-1));
-        else
-            frame.places[size_t(p.slot)] = convert(eval(arg), arg.type, p.type);
-    }
+    const size_t count = r.slotTypes.size();
+    SlotStack::Mark mark;
+    frame.places = m_slots.push(count, &mark);
+    frame.refBase = m_refs.size();
+    m_refs.resize(frame.refBase + size_t(r.refCount));
+    struct Release
+    {
+        Interpreter &run;
+        const Frame &frame;
+        size_t count;
+        SlotStack::Mark mark;
+        ~Release()
+        {
+            run.m_slots.pop(frame.places, count, mark);
+            run.m_refs.resize(frame.refBase);
+        }
+    } release{*this, frame, count, mark};
+    passArguments(r, e, frame);
     m_at = e.pos;
     DepthGuard depth(m_depth);
     const char here = 0;
@@ -610,7 +649,30 @@ Value Interpreter::call(const Expr &e)
         ~Restore() { frame = caller; }
     } restore{m_frame, caller};
     exec(*r.body);
-    return r.result ? std::move(frame.places[size_t(r.resultSlot)]) : Value();
+    return r.result ? std::move(frame.places[r.resultSlot]) : Value();
+}
+
+// Fills the new call's places: defaults first, then the arguments, evaluated in the caller.
+void Interpreter::passArguments(const Routine &r, const Expr &e, Frame &frame)
+{
+    for (size_t i = 0; i < r.slotTypes.size(); ++i)
+        initialize(frame.places[i], r.slotTypes[i]);
+    for (size_t i = 0; i < r.params.size(); ++i) {
+        const Param &p = r.params[i];
+        const Expr &arg = *e.kids[i];
+        Value &place = frame.places[p.slot];
+        if (p.mode == ParamMode::Var) {
+            Ref ref = makeRef(arg);
+            m_refs[frame.refBase + size_t(p.slot)] = std::move(ref);
+        } else if (p.openArray) {
+            place = p.mode == ParamMode::Const && arg.type->kind == TypeKind::DynArray
+                ? eval(arg) : eval(arg).copyList(0, size_t(-1));
+        } else if (p.type->kind == TypeKind::Integer) {
+            place.setOrdinal(wrapInteger(evalInt(arg), p.type));
+        } else {
+            place = convert(eval(arg), arg.type, p.type);
+        }
+    }
 }
 
 Value Interpreter::callHost(const Routine &r, const Expr &e)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pascal/Ast.h"
+#include "pascal/SlotStack.h"
 
 #include <optional>
 
@@ -47,16 +48,27 @@ private:
         Value *root = nullptr;
         std::vector<int> path;
     };
+    // One running call of a script routine: its places on m_slots, its var parameters on m_refs.
     struct Frame
     {
-        std::vector<Value> places;
-        std::vector<Ref> refs;
+        Value *places = nullptr;
+        size_t refBase = 0;
         int level = 0;
         Frame *outer = nullptr; // the running call of the routine this one is declared inside
     };
 
-    void tick();
-    void checkMemory() const;
+    void tick()
+    {
+        if (m_engine.stopRequested() || (++m_ticks & 255) == 0)
+            pump();
+    }
+    void pump();
+    void checkMemory() const
+    {
+        if (Value::liveItems() > ScriptEngine::MaxLiveItems || Value::liveCharacters() > ScriptEngine::MaxLiveCharacters)
+            memoryExceeded();
+    }
+    [[noreturn]] static void memoryExceeded();
 
     Flow exec(const Stmt &s);
     Flow execStatement(const Stmt &s);
@@ -69,24 +81,44 @@ private:
     void assign(const Stmt &s);
 
     Value eval(const Expr &e);
+    int64_t evalInt(const Expr &e);
+    int64_t evalIntBinary(const Expr &e);
     Value evalBinary(const Expr &e);
     Value evalSet(const Expr &e);
     Value evalIntrinsic(const Expr &e);
     Value evalFormat(const Expr &e);
     Value call(const Expr &e);
+    void passArguments(const Routine &r, const Expr &e, Frame &frame);
     Value callHost(const Routine &r, const Expr &e);
 
     Value *locate(const Expr &e);
+    Value *place(const VarLocation &var)
+    {
+        if (var.global)
+            return &m_globals[size_t(var.index)];
+        const Frame *f = frameOf(var);
+        if (var.byRef)
+            return follow(m_refs[f->refBase + size_t(var.index)]);
+        return &f->places[var.index];
+    }
     const Value *peek(const Expr &e);
     Ref makeRef(const Expr &e);
     Value *follow(const Ref &r);
-    Frame *frameOf(const VarLocation &var) const;
+    Frame *frameOf(const VarLocation &var) const
+    {
+        Frame *f = m_frame;
+        while (f->level > var.level)
+            f = f->outer;
+        return f;
+    }
     int listOffset(const Type *arrayType, const Value &list, int64_t index) const;
 
     ScriptEngine &m_engine;
     const Program &m_program;
     std::vector<Value> m_globals;
     Frame *m_frame = nullptr;
+    SlotStack m_slots;
+    std::vector<Ref> m_refs;
     int m_depth = 0;
     unsigned m_ticks = 0;
     const char *m_stackBase = nullptr;
