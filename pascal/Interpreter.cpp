@@ -193,29 +193,9 @@ Interpreter::Flow Interpreter::execStatement(const Stmt &s)
     case StmtKind::Case:
         return execCase(s);
     case StmtKind::While:
-        for (;;) {
-            m_at = s.pos;
-            tick();
-            if (evalInt(*s.a) == 0)
-                return Flow::Normal;
-            const Flow f = exec(*s.then);
-            if (f == Flow::Break)
-                return Flow::Normal;
-            if (f == Flow::Exit)
-                return f;
-        }
+        return execWhile(s);
     case StmtKind::Repeat:
-        for (;;) {
-            const Flow f = execList(s.body);
-            if (f == Flow::Break)
-                return Flow::Normal;
-            if (f == Flow::Exit)
-                return f;
-            m_at = s.a->pos;
-            tick();
-            if (evalInt(*s.a) != 0)
-                return Flow::Normal;
-        }
+        return execRepeat(s);
     case StmtKind::For:
         return execFor(s);
     case StmtKind::ForIn:
@@ -225,21 +205,61 @@ Interpreter::Flow Interpreter::execStatement(const Stmt &s)
     case StmtKind::Continue:
         return Flow::Continue;
     case StmtKind::Exit:
-        if (s.a) {
-            Value v = convert(eval(*s.a), s.a->type, s.b->type);
-            *locate(*s.b) = std::move(v);
-        }
+        if (s.a)
+            setResult(s);
         return Flow::Exit;
     case StmtKind::TryExcept:
         return execTryExcept(s);
     case StmtKind::TryFinally:
         return execTryFinally(s);
     case StmtKind::Raise:
-        if (!s.a)
-            throw m_handling.back();
-        throw RuntimeError{s.pos, textOf(eval(*s.a), s.a->type), s.raiseClass ? s.raiseClass->name : QString()};
+        raise(s);
     }
     return Flow::Normal;
+}
+
+Interpreter::Flow Interpreter::execWhile(const Stmt &s)
+{
+    for (;;) {
+        m_at = s.pos;
+        tick();
+        if (evalInt(*s.a) == 0)
+            return Flow::Normal;
+        const Flow f = exec(*s.then);
+        if (f == Flow::Break)
+            return Flow::Normal;
+        if (f == Flow::Exit)
+            return f;
+    }
+}
+
+Interpreter::Flow Interpreter::execRepeat(const Stmt &s)
+{
+    for (;;) {
+        const Flow f = execList(s.body);
+        if (f == Flow::Break)
+            return Flow::Normal;
+        if (f == Flow::Exit)
+            return f;
+        m_at = s.a->pos;
+        tick();
+        if (evalInt(*s.a) != 0)
+            return Flow::Normal;
+    }
+}
+
+// Exit(value): the value becomes the function's result.
+void Interpreter::setResult(const Stmt &s)
+{
+    Value v = convert(eval(*s.a), s.a->type, s.b->type);
+    *locate(*s.b) = std::move(v);
+}
+
+void Interpreter::raise(const Stmt &s)
+{
+    if (!s.a)
+        throw m_handling.back();
+    throw RuntimeError{s.pos, textOf(eval(*s.a), s.a->type), s.raiseClass ? s.raiseClass->name : QString()};
 }
 
 void Interpreter::assign(const Stmt &s)
@@ -406,13 +426,10 @@ Value *Interpreter::follow(const Ref &r)
     return v;
 }
 
-int Interpreter::listOffset(const Type *arrayType, const Value &list, int64_t index) const
+void Interpreter::outOfRange(const Type *arrayType, const Value &list, int64_t index)
 {
     const int64_t low = arrayType->kind == TypeKind::Array ? arrayType->low : 0;
-    const int64_t offset = index - low;
-    if (offset < 0 || offset >= list.itemCount())
-        throw ScriptError(QStringLiteral("Index %1 out of range %2..%3").arg(index).arg(low).arg(low + list.itemCount() - 1), QStringLiteral("ERangeError"));
-    return int(offset);
+    throw ScriptError(QStringLiteral("Index %1 out of range %2..%3").arg(index).arg(low).arg(low + list.itemCount() - 1), QStringLiteral("ERangeError"));
 }
 
 Value *Interpreter::locate(const Expr &e)
@@ -423,9 +440,10 @@ Value *Interpreter::locate(const Expr &e)
     case ExprKind::Field:
         return &locate(*e.kids[0])->item(e.index);
     default: {
-        const int64_t index = eval(*e.kids[1]).toInt();
+        const int64_t index = evalInt(*e.kids[1]);
         m_at = e.pos;
-        Value *list = locate(*e.kids[0]);
+        const Expr &array = *e.kids[0];
+        Value *list = array.kind == ExprKind::Variable ? place(array.var) : locate(array);
         return &list->item(listOffset(e.kids[0]->type, *list, index));
     }
     }
@@ -526,7 +544,9 @@ Value Interpreter::evalBinary(const Expr &e)
 {
     const Expr &l = *e.kids[0];
     const Expr &r = *e.kids[1];
-    if (isShortCircuit(e) || isIntegerPair(e))
+    if (isShortCircuit(e))
+        return Value::boolean(evalShortCircuit(e));
+    if (isIntegerPair(e))
         return Value::ordinal(evalIntBinary(e));
     const Value a = eval(l);
     const Value b = eval(r);
@@ -534,17 +554,28 @@ Value Interpreter::evalBinary(const Expr &e)
     return applyBinary(e.op, a, l.type, b, r.type, e.type);
 }
 
-// The value of an ordinal expression, without making a Value where it can be helped.
-int64_t Interpreter::evalInt(const Expr &e)
+int64_t Interpreter::evalIntNode(const Expr &e)
 {
-    if (e.isConst)
-        return e.constant.toInt();
     switch (e.kind) {
-    case ExprKind::Variable:
-        return place(e.var)->toInt();
     case ExprKind::Binary:
-        if (isShortCircuit(e) || isIntegerPair(e))
+        if (isShortCircuit(e))
+            return evalShortCircuit(e);
+        if (isIntegerPair(e))
             return evalIntBinary(e);
+        break;
+    case ExprKind::Call:
+        return call(e).toInt();
+    case ExprKind::Index:
+        if (e.kids[0]->kind == ExprKind::Variable) {
+            const int64_t index = evalInt(*e.kids[1]);
+            m_at = e.pos;
+            const Value &list = *place(e.kids[0]->var);
+            return list.item(listOffset(e.kids[0]->type, list, index)).toInt();
+        }
+        [[fallthrough]];
+    case ExprKind::Field:
+        if (e.isLocatable())
+            return locate(e)->toInt();
         break;
     default:
         break;
@@ -552,17 +583,19 @@ int64_t Interpreter::evalInt(const Expr &e)
     return eval(e).toInt();
 }
 
-// Boolean and, or (short-circuit) and the operations on two integers; a comparison gives 0 or 1.
+int64_t Interpreter::evalShortCircuit(const Expr &e)
+{
+    const bool left = evalInt(*e.kids[0]) != 0;
+    if (e.op == Op::And ? !left : left)
+        return left;
+    return evalInt(*e.kids[1]) != 0;
+}
+
+// The operations on two integers; a comparison gives 0 or 1.
 int64_t Interpreter::evalIntBinary(const Expr &e)
 {
     const Expr &l = *e.kids[0];
     const Expr &r = *e.kids[1];
-    if (isShortCircuit(e)) {
-        const bool left = evalInt(l) != 0;
-        if (e.op == Op::And ? !left : left)
-            return left;
-        return evalInt(r) != 0;
-    }
     const int64_t a = evalInt(l);
     const int64_t b = evalInt(r);
     switch (e.op) {
@@ -575,11 +608,18 @@ int64_t Interpreter::evalIntBinary(const Expr &e)
     case Op::Le: return a <= b;
     case Op::Gt: return a > b;
     case Op::Ge: return a >= b;
+    case Op::IntDiv:
+    case Op::Mod:
+        if (b == 0 || b == -1)
+            break;
+        return e.op == Op::Mod ? a % b : a / b;
     default:
-        m_at = e.pos;
-        return applyBinary(e.op, Value::ordinal(a), l.type, Value::ordinal(b), r.type, e.type).toInt();
+        break;
     }
+    m_at = e.pos;
+    return applyBinary(e.op, Value::ordinal(a), l.type, Value::ordinal(b), r.type, e.type).toInt();
 }
+
 
 Value Interpreter::evalSet(const Expr &e)
 {
@@ -617,7 +657,8 @@ Value Interpreter::call(const Expr &e)
     SlotStack::Mark mark;
     frame.places = m_slots.push(count, &mark);
     frame.refBase = m_refs.size();
-    m_refs.resize(frame.refBase + size_t(r.refCount));
+    if (r.refCount > 0)
+        m_refs.resize(frame.refBase + size_t(r.refCount));
     struct Release
     {
         Interpreter &run;
@@ -627,7 +668,8 @@ Value Interpreter::call(const Expr &e)
         ~Release()
         {
             run.m_slots.pop(frame.places, count, mark);
-            run.m_refs.resize(frame.refBase);
+            if (run.m_refs.size() > frame.refBase)
+                run.m_refs.resize(frame.refBase);
         }
     } release{*this, frame, count, mark};
     passArguments(r, e, frame);
@@ -648,8 +690,21 @@ Value Interpreter::call(const Expr &e)
         Frame *caller;
         ~Restore() { frame = caller; }
     } restore{m_frame, caller};
-    exec(*r.body);
+    runBody(*r.body);
     return r.result ? std::move(frame.places[r.resultSlot]) : Value();
+}
+
+// The statements of a routine's begin ... end run one by one, without the block as a statement
+// of its own around them.
+void Interpreter::runBody(const Stmt &body)
+{
+    if (body.kind != StmtKind::Compound) {
+        exec(body);
+        return;
+    }
+    tick();
+    execList(body.body);
+    m_at = body.pos;
 }
 
 // Fills the new call's places: defaults first, then the arguments, evaluated in the caller.
@@ -660,11 +715,13 @@ void Interpreter::passArguments(const Routine &r, const Expr &e, Frame &frame)
     for (size_t i = 0; i < r.params.size(); ++i) {
         const Param &p = r.params[i];
         const Expr &arg = *e.kids[i];
-        Value &place = frame.places[p.slot];
         if (p.mode == ParamMode::Var) {
             Ref ref = makeRef(arg);
             m_refs[frame.refBase + size_t(p.slot)] = std::move(ref);
-        } else if (p.openArray) {
+            continue;
+        }
+        Value &place = frame.places[p.slot];
+        if (p.openArray) {
             place = p.mode == ParamMode::Const && arg.type->kind == TypeKind::DynArray
                 ? eval(arg) : eval(arg).copyList(0, size_t(-1));
         } else if (p.type->kind == TypeKind::Integer) {

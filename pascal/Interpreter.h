@@ -73,21 +73,37 @@ private:
     Flow exec(const Stmt &s);
     Flow execStatement(const Stmt &s);
     Flow execList(const std::vector<std::unique_ptr<Stmt>> &list);
+    Flow execWhile(const Stmt &s);
+    Flow execRepeat(const Stmt &s);
     Flow execFor(const Stmt &s);
     Flow execForIn(const Stmt &s);
     Flow execCase(const Stmt &s);
     Flow execTryExcept(const Stmt &s);
     Flow execTryFinally(const Stmt &s);
     void assign(const Stmt &s);
+    void setResult(const Stmt &s);
+    [[noreturn]] void raise(const Stmt &s);
 
     Value eval(const Expr &e);
-    int64_t evalInt(const Expr &e);
+    // The value of an ordinal expression, without making a Value where it can be helped;
+    // constants and variables, the most common leaves, without a call.
+    int64_t evalInt(const Expr &e)
+    {
+        if (e.isConst)
+            return e.constant.toInt();
+        if (e.kind == ExprKind::Variable)
+            return place(e.var)->toInt();
+        return evalIntNode(e);
+    }
+    int64_t evalIntNode(const Expr &e);
+    int64_t evalShortCircuit(const Expr &e);
     int64_t evalIntBinary(const Expr &e);
     Value evalBinary(const Expr &e);
     Value evalSet(const Expr &e);
     Value evalIntrinsic(const Expr &e);
     Value evalFormat(const Expr &e);
     Value call(const Expr &e);
+    void runBody(const Stmt &body);
     void passArguments(const Routine &r, const Expr &e, Frame &frame);
     Value callHost(const Routine &r, const Expr &e);
 
@@ -111,7 +127,14 @@ private:
             f = f->outer;
         return f;
     }
-    int listOffset(const Type *arrayType, const Value &list, int64_t index) const;
+    int listOffset(const Type *arrayType, const Value &list, int64_t index) const
+    {
+        const int64_t offset = index - (arrayType->kind == TypeKind::Array ? arrayType->low : 0);
+        if (offset < 0 || offset >= list.itemCount())
+            outOfRange(arrayType, list, index);
+        return int(offset);
+    }
+    [[noreturn]] static void outOfRange(const Type *arrayType, const Value &list, int64_t index);
 
     ScriptEngine &m_engine;
     const Program &m_program;

@@ -31,11 +31,11 @@ public:
         }
         return pushOnNextBlock(count);
     }
-    // Empties the places of the last push (releasing texts and lists) and frees them.
+    // Releases the texts and lists in the places of the last push and frees the places.
     void pop(Value *places, size_t count, const Mark &before)
     {
         for (size_t i = 0; i < count; ++i)
-            places[i] = Value();
+            places[i].clear();
         m_block = before.block;
         m_top = before.top;
     }

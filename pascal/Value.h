@@ -97,6 +97,11 @@ public:
     // A dynamic array holding its own copy of the items (Copy on an array).
     Value copyList(size_t from, size_t count) const;
 
+    // Releases a text, set or list held; a number stays, since nothing counts it.
+    void clear()
+    {
+        release();
+    }
     void setOrdinal(int64_t v)
     {
         if (!isInline())
