@@ -124,7 +124,7 @@ void Interpreter::run()
     } catch (const ScriptError &e) {
         throw RuntimeError{m_at, e.message()};
     }
-    exec(*m_program.main);
+    guarded([this] { return exec(*m_program.main); });
 }
 
 // The pump reads the clock; tick calls it once every few hundred statements.
@@ -147,15 +147,13 @@ void Interpreter::memoryExceeded()
 
 // ---------------------------------------------------------------- statements
 
-Interpreter::Flow Interpreter::exec(const Stmt &s)
+// Nothing moves m_at between a throw and the nearest guard, so the error keeps the place of the
+// statement that failed.
+template <class Run>
+Interpreter::Flow Interpreter::guarded(Run run)
 {
-    m_at = s.pos;
-    tick();
     try {
-        const Flow flow = execStatement(s);
-        m_at = s.pos;
-        checkMemory();
-        return flow;
+        return run();
     } catch (const ScriptError &e) {
         throw RuntimeError{m_at, e.message(), e.className()};
     } catch (const std::bad_alloc &) {
@@ -370,7 +368,7 @@ Interpreter::Flow Interpreter::execTryExcept(const Stmt &s)
 {
     std::optional<RuntimeError> caught;
     try {
-        return execList(s.body);
+        return guarded([&] { return execList(s.body); });
     } catch (const RuntimeError &e) {
         caught = e;
     }
@@ -403,7 +401,7 @@ Interpreter::Flow Interpreter::execTryFinally(const Stmt &s)
     std::optional<RuntimeError> pending;
     Flow flow = Flow::Normal;
     try {
-        flow = execList(s.body);
+        flow = guarded([&] { return execList(s.body); });
     } catch (const RuntimeError &e) {
         pending = e;
     }

@@ -70,7 +70,19 @@ private:
     }
     [[noreturn]] static void memoryExceeded();
 
-    Flow exec(const Stmt &s);
+    // One statement. A ScriptError thrown by the value rules becomes a RuntimeError at the
+    // statement in guarded, around the whole run and around the body of each try statement.
+    Flow exec(const Stmt &s)
+    {
+        m_at = s.pos;
+        tick();
+        const Flow flow = execStatement(s);
+        m_at = s.pos;
+        checkMemory();
+        return flow;
+    }
+    template <class Run>
+    Flow guarded(Run run);
     Flow execStatement(const Stmt &s);
     Flow execList(const std::vector<std::unique_ptr<Stmt>> &list);
     Flow execWhile(const Stmt &s);
