@@ -3,6 +3,8 @@
 #include "pascal/Ast.h"
 #include "pascal/SlotStack.h"
 
+#include <QVarLengthArray>
+
 #include <optional>
 
 namespace pascal {
@@ -46,7 +48,7 @@ private:
     struct Ref
     {
         Value *root = nullptr;
-        std::vector<int> path;
+        QVarLengthArray<int, 4> path; // fields and items down from root; short ones need no allocation
     };
     // One running call of a script routine: its places on m_slots, its var parameters on m_refs.
     struct Frame
