@@ -69,6 +69,28 @@ QString withThousands(const QString &fixed)
     return whole + rest;
 }
 
+bool isShortCircuit(const Expr &e)
+{
+    return e.type->kind == TypeKind::Boolean && (e.op == Op::And || e.op == Op::Or);
+}
+
+// Two integers and a result that is not a float (a / b is).
+bool isIntegerPair(const Expr &e)
+{
+    return e.kids[0]->type->kind == TypeKind::Integer && e.kids[1]->type->kind == TypeKind::Integer
+        && e.type->kind != TypeKind::Float;
+}
+
+// The value a place starts with; ordinals without the general rule's dispatch.
+void initialize(Value &place, const Type *type)
+{
+    if (type->kind == TypeKind::Integer || type->kind == TypeKind::Boolean || type->kind == TypeKind::Char
+        || type->kind == TypeKind::Enum)
+        place.setOrdinal(0);
+    else
+        place = defaultValue(type);
+}
+
 class DepthGuard
 {
 public:
@@ -102,41 +124,36 @@ void Interpreter::run()
     } catch (const ScriptError &e) {
         throw RuntimeError{m_at, e.message()};
     }
-    exec(*m_program.main);
+    guarded([this] { return exec(*m_program.main); });
 }
 
-void Interpreter::tick()
+// The pump reads the clock; tick calls it once every few hundred statements.
+void Interpreter::pump()
 {
     if (m_engine.stopRequested())
         throw StopRequest{};
-    // The pump reads the clock; once every few hundred statements is often enough.
-    if ((++m_ticks & 255) != 0)
-        return;
     m_engine.pump();
     if (m_engine.stopRequested())
         throw StopRequest{};
 }
 
-void Interpreter::checkMemory() const
+void Interpreter::memoryExceeded()
 {
     if (Value::liveItems() > ScriptEngine::MaxLiveItems)
         throw ScriptError(QStringLiteral("Memory limit of %1 array items exceeded").arg(ScriptEngine::MaxLiveItems));
-    if (Value::liveCharacters() > ScriptEngine::MaxLiveCharacters)
-        throw ScriptError(QStringLiteral("Memory limit of %1 characters of text exceeded")
-                              .arg(ScriptEngine::MaxLiveCharacters));
+    throw ScriptError(QStringLiteral("Memory limit of %1 characters of text exceeded")
+                          .arg(ScriptEngine::MaxLiveCharacters));
 }
 
 // ---------------------------------------------------------------- statements
 
-Interpreter::Flow Interpreter::exec(const Stmt &s)
+// Nothing moves m_at between a throw and the nearest guard, so the error keeps the place of the
+// statement that failed.
+template <class Run>
+Interpreter::Flow Interpreter::guarded(Run run)
 {
-    m_at = s.pos;
-    tick();
     try {
-        const Flow flow = execStatement(s);
-        m_at = s.pos;
-        checkMemory();
-        return flow;
+        return run();
     } catch (const ScriptError &e) {
         throw RuntimeError{m_at, e.message(), e.className()};
     } catch (const std::bad_alloc &) {
@@ -168,35 +185,15 @@ Interpreter::Flow Interpreter::execStatement(const Stmt &s)
         eval(*s.a);
         return Flow::Normal;
     case StmtKind::If:
-        if (eval(*s.a).toBool())
+        if (evalInt(*s.a) != 0)
             return exec(*s.then);
         return s.otherwise ? exec(*s.otherwise) : Flow::Normal;
     case StmtKind::Case:
         return execCase(s);
     case StmtKind::While:
-        for (;;) {
-            m_at = s.pos;
-            tick();
-            if (!eval(*s.a).toBool())
-                return Flow::Normal;
-            const Flow f = exec(*s.then);
-            if (f == Flow::Break)
-                return Flow::Normal;
-            if (f == Flow::Exit)
-                return f;
-        }
+        return execWhile(s);
     case StmtKind::Repeat:
-        for (;;) {
-            const Flow f = execList(s.body);
-            if (f == Flow::Break)
-                return Flow::Normal;
-            if (f == Flow::Exit)
-                return f;
-            m_at = s.a->pos;
-            tick();
-            if (eval(*s.a).toBool())
-                return Flow::Normal;
-        }
+        return execRepeat(s);
     case StmtKind::For:
         return execFor(s);
     case StmtKind::ForIn:
@@ -206,21 +203,61 @@ Interpreter::Flow Interpreter::execStatement(const Stmt &s)
     case StmtKind::Continue:
         return Flow::Continue;
     case StmtKind::Exit:
-        if (s.a) {
-            Value v = convert(eval(*s.a), s.a->type, s.b->type);
-            *locate(*s.b) = std::move(v);
-        }
+        if (s.a)
+            setResult(s);
         return Flow::Exit;
     case StmtKind::TryExcept:
         return execTryExcept(s);
     case StmtKind::TryFinally:
         return execTryFinally(s);
     case StmtKind::Raise:
-        if (!s.a)
-            throw m_handling.back();
-        throw RuntimeError{s.pos, textOf(eval(*s.a), s.a->type), s.raiseClass ? s.raiseClass->name : QString()};
+        raise(s);
     }
     return Flow::Normal;
+}
+
+Interpreter::Flow Interpreter::execWhile(const Stmt &s)
+{
+    for (;;) {
+        m_at = s.pos;
+        tick();
+        if (evalInt(*s.a) == 0)
+            return Flow::Normal;
+        const Flow f = exec(*s.then);
+        if (f == Flow::Break)
+            return Flow::Normal;
+        if (f == Flow::Exit)
+            return f;
+    }
+}
+
+Interpreter::Flow Interpreter::execRepeat(const Stmt &s)
+{
+    for (;;) {
+        const Flow f = execList(s.body);
+        if (f == Flow::Break)
+            return Flow::Normal;
+        if (f == Flow::Exit)
+            return f;
+        m_at = s.a->pos;
+        tick();
+        if (evalInt(*s.a) != 0)
+            return Flow::Normal;
+    }
+}
+
+// Exit(value): the value becomes the function's result.
+void Interpreter::setResult(const Stmt &s)
+{
+    Value v = convert(eval(*s.a), s.a->type, s.b->type);
+    *locate(*s.b) = std::move(v);
+}
+
+void Interpreter::raise(const Stmt &s)
+{
+    if (!s.a)
+        throw m_handling.back();
+    throw RuntimeError{s.pos, textOf(eval(*s.a), s.a->type), s.raiseClass ? s.raiseClass->name : QString()};
 }
 
 void Interpreter::assign(const Stmt &s)
@@ -246,6 +283,11 @@ void Interpreter::assign(const Stmt &s)
         text->append(tail);
         return;
     }
+    if (target.type->kind == TypeKind::Integer) {
+        const int64_t v = wrapInteger(evalInt(*s.b), target.type);
+        locate(target)->setOrdinal(v);
+        return;
+    }
     Value v = convert(eval(*s.b), s.b->type, target.type);
     *locate(target) = std::move(v);
     if (target.type->kind == TypeKind::Record
@@ -255,12 +297,12 @@ void Interpreter::assign(const Stmt &s)
 
 Interpreter::Flow Interpreter::execFor(const Stmt &s)
 {
-    const int64_t from = eval(*s.b).toInt();
-    const int64_t to = eval(*s.c).toInt();
+    const int64_t from = evalInt(*s.b);
+    const int64_t to = evalInt(*s.c);
     if (s.downto ? from < to : from > to)
         return Flow::Normal;
     for (int64_t i = from;; s.downto ? --i : ++i) {
-        *locate(*s.a) = Value::ordinal(i);
+        locate(*s.a)->setOrdinal(i);
         const Flow f = exec(*s.then);
         if (f == Flow::Break)
             break;
@@ -326,7 +368,7 @@ Interpreter::Flow Interpreter::execTryExcept(const Stmt &s)
 {
     std::optional<RuntimeError> caught;
     try {
-        return execList(s.body);
+        return guarded([&] { return execList(s.body); });
     } catch (const RuntimeError &e) {
         caught = e;
     }
@@ -359,7 +401,7 @@ Interpreter::Flow Interpreter::execTryFinally(const Stmt &s)
     std::optional<RuntimeError> pending;
     Flow flow = Flow::Normal;
     try {
-        flow = execList(s.body);
+        flow = guarded([&] { return execList(s.body); });
     } catch (const RuntimeError &e) {
         pending = e;
     }
@@ -382,41 +424,27 @@ Value *Interpreter::follow(const Ref &r)
     return v;
 }
 
-int Interpreter::listOffset(const Type *arrayType, const Value &list, int64_t index) const
+void Interpreter::outOfRange(const Type *arrayType, const Value &list, int64_t index)
 {
     const int64_t low = arrayType->kind == TypeKind::Array ? arrayType->low : 0;
-    const int64_t offset = index - low;
-    if (offset < 0 || offset >= list.itemCount())
-        throw ScriptError(QStringLiteral("Index %1 out of range %2..%3").arg(index).arg(low).arg(low + list.itemCount() - 1), QStringLiteral("ERangeError"));
-    return int(offset);
+    throw ScriptError(QStringLiteral("Index %1 out of range %2..%3").arg(index).arg(low).arg(low + list.itemCount() - 1), QStringLiteral("ERangeError"));
 }
 
 Value *Interpreter::locate(const Expr &e)
 {
     switch (e.kind) {
     case ExprKind::Variable:
-        if (e.var.global)
-            return &m_globals[size_t(e.var.index)];
-        if (e.var.byRef)
-            return follow(frameOf(e.var)->refs[size_t(e.var.index)]);
-        return &frameOf(e.var)->places[size_t(e.var.index)];
+        return place(e.var);
     case ExprKind::Field:
         return &locate(*e.kids[0])->item(e.index);
     default: {
-        const int64_t index = eval(*e.kids[1]).toInt();
+        const int64_t index = evalInt(*e.kids[1]);
         m_at = e.pos;
-        Value *list = locate(*e.kids[0]);
+        const Expr &array = *e.kids[0];
+        Value *list = array.kind == ExprKind::Variable ? place(array.var) : locate(array);
         return &list->item(listOffset(e.kids[0]->type, *list, index));
     }
     }
-}
-
-Interpreter::Frame *Interpreter::frameOf(const VarLocation &var) const
-{
-    Frame *f = m_frame;
-    while (f->level > var.level)
-        f = f->outer;
-    return f;
 }
 
 const Value *Interpreter::peek(const Expr &e)
@@ -431,8 +459,8 @@ Interpreter::Ref Interpreter::makeRef(const Expr &e)
         if (e.var.global)
             return Ref{&m_globals[size_t(e.var.index)], {}};
         if (e.var.byRef)
-            return frameOf(e.var)->refs[size_t(e.var.index)];
-        return Ref{&frameOf(e.var)->places[size_t(e.var.index)], {}};
+            return m_refs[frameOf(e.var)->refBase + size_t(e.var.index)];
+        return Ref{&frameOf(e.var)->places[e.var.index], {}};
     case ExprKind::Field: {
         Ref r = makeRef(*e.kids[0]);
         r.path.push_back(e.index);
@@ -456,7 +484,7 @@ Value Interpreter::eval(const Expr &e)
         return e.constant;
     switch (e.kind) {
     case ExprKind::Variable:
-        return *locate(e);
+        return *place(e.var);
     case ExprKind::Field: {
         if (const Value *p = peek(e))
             return *p;
@@ -514,36 +542,82 @@ Value Interpreter::evalBinary(const Expr &e)
 {
     const Expr &l = *e.kids[0];
     const Expr &r = *e.kids[1];
-    if (e.type->kind == TypeKind::Boolean && (e.op == Op::And || e.op == Op::Or)) {
-        const bool left = eval(l).toBool();
-        if (e.op == Op::And ? !left : left)
-            return Value::boolean(left);
-        return Value::boolean(eval(r).toBool());
-    }
-    if (l.type->kind == TypeKind::Integer && r.type->kind == TypeKind::Integer) {
-        // The common integer operations, without the general rules' dispatch.
-        const int64_t a = eval(l).toInt();
-        const int64_t b = eval(r).toInt();
-        switch (e.op) {
-        case Op::Add: return Value::ordinal(int64_t(uint64_t(a) + uint64_t(b)));
-        case Op::Sub: return Value::ordinal(int64_t(uint64_t(a) - uint64_t(b)));
-        case Op::Mul: return Value::ordinal(int64_t(uint64_t(a) * uint64_t(b)));
-        case Op::Eq: return Value::boolean(a == b);
-        case Op::Ne: return Value::boolean(a != b);
-        case Op::Lt: return Value::boolean(a < b);
-        case Op::Le: return Value::boolean(a <= b);
-        case Op::Gt: return Value::boolean(a > b);
-        case Op::Ge: return Value::boolean(a >= b);
-        default:
-            m_at = e.pos;
-            return applyBinary(e.op, Value::ordinal(a), l.type, Value::ordinal(b), r.type, e.type);
-        }
-    }
+    if (isShortCircuit(e))
+        return Value::boolean(evalShortCircuit(e));
+    if (isIntegerPair(e))
+        return Value::ordinal(evalIntBinary(e));
     const Value a = eval(l);
     const Value b = eval(r);
     m_at = e.pos;
     return applyBinary(e.op, a, l.type, b, r.type, e.type);
 }
+
+int64_t Interpreter::evalIntNode(const Expr &e)
+{
+    switch (e.kind) {
+    case ExprKind::Binary:
+        if (isShortCircuit(e))
+            return evalShortCircuit(e);
+        if (isIntegerPair(e))
+            return evalIntBinary(e);
+        break;
+    case ExprKind::Call:
+        return call(e).toInt();
+    case ExprKind::Index:
+        if (e.kids[0]->kind == ExprKind::Variable) {
+            const int64_t index = evalInt(*e.kids[1]);
+            m_at = e.pos;
+            const Value &list = *place(e.kids[0]->var);
+            return list.item(listOffset(e.kids[0]->type, list, index)).toInt();
+        }
+        [[fallthrough]];
+    case ExprKind::Field:
+        if (e.isLocatable())
+            return locate(e)->toInt();
+        break;
+    default:
+        break;
+    }
+    return eval(e).toInt();
+}
+
+int64_t Interpreter::evalShortCircuit(const Expr &e)
+{
+    const bool left = evalInt(*e.kids[0]) != 0;
+    if (e.op == Op::And ? !left : left)
+        return left;
+    return evalInt(*e.kids[1]) != 0;
+}
+
+// The operations on two integers; a comparison gives 0 or 1.
+int64_t Interpreter::evalIntBinary(const Expr &e)
+{
+    const Expr &l = *e.kids[0];
+    const Expr &r = *e.kids[1];
+    const int64_t a = evalInt(l);
+    const int64_t b = evalInt(r);
+    switch (e.op) {
+    case Op::Add: return int64_t(uint64_t(a) + uint64_t(b));
+    case Op::Sub: return int64_t(uint64_t(a) - uint64_t(b));
+    case Op::Mul: return int64_t(uint64_t(a) * uint64_t(b));
+    case Op::Eq: return a == b;
+    case Op::Ne: return a != b;
+    case Op::Lt: return a < b;
+    case Op::Le: return a <= b;
+    case Op::Gt: return a > b;
+    case Op::Ge: return a >= b;
+    case Op::IntDiv:
+    case Op::Mod:
+        if (b == 0 || b == -1)
+            break;
+        return e.op == Op::Mod ? a % b : a / b;
+    default:
+        break;
+    }
+    m_at = e.pos;
+    return applyBinary(e.op, Value::ordinal(a), l.type, Value::ordinal(b), r.type, e.type).toInt();
+}
+
 
 Value Interpreter::evalSet(const Expr &e)
 {
@@ -577,21 +651,26 @@ Value Interpreter::call(const Expr &e)
     frame.outer = m_frame;
     while (frame.outer && frame.outer->level >= r.level)
         frame.outer = frame.outer->outer;
-    frame.places.reserve(r.slotTypes.size());
-    for (const Type *t : r.slotTypes)
-        frame.places.push_back(defaultValue(t));
-    frame.refs.resize(size_t(r.refCount));
-    for (size_t i = 0; i < r.params.size(); ++i) {
-        const Param &p = r.params[i];
-        const Expr &arg = *e.kids[i];
-        if (p.mode == ParamMode::Var)
-            frame.refs[size_t(p.slot)] = makeRef(arg);
-        else if (p.openArray)
-            frame.places[size_t(p.slot)] = p.mode == ParamMode::Const && arg.type->kind == TypeKind::DynArray
-                ? eval(arg) : eval(arg).copyList(0, size_t(-1));
-        else
-            frame.places[size_t(p.slot)] = convert(eval(arg), arg.type, p.type);
-    }
+    const size_t count = r.slotTypes.size();
+    SlotStack::Mark mark;
+    frame.places = m_slots.push(count, &mark);
+    frame.refBase = m_refs.size();
+    if (r.refCount > 0)
+        m_refs.resize(frame.refBase + size_t(r.refCount));
+    struct Release
+    {
+        Interpreter &run;
+        const Frame &frame;
+        size_t count;
+        SlotStack::Mark mark;
+        ~Release()
+        {
+            run.m_slots.pop(frame.places, count, mark);
+            if (run.m_refs.size() > frame.refBase)
+                run.m_refs.resize(frame.refBase);
+        }
+    } release{*this, frame, count, mark};
+    passArguments(r, e, frame);
     m_at = e.pos;
     DepthGuard depth(m_depth);
     const char here = 0;
@@ -609,8 +688,46 @@ Value Interpreter::call(const Expr &e)
         Frame *caller;
         ~Restore() { frame = caller; }
     } restore{m_frame, caller};
-    exec(*r.body);
-    return r.result ? std::move(frame.places[size_t(r.resultSlot)]) : Value();
+    runBody(*r.body);
+    return r.result ? std::move(frame.places[r.resultSlot]) : Value();
+}
+
+// The statements of a routine's begin ... end run one by one, without the block as a statement
+// of its own around them.
+void Interpreter::runBody(const Stmt &body)
+{
+    if (body.kind != StmtKind::Compound) {
+        exec(body);
+        return;
+    }
+    tick();
+    execList(body.body);
+    m_at = body.pos;
+}
+
+// Fills the new call's places: defaults first, then the arguments, evaluated in the caller.
+void Interpreter::passArguments(const Routine &r, const Expr &e, Frame &frame)
+{
+    for (size_t i = 0; i < r.slotTypes.size(); ++i)
+        initialize(frame.places[i], r.slotTypes[i]);
+    for (size_t i = 0; i < r.params.size(); ++i) {
+        const Param &p = r.params[i];
+        const Expr &arg = *e.kids[i];
+        if (p.mode == ParamMode::Var) {
+            Ref ref = makeRef(arg);
+            m_refs[frame.refBase + size_t(p.slot)] = std::move(ref);
+            continue;
+        }
+        Value &place = frame.places[p.slot];
+        if (p.openArray) {
+            place = p.mode == ParamMode::Const && arg.type->kind == TypeKind::DynArray
+                ? eval(arg) : eval(arg).copyList(0, size_t(-1));
+        } else if (p.type->kind == TypeKind::Integer) {
+            place.setOrdinal(wrapInteger(evalInt(arg), p.type));
+        } else {
+            place = convert(eval(arg), arg.type, p.type);
+        }
+    }
 }
 
 Value Interpreter::callHost(const Routine &r, const Expr &e)

@@ -32,22 +32,6 @@ Value defaultValue(const Type *type)
     }
 }
 
-int64_t wrapInteger(int64_t v, const Type *type)
-{
-    if (type->kind != TypeKind::Integer)
-        return v;
-    switch (type->bits) {
-    case 8:
-        return type->isSigned ? int64_t(int8_t(v)) : int64_t(uint8_t(v));
-    case 16:
-        return type->isSigned ? int64_t(int16_t(v)) : int64_t(uint16_t(v));
-    case 32:
-        return type->isSigned ? int64_t(int32_t(v)) : int64_t(uint32_t(v));
-    default:
-        return v;
-    }
-}
-
 QString textOf(const Value &v, const Type *type)
 {
     if (type->kind == TypeKind::Char)

@@ -8,7 +8,22 @@ namespace pascal {
 // takes the static types that the parser checked; failures throw ScriptError.
 
 Value defaultValue(const Type *type);
-int64_t wrapInteger(int64_t v, const Type *type);
+// An integer brought into the range of its type, as the machine's arithmetic does.
+inline int64_t wrapInteger(int64_t v, const Type *type)
+{
+    if (type->kind != TypeKind::Integer)
+        return v;
+    switch (type->bits) {
+    case 8:
+        return type->isSigned ? int64_t(int8_t(v)) : int64_t(uint8_t(v));
+    case 16:
+        return type->isSigned ? int64_t(int16_t(v)) : int64_t(uint16_t(v));
+    case 32:
+        return type->isSigned ? int64_t(int32_t(v)) : int64_t(uint32_t(v));
+    default:
+        return v;
+    }
+}
 // Converts a value of type from to an assignable type to (widening, characters to texts).
 Value convert(const Value &v, const Type *from, const Type *to);
 // An explicit cast between ordinal types, or of a text to a text.

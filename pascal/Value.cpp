@@ -4,27 +4,21 @@
 
 namespace pascal {
 
-namespace {
-// The engine runs a script on one thread; counting per thread needs no atomic operation.
-thread_local int64_t t_liveItems = 0;
-thread_local int64_t t_liveCharacters = 0;
-}
-
 Value::ListData::ListData(bool isShared, std::vector<Value> values)
     : shared(isShared), items(std::move(values))
 {
-    t_liveItems += int64_t(items.size());
+    s_liveItems += int64_t(items.size());
 }
 
 Value::ListData::ListData(const ListData &other)
     : shared(other.shared), items(other.items)
 {
-    t_liveItems += int64_t(items.size());
+    s_liveItems += int64_t(items.size());
 }
 
 Value::ListData::~ListData()
 {
-    t_liveItems -= int64_t(items.size());
+    s_liveItems -= int64_t(items.size());
 }
 
 const QString &Value::emptyText()
@@ -43,7 +37,7 @@ void Value::releaseSlow()
 {
     switch (m_kind) {
     case Kind::String:
-        t_liveCharacters -= text().size();
+        s_liveCharacters -= text().size();
         text().~QString();
         break;
     case Kind::Set:
@@ -73,7 +67,7 @@ Value Value::string(const QString &v)
     Value r;
     r.m_kind = Kind::String;
     new (r.m_text) QString(v);
-    t_liveCharacters += v.size();
+    s_liveCharacters += v.size();
     return r;
 }
 
@@ -81,7 +75,7 @@ Value Value::string(QString &&v)
 {
     Value r;
     r.m_kind = Kind::String;
-    t_liveCharacters += v.size();
+    s_liveCharacters += v.size();
     new (r.m_text) QString(std::move(v));
     return r;
 }
@@ -135,7 +129,7 @@ void Value::resizeList(size_t count, const Value &filler)
     }
     const int64_t before = int64_t(m_list->items.size());
     m_list->items.resize(count, filler);
-    t_liveItems += int64_t(m_list->items.size()) - before;
+    s_liveItems += int64_t(m_list->items.size()) - before;
 }
 
 Value Value::copyList(size_t from, size_t count) const
@@ -147,21 +141,6 @@ Value Value::copyList(size_t from, size_t count) const
         items.assign(m_list->items.begin() + std::ptrdiff_t(from), m_list->items.begin() + std::ptrdiff_t(from + count));
     }
     return array(std::move(items));
-}
-
-int64_t Value::liveItems()
-{
-    return t_liveItems;
-}
-
-int64_t Value::liveCharacters()
-{
-    return t_liveCharacters;
-}
-
-void Value::countCharacters(int64_t delta)
-{
-    t_liveCharacters += delta;
 }
 
 }

@@ -97,6 +97,11 @@ public:
     // A dynamic array holding its own copy of the items (Copy on an array).
     Value copyList(size_t from, size_t count) const;
 
+    // Releases a text, set or list held; a number stays, since nothing counts it.
+    void clear()
+    {
+        release();
+    }
     void setOrdinal(int64_t v)
     {
         if (!isInline())
@@ -126,8 +131,8 @@ public:
 
     // Items held by every list alive, and characters held by every text alive, in the running
     // thread; the runtime compares them against its memory budget.
-    static int64_t liveItems();
-    static int64_t liveCharacters();
+    static int64_t liveItems() { return s_liveItems; }
+    static int64_t liveCharacters() { return s_liveCharacters; }
 
 private:
     struct SetData
@@ -193,7 +198,12 @@ private:
     }
     void releaseSlow();
     void detach();
-    static void countCharacters(int64_t delta);
+    static void countCharacters(int64_t delta) { s_liveCharacters += delta; }
+
+    // The engine runs a script on one thread; counting per thread needs no atomic operation.
+    // Defined here so that the runtime reads them at every statement without a call.
+    static inline thread_local int64_t s_liveItems = 0;
+    static inline thread_local int64_t s_liveCharacters = 0;
 
     Kind m_kind = Kind::Empty;
     union {

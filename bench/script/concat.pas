@@ -1,4 +1,6 @@
 // Text building: a hundred thousand concatenations onto one text.
+uses SysUtils;
+
 var
   i: Integer;
   s: string;
