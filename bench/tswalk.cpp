@@ -1,0 +1,32 @@
+// Walks a transport stream with TAnalyseFichierTS, as the analysis will, and prints what it
+// found; the transport stream benchmark (bench/ts.sh) times it.
+
+#include "matroska/uAnalyseFichierTS.h"
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tswalk FILE\n");
+        return 64;
+    }
+    TRecording recording;
+    TRunControl control;
+    TAnalyseFichierTS walk(QString::fromLocal8Bit(argv[1]), recording, control);
+    if (!walk.Walk()) {
+        std::fprintf(stderr, "%s\n", qPrintable(walk.FailureReason));
+        return 1;
+    }
+    std::printf("packets: %lld\nframes: %lld\nskipped bytes: %lld\nincomplete: %s\n",
+                static_cast<long long>(recording.ClusterCount), static_cast<long long>(recording.FrameCount()),
+                static_cast<long long>(recording.SkippedBytes), recording.Incomplete ? "yes" : "no");
+    for (const auto &track : recording.Tracks) {
+        std::printf("PID %d: type %d, %s, %zu frames, %lld lost packets, first %.3f ms, frame %.3f ms\n",
+                    track->TrackNumber, track->TrackType, qPrintable(track->Codec), track->Times.size(),
+                    static_cast<long long>(track->LostPackets),
+                    track->Times.empty() ? 0.0 : double(track->Times.front()) / 1e6,
+                    double(track->FrameDuration) / 1e6);
+    }
+    return 0;
+}
