@@ -1,14 +1,17 @@
 // Walks a transport stream with TAnalyseFichierTS, as the analysis will, and prints what it
-// found; the transport stream benchmark (bench/ts.sh) times it.
+// found; the transport stream benchmark (bench/ts.sh) times it. With --times, every frame's
+// time follows, track by track, in milliseconds.
 
 #include "matroska/uAnalyseFichierTS.h"
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tswalk FILE\n");
+    const bool times = argc == 3 && std::strcmp(argv[2], "--times") == 0;
+    if (argc != 2 && !times) {
+        std::fprintf(stderr, "usage: tswalk FILE [--times]\n");
         return 64;
     }
     TRecording recording;
@@ -27,6 +30,10 @@ int main(int argc, char *argv[])
                     static_cast<long long>(track->LostPackets),
                     track->Times.empty() ? 0.0 : double(track->Times.front()) / 1e6,
                     double(track->FrameDuration) / 1e6);
+    }
+    for (const auto &track : recording.Tracks) {
+        for (size_t i = 0; times && i < track->Times.size(); ++i)
+            std::printf("%d %.3f\n", track->TrackNumber, double(track->Times[i]) / 1e6);
     }
     return 0;
 }

@@ -485,15 +485,15 @@ bool TAnalyseFichierTS::FindProgramme(TPacketReader &reader)
 {
     reader.Start(FStride);
     FPids[PatPid] = TableStream;
-    int64_t reported = 0;
+    int64_t check = 0;
     while (const uint8_t *packet = reader.Next()) {
         const int pid = ((packet[1] & 0x1F) << 8) | packet[2];
         if (FPids[pid] == TableStream && !(packet[1] & 0x80))
             TablePacket(pid == PatPid ? FPat : FPmt, packet);
         if (FHaveStreams)
             return true;
-        if (reader.BytesRead - reported >= ReportEvery) {
-            reported = reader.BytesRead;
+        if (reader.BytesRead >= check) {
+            check = reader.BytesRead + ReportEvery;
             if (FControl.Cancelled())
                 return Fail(QStringLiteral("interrupted"));
         }
@@ -506,7 +506,7 @@ bool TAnalyseFichierTS::FindProgramme(TPacketReader &reader)
 bool TAnalyseFichierTS::WalkPackets(TPacketReader &reader)
 {
     reader.Start(FStride);
-    int64_t reported = 0;
+    int64_t check = 0;
     int64_t packets = 0;
     while (const uint8_t *packet = reader.Next()) {
         ++packets;
@@ -514,8 +514,8 @@ bool TAnalyseFichierTS::WalkPackets(TPacketReader &reader)
         // A packet the receiver marked as damaged is as good as lost.
         if (FPids[pid] >= 0 && !(packet[1] & 0x80))
             StreamPacket(*FStreams[size_t(FPids[pid])], packet);
-        if (reader.BytesRead - reported >= ReportEvery) {
-            reported = reader.BytesRead;
+        if (reader.BytesRead >= check) {
+            check = reader.BytesRead + ReportEvery;
             if (FControl.Progress && reader.Size > 0)
                 FControl.Progress(std::min(1.0, double(reader.BytesRead) / double(reader.Size)));
             if (FControl.Cancelled())
@@ -636,7 +636,11 @@ void TAnalyseFichierTS::StreamPacket(TStream &stream, const uint8_t *packet)
             stream.Repeated = true;
             return;
         }
-        FRecording.Tracks[stream.Track]->LostPackets += (counter - stream.Counter - 1) & 0x0F;
+        const int lost = (counter - stream.Counter - 1) & 0x0F;
+        FRecording.Tracks[stream.Track]->LostPackets += lost;
+        // A PES with a hole is dropped whole, as mkvmerge drops it.
+        if (lost > 0)
+            stream.InPes = false;
     }
     stream.Counter = counter;
     stream.Repeated = false;
@@ -707,17 +711,18 @@ int TAnalyseFichierTS::PesHeader(TStream &stream, const uint8_t *header, int ava
             stream.PesTime = ticksToNanoseconds(Unwrap(readPts(header + 9)));
     }
     stream.Remaining = pesLength == 0 ? -1 : pesLength + 6 - used;
-    if (stream.PesTime != NoTime && stream.Audio == TAudio::None)
-        FRecording.AddFrame(stream.Track, stream.PesTime);
     return std::min(used, available);
 }
 
 void TAnalyseFichierTS::PesEnd(TStream &stream)
 {
     stream.InPes = false;
-    stream.InHeader = false;
+    if (stream.InHeader)
+        return;
     if (stream.Audio != TAudio::None)
         AddAudioFrames(stream);
+    else if (stream.PesTime != NoTime)
+        FRecording.AddFrame(stream.Track, stream.PesTime);
 }
 
 // Counts the audio frames of a PES from their sync headers and gives each its time: the PES's
