@@ -4,6 +4,7 @@
 
 #include "matroska/uAnalyseFichierTS.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -17,13 +18,16 @@ int main(int argc, char *argv[])
     TRecording recording;
     TRunControl control;
     TAnalyseFichierTS walk(QString::fromLocal8Bit(argv[1]), recording, control);
-    if (!walk.Walk()) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool walked = walk.Walk();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!walked) {
         std::fprintf(stderr, "%s\n", qPrintable(walk.FailureReason));
         return 1;
     }
-    std::printf("packets: %lld\nframes: %lld\nskipped bytes: %lld\nincomplete: %s\n",
+    std::printf("packets: %lld\nframes: %lld\nskipped bytes: %lld\nincomplete: %s\nwalk: %.3f s\n",
                 static_cast<long long>(recording.ClusterCount), static_cast<long long>(recording.FrameCount()),
-                static_cast<long long>(recording.SkippedBytes), recording.Incomplete ? "yes" : "no");
+                static_cast<long long>(recording.SkippedBytes), recording.Incomplete ? "yes" : "no", seconds);
     for (const auto &track : recording.Tracks) {
         std::printf("PID %d: type %d, %s, %zu frames, %lld lost packets, first %.3f ms, frame %.3f ms\n",
                     track->TrackNumber, track->TrackType, qPrintable(track->Codec), track->Times.size(),

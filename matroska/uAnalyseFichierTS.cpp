@@ -1,10 +1,6 @@
 #include "uAnalyseFichierTS.h"
 
-#include <QFile>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "FichierTS.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,13 +9,8 @@
 
 namespace {
 
-constexpr int PacketSize = 188;
-constexpr int TimedPacketSize = 192;
-constexpr uint8_t SyncByte = 0x47;
-// Sync bytes at this many consecutive strides mark a packet boundary, at the start of a file
-// as after damage.
-constexpr int SyncRun = 5;
-constexpr size_t BlockSize = size_t(1) << 21;
+constexpr int PacketSize = TFichierTS::PacketSize;
+constexpr int TimedPacketSize = TFichierTS::TimedPacketSize;
 constexpr int64_t ReportEvery = int64_t(1) << 23;
 constexpr int PatPid = 0;
 constexpr int NullPid = 0x1FFF;
@@ -220,25 +211,6 @@ uint32_t crc32(const uint8_t *data, int length)
     return crc;
 }
 
-// The packet size of these bytes, 0 when no run of sync bytes shows one: the first place within
-// a packet's length where the sync byte comes back at every stride.
-int strideOf(const uint8_t *data, size_t length)
-{
-    for (int stride : {PacketSize, TimedPacketSize}) {
-        const size_t packets = std::min<size_t>(SyncRun, length / size_t(stride));
-        if (packets < 2)
-            continue;
-        for (size_t start = 0; start < size_t(stride); ++start) {
-            size_t found = 0;
-            while (found < packets && start + found * stride < length && data[start + found * stride] == SyncByte)
-                ++found;
-            if (found == packets)
-                return stride;
-        }
-    }
-    return 0;
-}
-
 int64_t floorDivide(int64_t value, int64_t by)
 {
     const int64_t quotient = value / by;
@@ -267,167 +239,7 @@ bool hasOptionalHeader(uint8_t streamId)
     }
 }
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
 }
-
-}
-
-bool LooksLikeTransportStream(const QByteArray &head)
-{
-    return strideOf(reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size())) != 0;
-}
-
-// Gives the file's packets one after the other, read in large blocks, and finds the next packet
-// boundary after damage.
-class TAnalyseFichierTS::TPacketReader
-{
-public:
-    ~TPacketReader()
-    {
-        if (FHandle >= 0)
-            ::close(FHandle);
-    }
-
-    bool Open(const QString &fileName, QString &error)
-    {
-        const QByteArray name = QFile::encodeName(fileName);
-        struct stat status;
-        // A named pipe or a device would block the open or never end: only regular files.
-        if (::stat(name.constData(), &status) != 0) {
-            error = systemError();
-            return false;
-        }
-        if (S_ISREG(status.st_mode))
-            FHandle = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (FHandle < 0 || ::fstat(FHandle, &status) != 0 || !S_ISREG(status.st_mode)) {
-            error = S_ISDIR(status.st_mode) ? QStringLiteral("is a folder, not a file")
-                                            : FHandle < 0 && S_ISREG(status.st_mode) ? systemError()
-                                            : QStringLiteral("is not a regular file (a pipe, a device or a socket)");
-            return false;
-        }
-        Size = int64_t(status.st_size);
-        ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
-        FBuffer.resize(BlockSize + SyncRun * TimedPacketSize);
-        return true;
-    }
-
-    // The packet size from the file's first block, 0 when it holds no run of packets.
-    int DetectStride()
-    {
-        Fill();
-        return strideOf(FBuffer.data() + FBegin, FEnd - FBegin);
-    }
-
-    void Start(int stride)
-    {
-        FStride = size_t(stride);
-        FSyncOffset = size_t(stride - PacketSize);
-        if (::lseek(FHandle, 0, SEEK_SET) != 0)
-            ReadFailed = true;
-        FBufferStart = 0;
-        FBegin = FEnd = 0;
-        FAtEnd = false;
-        BytesRead = Skipped = 0;
-        Cut = false;
-    }
-
-    // The next packet's 188 bytes from its sync byte, nullptr at the end of the file.
-    const uint8_t *Next()
-    {
-        for (;;) {
-            if (FEnd - FBegin < SyncRun * FStride && !FAtEnd)
-                Fill();
-            const size_t available = FEnd - FBegin;
-            if (available == 0)
-                return nullptr;
-            if (available >= FStride && FBuffer[FBegin + FSyncOffset] == SyncByte) {
-                Position = FBufferStart + int64_t(FBegin);
-                const uint8_t *packet = FBuffer.data() + FBegin + FSyncOffset;
-                FBegin += FStride;
-                return packet;
-            }
-            if (available < FStride && FAtEnd && IsBoundary(FBegin)) {
-                // A recording cut off while its last packet was written.
-                Cut = true;
-                FBegin = FEnd;
-                return nullptr;
-            }
-            Resync();
-        }
-    }
-
-    int64_t Position = 0;
-    int64_t Size = 0;
-    int64_t BytesRead = 0;
-    int64_t Skipped = 0;
-    bool Cut = false;
-    bool ReadFailed = false;
-
-private:
-    void Fill()
-    {
-        if (FBegin > 0) {
-            std::memmove(FBuffer.data(), FBuffer.data() + FBegin, FEnd - FBegin);
-            FBufferStart += int64_t(FBegin);
-            FEnd -= FBegin;
-            FBegin = 0;
-        }
-        while (FEnd < FBuffer.size() && !FAtEnd) {
-            const ssize_t count = ::read(FHandle, FBuffer.data() + FEnd, FBuffer.size() - FEnd);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count < 0)
-                ReadFailed = true;
-            if (count <= 0) {
-                FAtEnd = true;
-                break;
-            }
-            FEnd += size_t(count);
-            BytesRead += count;
-            if (FEnd >= BlockSize)
-                break;
-        }
-    }
-
-    // A packet starts here when the sync byte comes back at every stride that the data holds,
-    // up to SyncRun of them.
-    bool IsBoundary(size_t at) const
-    {
-        if (at + FSyncOffset >= FEnd)
-            return false;
-        for (int i = 0; i < SyncRun; ++i) {
-            const size_t sync = at + FSyncOffset + size_t(i) * FStride;
-            if (sync >= FEnd)
-                return true;
-            if (FBuffer[sync] != SyncByte)
-                return false;
-        }
-        return true;
-    }
-
-    // Passes over damaged bytes up to the next packet boundary, or as far as the data read so
-    // far allows looking ahead.
-    void Resync()
-    {
-        const size_t limit = FAtEnd ? FEnd : FEnd - SyncRun * FStride;
-        size_t at = FBegin + 1;
-        while (at < limit && !IsBoundary(at))
-            ++at;
-        Skipped += int64_t(at - FBegin);
-        FBegin = at;
-    }
-
-    int FHandle = -1;
-    std::vector<uint8_t> FBuffer;
-    int64_t FBufferStart = 0;
-    size_t FBegin = 0;
-    size_t FEnd = 0;
-    size_t FStride = PacketSize;
-    size_t FSyncOffset = 0;
-    bool FAtEnd = false;
-};
 
 // One elementary stream of the programme: its track and where its current PES stands.
 struct TAnalyseFichierTS::TStream
@@ -450,6 +262,11 @@ struct TAnalyseFichierTS::TStream
     int64_t NextTime = NoTime;
 };
 
+bool LooksLikeTransportStream(const QByteArray &head)
+{
+    return TFichierTS::StrideOf(reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size())) != 0;
+}
+
 TAnalyseFichierTS::TAnalyseFichierTS(const QString &fileName, TRecording &recording, const TRunControl &control)
     : FFileName(fileName), FRecording(recording), FControl(control), FPids(PidCount, NoStream)
 {
@@ -463,7 +280,7 @@ bool TAnalyseFichierTS::Walk()
     FRecording.FileName = FFileName;
     FRecording.Container = TContainer::TransportStream;
     try {
-        TPacketReader reader;
+        TFichierTS reader;
         QString error;
         if (!reader.Open(FFileName, error))
             return Fail(error);
@@ -481,7 +298,7 @@ bool TAnalyseFichierTS::Walk()
 
 // Reads the tables first: a recording that starts before its first programme table still has
 // its first frames walked.
-bool TAnalyseFichierTS::FindProgramme(TPacketReader &reader)
+bool TAnalyseFichierTS::FindProgramme(TFichierTS &reader)
 {
     reader.Start(FStride);
     FPids[PatPid] = TableStream;
@@ -503,7 +320,7 @@ bool TAnalyseFichierTS::FindProgramme(TPacketReader &reader)
     return Fail(FPmtPid < 0 ? QStringLiteral("no programme association table") : QStringLiteral("no programme map table"));
 }
 
-bool TAnalyseFichierTS::WalkPackets(TPacketReader &reader)
+bool TAnalyseFichierTS::WalkPackets(TFichierTS &reader)
 {
     reader.Start(FStride);
     int64_t check = 0;
@@ -678,7 +495,7 @@ void TAnalyseFichierTS::PesData(TStream &stream, const uint8_t *data, int length
             if (available < 9 || available < 9 + header[8])
                 return;
         }
-        const int used = PesHeader(stream, header, available);
+        const int used = PesHeader(stream, header);
         if (used < 0)
             return;
         const int fromData = used - (available - length);
@@ -696,22 +513,20 @@ void TAnalyseFichierTS::PesData(TStream &stream, const uint8_t *data, int length
     }
 }
 
-int TAnalyseFichierTS::PesHeader(TStream &stream, const uint8_t *header, int available)
+int TAnalyseFichierTS::PesHeader(TStream &stream, const uint8_t *header)
 {
     stream.InHeader = false;
-    if (header[0] != 0 || header[1] != 0 || header[2] != 1) {
+    // Only PES packets with the optional header carry times: the others are passed over.
+    if (header[0] != 0 || header[1] != 0 || header[2] != 1 || !hasOptionalHeader(header[3])) {
         stream.InPes = false;
         return -1;
     }
     const int pesLength = (header[4] << 8) | header[5];
-    int used = 6;
-    if (hasOptionalHeader(header[3])) {
-        used = 9 + header[8];
-        if ((header[7] & 0x80) && header[8] >= 5)
-            stream.PesTime = ticksToNanoseconds(Unwrap(readPts(header + 9)));
-    }
+    const int used = 9 + header[8];
+    if ((header[7] & 0x80) && header[8] >= 5)
+        stream.PesTime = ticksToNanoseconds(Unwrap(readPts(header + 9)));
     stream.Remaining = pesLength == 0 ? -1 : pesLength + 6 - used;
-    return std::min(used, available);
+    return used;
 }
 
 void TAnalyseFichierTS::PesEnd(TStream &stream)

@@ -2,6 +2,8 @@
 
 #include "Recording.h"
 
+class TFichierTS;
+
 #include <QByteArray>
 #include <QString>
 
@@ -32,10 +34,9 @@ public:
 
 private:
     struct TStream;
-    class TPacketReader;
 
-    bool FindProgramme(TPacketReader &reader);
-    bool WalkPackets(TPacketReader &reader);
+    bool FindProgramme(TFichierTS &reader);
+    bool WalkPackets(TFichierTS &reader);
     void TablePacket(std::vector<uint8_t> &section, const uint8_t *packet);
     void ReadPat(const uint8_t *section, int length);
     void ReadPmt(const uint8_t *section, int length);
@@ -43,7 +44,7 @@ private:
     void StreamPacket(TStream &stream, const uint8_t *packet);
     void PesStart(TStream &stream, const uint8_t *payload, int length);
     void PesData(TStream &stream, const uint8_t *data, int length);
-    int PesHeader(TStream &stream, const uint8_t *header, int available);
+    int PesHeader(TStream &stream, const uint8_t *header);
     void PesEnd(TStream &stream);
     void AddAudioFrames(TStream &stream);
     int64_t Unwrap(uint64_t pts);
