@@ -34,6 +34,7 @@ private slots:
     void continuity_data();
     void continuity();
     void headerAcrossPackets();
+    void falseSyncInGarbage();
     void unreadableFiles_data();
     void unreadableFiles();
     void cancelled();
@@ -423,6 +424,29 @@ void tst_TransportStream::headerAcrossPackets()
     QVERIFY(walked->Walked);
     const std::vector<int64_t> expected{0, 40000000, 80000000};
     QCOMPARE(walked->Recording.Tracks.front()->Times, expected);
+}
+
+void tst_TransportStream::falseSyncInGarbage()
+{
+    // Garbage holding two packets of the stream, with a frame at 1000 s: their sync bytes come
+    // back once, not at every stride of a real run of packets.
+    TPacketWriter writer;
+    for (int i = 0; i < 4; ++i)
+        writer.Frame(90000 + 3600 * i, i);
+    const QByteArray fake = (TPacketWriter::Header(0x100, true, 4) + TPacketWriter::Pes(90000 * 1000)).leftJustified(Packet, char(0xFF));
+    const QByteArray garbage = QByteArray(50, 0) + fake + fake + QByteArray(30, 0);
+    writer.Data += garbage;
+    writer.Frame(90000 + 3600 * 4, 4);
+    writer.Frame(90000 + 3600 * 5, 5);
+    QVERIFY(write("false_sync.ts", writer.Data));
+    const auto walked = walk(media("false_sync.ts"));
+    QVERIFY2(walked->Walked, qPrintable(walked->FailureReason));
+    const std::vector<int64_t> expected{0, 40000000, 80000000, 120000000, 160000000, 200000000};
+    QCOMPARE(walked->Recording.Tracks.front()->Times, expected);
+    QCOMPARE(walked->Recording.Tracks.front()->LostPackets, int64_t(0));
+    QCOMPARE(walked->Recording.SkippedBytes, int64_t(garbage.size()));
+    QCOMPARE(walked->Recording.ClusterCount, int64_t(8));
+    QVERIFY(!walked->Recording.Incomplete);
 }
 
 void tst_TransportStream::unreadableFiles_data()
