@@ -3,8 +3,6 @@
 #include "FichierTS.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <new>
 
 namespace {
@@ -19,9 +17,14 @@ constexpr int16_t NoStream = -1;
 constexpr int16_t TableStream = -2;
 constexpr int64_t WrapTicks = int64_t(1) << 33;
 constexpr int MaxSection = 1024 + 3;
+// Enough of a video PES to reach its first slice after the parameter sets.
+constexpr size_t KeyProbe = 64 * 1024;
 
 // The audio whose frames are counted from their sync headers; the others give one frame a PES.
 enum class TAudio : uint8_t { None, Adts, MpegAudio, Ac3 };
+// The video whose key frames are known from their headers: mkvmerge keeps no frame before the
+// first of them.
+enum class TVideo : uint8_t { None, Mpeg, H264, Hevc };
 
 struct TAudioFrame
 {
@@ -39,19 +42,20 @@ struct TStreamType
     uint8_t TrackType = 0;
     const char *Codec = nullptr;
     TAudio Audio = TAudio::None;
+    TVideo Video = TVideo::None;
 };
 
 TStreamType streamTypeOf(uint8_t type, bool timedPackets)
 {
     switch (type) {
-    case 0x01: return {VideoTrack, "MPEG-1"};
-    case 0x02: return {VideoTrack, "MPEG-2"};
+    case 0x01: return {VideoTrack, "MPEG-1", TAudio::None, TVideo::Mpeg};
+    case 0x02: return {VideoTrack, "MPEG-2", TAudio::None, TVideo::Mpeg};
     case 0x03: case 0x04: return {AudioTrack, "MP2", TAudio::MpegAudio};
     case 0x0F: return {AudioTrack, "AAC", TAudio::Adts};
     case 0x10: return {VideoTrack, "MPEG-4 Visual"};
     case 0x11: return {AudioTrack, "AAC LATM"};
-    case 0x1B: return {VideoTrack, "H.264"};
-    case 0x24: return {VideoTrack, "HEVC"};
+    case 0x1B: return {VideoTrack, "H.264", TAudio::None, TVideo::H264};
+    case 0x24: return {VideoTrack, "HEVC", TAudio::None, TVideo::Hevc};
     case 0x80: return {AudioTrack, "LPCM"};
     case 0x81: return {AudioTrack, "AC-3", TAudio::Ac3};
     case 0x82: return {AudioTrack, "DTS"};
@@ -200,6 +204,63 @@ bool audioFrame(TAudio audio, const uint8_t *p, size_t available, TAudioFrame &f
     return false;
 }
 
+// An Exp-Golomb number of a slice header, read from its bits.
+uint32_t readExpGolomb(const uint8_t *data, size_t size, size_t &bit)
+{
+    const auto next = [&]() -> int {
+        const int value = bit / 8 < size ? (data[bit / 8] >> (7 - bit % 8)) & 1 : 1;
+        ++bit;
+        return value;
+    };
+    int zeros = 0;
+    while (next() == 0 && zeros < 31)
+        ++zeros;
+    uint32_t value = 1;
+    for (int i = 0; i < zeros; ++i)
+        value = (value << 1) | uint32_t(next());
+    return value - 1;
+}
+
+// Whether the first picture of this video PES payload is a key frame: an MPEG-1/2 I picture,
+// an H.264 IDR or I slice, an HEVC random access point.
+bool isKeyFrame(TVideo video, const std::vector<uint8_t> &payload)
+{
+    const uint8_t *data = payload.data();
+    const size_t size = payload.size();
+    for (size_t at = 0; at + 6 <= size; ++at) {
+        if (data[at] != 0 || data[at + 1] != 0 || data[at + 2] != 1)
+            continue;
+        const uint8_t *unit = data + at + 3;
+        switch (video) {
+        case TVideo::Mpeg:
+            if (unit[0] == 0x00)
+                return ((unit[2] >> 3) & 0x07) == 1;
+            break;
+        case TVideo::H264: {
+            const int type = unit[0] & 0x1F;
+            if (type == 5)
+                return true;
+            if (type == 1) {
+                size_t bit = 0;
+                readExpGolomb(unit + 1, size - at - 4, bit);
+                const uint32_t slice = readExpGolomb(unit + 1, size - at - 4, bit) % 5;
+                return slice == 2 || slice == 4;
+            }
+            break;
+        }
+        case TVideo::Hevc: {
+            const int type = (unit[0] >> 1) & 0x3F;
+            if (type <= 21)
+                return type >= 16;
+            break;
+        }
+        case TVideo::None:
+            return true;
+        }
+    }
+    return false;
+}
+
 uint32_t crc32(const uint8_t *data, int length)
 {
     uint32_t crc = 0xFFFFFFFF;
@@ -260,6 +321,9 @@ struct TAnalyseFichierTS::TStream
     std::vector<uint8_t> Payload;
     // Where the frame after the last one counted starts, for a PES without a time.
     int64_t NextTime = NoTime;
+    TVideo Video = TVideo::None;
+    // A key frame has come: the frames are counted from it.
+    bool Keyed = true;
 };
 
 bool LooksLikeTransportStream(const QByteArray &head)
@@ -430,6 +494,8 @@ void TAnalyseFichierTS::AddStream(int pid, uint8_t streamType, const uint8_t *de
     auto stream = std::make_unique<TStream>();
     stream->Track = uint32_t(FRecording.Tracks.size());
     stream->Audio = type.Audio;
+    stream->Video = type.Video;
+    stream->Keyed = type.Video == TVideo::None;
     FRecording.Tracks.push_back(std::move(track));
     FPids[size_t(pid)] = int16_t(FStreams.size());
     FStreams.push_back(std::move(stream));
@@ -502,7 +568,7 @@ void TAnalyseFichierTS::PesData(TStream &stream, const uint8_t *data, int length
         data += fromData;
         length -= fromData;
     }
-    if (stream.Audio != TAudio::None && length > 0) {
+    if (length > 0 && (stream.Audio != TAudio::None || (!stream.Keyed && stream.Payload.size() < KeyProbe))) {
         const int take = stream.Remaining >= 0 ? int(std::min<int64_t>(length, stream.Remaining)) : length;
         stream.Payload.insert(stream.Payload.end(), data, data + take);
     }
@@ -523,8 +589,10 @@ int TAnalyseFichierTS::PesHeader(TStream &stream, const uint8_t *header)
     }
     const int pesLength = (header[4] << 8) | header[5];
     const int used = 9 + header[8];
-    if ((header[7] & 0x80) && header[8] >= 5)
+    if ((header[7] & 0x80) && header[8] >= 5) {
         stream.PesTime = ticksToNanoseconds(Unwrap(readPts(header + 9)));
+        FEarliest = FEarliest == NoTime ? stream.PesTime : std::min(FEarliest, stream.PesTime);
+    }
     stream.Remaining = pesLength == 0 ? -1 : pesLength + 6 - used;
     return used;
 }
@@ -537,6 +605,15 @@ void TAnalyseFichierTS::PesEnd(TStream &stream)
     if (stream.Audio != TAudio::None)
         AddAudioFrames(stream);
     else if (stream.PesTime != NoTime)
+        AddVideoFrame(stream);
+}
+
+void TAnalyseFichierTS::AddVideoFrame(TStream &stream)
+{
+    if (!stream.Keyed)
+        stream.Keyed = isKeyFrame(stream.Video, stream.Payload);
+    stream.Payload.clear();
+    if (stream.Keyed)
         FRecording.AddFrame(stream.Track, stream.PesTime);
 }
 
@@ -596,14 +673,10 @@ void TAnalyseFichierTS::Finish()
         if (stream->InPes)
             PesEnd(*stream);
     }
-    int64_t first = NoTime;
-    for (const auto &track : FRecording.Tracks) {
-        for (int64_t time : track->Times)
-            first = first == NoTime ? time : std::min(first, time);
-    }
+    // The earliest time of any PES, also of those that gave no frame, as mkvmerge counts it.
     for (auto &track : FRecording.Tracks) {
         for (int64_t &time : track->Times)
-            time -= first;
+            time -= FEarliest;
         track->FrameDuration = track->DefaultDuration > 0 ? track->DefaultDuration : UsualStep(track->Times);
     }
 }

@@ -2,8 +2,6 @@
 
 #include "Recording.h"
 
-class TFichierTS;
-
 #include <QByteArray>
 #include <QString>
 
@@ -11,14 +9,19 @@ class TFichierTS;
 #include <memory>
 #include <vector>
 
+class TFichierTS;
+
 // True when these first bytes of a file are transport stream packets: 188-byte packets (sync byte
 // 0x47 at every stride) or 192-byte packets with a 4-byte time prefix (M2TS, AVCHD cameras).
 bool LooksLikeTransportStream(const QByteArray &head);
 
-// Walks an MPEG transport stream once from start to end, reading nothing but packet, table and
-// PES headers (and the sync headers of audio frames), and fills a TRecording: the first
-// programme's elementary streams, each frame's presentation time from the start of the recording,
-// the packets lost to broken continuity and the damage passed over.
+// Walks an MPEG transport stream from start to end, reading nothing but packet, table and PES
+// headers (and the sync headers of audio frames), and fills a TRecording: the first programme's
+// elementary streams, each frame's presentation time from the start of the recording (the
+// earliest of any stream is 0), the packets lost to broken continuity and the damage passed over.
+// A video, subtitle or other PES gives one frame; an AAC (ADTS), MPEG audio or (E-)AC-3 PES gives
+// one frame per audio frame in it. As with mkvmerge, a PES that lost packets gives none, and
+// MPEG-1/2, H.264 and HEVC video none before its first key frame.
 class TAnalyseFichierTS
 {
 public:
@@ -47,6 +50,7 @@ private:
     int PesHeader(TStream &stream, const uint8_t *header);
     void PesEnd(TStream &stream);
     void AddAudioFrames(TStream &stream);
+    void AddVideoFrame(TStream &stream);
     int64_t Unwrap(uint64_t pts);
     void Finish();
     static int64_t UsualStep(std::vector<int64_t> times);
@@ -66,4 +70,6 @@ private:
     bool FHaveStreams = false;
     // The last presentation time of any stream, in 90 kHz ticks past every wrap-around so far.
     int64_t FReference = NoTime;
+    // The earliest presentation time of any PES, in nanoseconds: the start of the recording.
+    int64_t FEarliest = NoTime;
 };

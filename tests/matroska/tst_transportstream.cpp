@@ -33,6 +33,7 @@ private slots:
     void cutOutPacketsAreCountedLost();
     void continuity_data();
     void continuity();
+    void backwardJumpStaysInFileOrder();
     void headerAcrossPackets();
     void falseSyncInGarbage();
     void unreadableFiles_data();
@@ -169,7 +170,7 @@ public:
         pes += char(0x01 | ((ticks >> 14) & 0xFE));
         pes += char(ticks >> 7);
         pes += char(0x01 | ((ticks << 1) & 0xFE));
-        return pes + QByteArray::fromHex("0000000109f0");
+        return pes + QByteArray::fromHex("0000000165888400");
     }
 
     QByteArray Data;
@@ -228,6 +229,9 @@ void tst_TransportStream::initTestCase()
                                + QStringList{"-mpegts_m2ts_mode", "1", media("disc.m2ts")}));
     QVERIFY(make("ffmpeg", quiet + sources(6) + QStringList{"-c:v", "mpeg2video", "-c:a", "mp2"} + ts + QStringList{media("mpeg2.ts")}));
     QVERIFY(make("ffmpeg", quiet + sources(6) + h264 + QStringList{"-c:a", "ac3"} + ts + QStringList{media("ac3.ts")}));
+    QVERIFY(make("ffmpeg", quiet + sources(6)
+                               + QStringList{"-c:v", "libx265", "-preset", "ultrafast", "-g", "25", "-x265-params", "log-level=error"}
+                               + aac + ts + QStringList{media("hevc.ts")}));
     QVERIFY(make("ffmpeg", quiet + sources(6) + h264 + QStringList{"-c:a", "libmp3lame", "-b:a", "64k"} + ts + QStringList{media("mp3.ts")}));
 
     // A reception drop: a run of whole packets missing from the middle.
@@ -243,6 +247,10 @@ void tst_TransportStream::initTestCase()
     for (int i = 0; i < 3; ++i)
         noSync[i * Packet] = 0;
     damaged += noSync + plain.mid(604 * Packet, (packets - 604) * Packet - 50);
+    // Recordings started inside a packet, inside a PES and between key frames.
+    QVERIFY(write("midstream.ts", plain.mid(37 * Packet + 100)));
+    QVERIFY(write("mpeg2_midstream.ts", contents("mpeg2.ts").mid(41 * Packet + 60)));
+    QVERIFY(write("hevc_midstream.ts", contents("hevc.ts").mid(41 * Packet + 60)));
     QVERIFY(write("damaged.ts", damaged));
 }
 
@@ -252,15 +260,20 @@ void tst_TransportStream::sameFramesAsMkvmerge_data()
     QTest::addColumn<QString>("audioCodec");
     QTest::addColumn<bool>("incomplete");
     QTest::addColumn<bool>("skipped");
-    QTest::newRow("H.264 and AAC, B-frames") << "plain.ts" << "AAC" << false << false;
-    QTest::newRow("a forward jump of 30 s") << "jump.ts" << "AAC" << false << false;
-    QTest::newRow("presentation times wrap around") << "wrap.ts" << "AAC" << false << false;
-    QTest::newRow("M2TS: 192-byte packets") << "disc.m2ts" << "AC-3" << false << false;
-    QTest::newRow("MPEG-2 video and MP2") << "mpeg2.ts" << "MP2" << false << false;
-    QTest::newRow("AC-3") << "ac3.ts" << "AC-3" << false << false;
-    QTest::newRow("MP3") << "mp3.ts" << "MP3" << false << false;
-    QTest::newRow("a run of packets dropped") << "dropped.ts" << "AAC" << false << false;
-    QTest::newRow("garbage, a cut packet, lost sync, cut off") << "damaged.ts" << "AAC" << true << true;
+    QTest::addColumn<bool>("videoShifted");
+    QTest::newRow("H.264 and AAC, B-frames") << "plain.ts" << "AAC" << false << false << false;
+    QTest::newRow("a forward jump of 30 s") << "jump.ts" << "AAC" << false << false << false;
+    QTest::newRow("presentation times wrap around") << "wrap.ts" << "AAC" << false << false << false;
+    QTest::newRow("M2TS: 192-byte packets") << "disc.m2ts" << "AC-3" << false << false << false;
+    QTest::newRow("MPEG-2 video and MP2") << "mpeg2.ts" << "MP2" << false << false << false;
+    QTest::newRow("AC-3") << "ac3.ts" << "AC-3" << false << false << false;
+    QTest::newRow("MP3") << "mp3.ts" << "MP3" << false << false << false;
+    QTest::newRow("H.264 from inside a PES") << "midstream.ts" << "AAC" << false << true << false;
+    QTest::newRow("MPEG-2 from inside a PES") << "mpeg2_midstream.ts" << "MP2" << false << true << true;
+    QTest::newRow("HEVC") << "hevc.ts" << "AAC" << false << false << false;
+    QTest::newRow("HEVC from inside a PES") << "hevc_midstream.ts" << "AAC" << false << true << false;
+    QTest::newRow("a run of packets dropped") << "dropped.ts" << "AAC" << false << false << false;
+    QTest::newRow("garbage, a cut packet, lost sync, cut off") << "damaged.ts" << "AAC" << true << true << false;
 }
 
 void tst_TransportStream::sameFramesAsMkvmerge()
@@ -269,6 +282,7 @@ void tst_TransportStream::sameFramesAsMkvmerge()
     QFETCH(QString, audioCodec);
     QFETCH(bool, incomplete);
     QFETCH(bool, skipped);
+    QFETCH(bool, videoShifted);
     const auto walked = walk(media(file));
     QVERIFY2(walked->Walked, qPrintable(walked->FailureReason));
     const TRecording &recording = walked->Recording;
@@ -313,9 +327,13 @@ void tst_TransportStream::sameFramesAsMkvmerge()
             QCOMPARE(ours->FrameDuration, ours->DefaultDuration);
         }
         QList<double> theirs = extracted.value(track.value("id").toInt());
-        for (double &time : theirs)
-            time -= theirFirst;
         const QList<double> times = sortedMilliseconds(*ours);
+        // mkvmerge drops the MPEG-2 pictures before the first I picture but gives their times to
+        // the pictures after them: the same frames, sooner.
+        const double shift = videoShifted && type == "video" && !theirs.isEmpty() && !times.isEmpty()
+                                 ? times.first() - (theirs.first() - theirFirst) : 0.0;
+        for (double &time : theirs)
+            time += shift - theirFirst;
         QCOMPARE(times.size(), theirs.size());
         // Matroska keeps whole milliseconds.
         for (int i = 0; i < times.size(); ++i)
@@ -404,6 +422,20 @@ void tst_TransportStream::continuity()
     QCOMPARE(int(track.Times.size()), frames);
     QCOMPARE(track.Times.front(), int64_t(0));
     QCOMPARE(walked->Recording.ClusterCount, int64_t(2 + counters.size()));
+}
+
+void tst_TransportStream::backwardJumpStaysInFileOrder()
+{
+    // Times from the earliest, in the order of the file: finding the jump back is the caller's.
+    TPacketWriter writer;
+    for (int64_t ticks : {900000, 903600, 450000, 453600})
+        writer.Frame(ticks, int(writer.Data.size() / Packet));
+    QVERIFY(write("backward.ts", writer.Data));
+    const auto walked = walk(media("backward.ts"));
+    QVERIFY(walked->Walked);
+    const std::vector<int64_t> expected{5000000000, 5040000000, 0, 40000000};
+    QCOMPARE(walked->Recording.Tracks.front()->Times, expected);
+    QCOMPARE(walked->Recording.Tracks.front()->FrameDuration, int64_t(40000000));
 }
 
 void tst_TransportStream::headerAcrossPackets()
