@@ -222,7 +222,8 @@ void tst_TransportStream::initTestCase()
                                              "[0:v]setpts='if(gte(T,4),PTS+30/TB,PTS)'[v];[1:a]asetpts='if(gte(T,4),PTS+30/TB,PTS)'[a]",
                                              "-map", "[v]", "-map", "[a]"}
                                + h264 + aac + ts + QStringList{media("jump.ts")}));
-    // Starts 3 s before the 33-bit presentation times start again from 0.
+    // Starts about 2 s (the offset, plus ffmpeg's 1.4 s of delay) before the 33-bit presentation
+    // times start again from 0.
     QVERIFY(make("ffmpeg", quiet + sources(8) + h264 + aac + ts
                                + QStringList{"-output_ts_offset", QString::number(WrapPoint - 4), media("wrap.ts")}));
     QVERIFY(make("ffmpeg", quiet + sources(6) + h264 + QStringList{"-c:a", "ac3"} + ts
@@ -247,11 +248,11 @@ void tst_TransportStream::initTestCase()
     for (int i = 0; i < 3; ++i)
         noSync[i * Packet] = 0;
     damaged += noSync + plain.mid(604 * Packet, (packets - 604) * Packet - 50);
+    QVERIFY(write("damaged.ts", damaged));
     // Recordings started inside a packet, inside a PES and between key frames.
     QVERIFY(write("midstream.ts", plain.mid(37 * Packet + 100)));
     QVERIFY(write("mpeg2_midstream.ts", contents("mpeg2.ts").mid(41 * Packet + 60)));
     QVERIFY(write("hevc_midstream.ts", contents("hevc.ts").mid(41 * Packet + 60)));
-    QVERIFY(write("damaged.ts", damaged));
 }
 
 void tst_TransportStream::sameFramesAsMkvmerge_data()
