@@ -5,7 +5,8 @@
 #   warm (the file in the page cache): the walk, mkvmerge's conversion of the file to Matroska
 #   and ffprobe's packet list;
 #   cold (the file dropped from the page cache before each run): the walk and dd bs=1M;
-# and the walk's time against each of them.
+# and the walk's time against each of them. The walk is also timed inside the program (tswalk
+# prints it), without the start of a Qt program.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -65,7 +66,7 @@ for round in $(seq "$ROUNDS"); do
     for tool in walk inside mkvmerge ffprobe; do
         measure "$tool" >> "$out/$tool.warm"
     done
-    for tool in walk dd; do
+    for tool in walk inside dd; do
         evict "$FILE" || true
         measure "$tool" >> "$out/$tool.cold"
     done
@@ -77,6 +78,7 @@ inside=$(median < "$out/inside.warm")
 mkvmerge=$(median < "$out/mkvmerge.warm")
 ffprobe=$(median < "$out/ffprobe.warm")
 walkCold=$(median < "$out/walk.cold")
+insideCold=$(median < "$out/inside.cold")
 dd=$(median < "$out/dd.cold")
 size=$(stat -c %s "$FILE")
 echo "$FILE: $size bytes, $(grep -E '^(packets|frames):' "$out/walked" | tr '\n' ' ')"
@@ -85,7 +87,8 @@ printf '%-34s %10s\n' "" "seconds"
 printf '%-34s %10.3f\n' "walk, warm" "$walk"
 printf '%-34s %10.3f  (%.2f GB/s)\n' "walk, warm, inside the program" "$inside" "$(echo "$size / $inside / 1000000000" | bc -l)"
 printf '%-34s %10.3f\n' "mkvmerge to Matroska, warm" "$mkvmerge" "ffprobe packet=pts_time, warm" "$ffprobe" \
-    "walk, cold" "$walkCold" "dd bs=1M, cold" "$dd"
+    "walk, cold" "$walkCold" "walk, cold, inside the program" "$insideCold" "dd bs=1M, cold" "$dd"
 printf 'walk vs mkvmerge, warm  %.3f (target <= 0.15)\n' "$(echo "$walk / $mkvmerge" | bc -l)"
 printf 'walk vs ffprobe, warm   %.3f (target <= 0.5)\n' "$(echo "$walk / $ffprobe" | bc -l)"
-printf 'walk vs dd, cold        %.3f (target <= 1.2)\n' "$(echo "$walkCold / $dd" | bc -l)"
+printf 'walk vs dd, cold        %.3f (target <= 1.2; %.3f inside the program)\n' \
+    "$(echo "$walkCold / $dd" | bc -l)" "$(echo "$insideCold / $dd" | bc -l)"
