@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the benchmarks (bench/run.sh, bench/ts.sh); sourced, with CACHE set.
 
 # Five minutes of large frames (1280x720 at 25 fps, 8 Mbit/s, AAC), by mkvmerge, made once.

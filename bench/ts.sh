@@ -38,7 +38,6 @@ evict "$FILE" || cold_note="cold runs NOT cold: this machine keeps the file in i
 command_of() {
     case "$1" in
         walk) echo "$WALK $FILE" ;;
-        inside) echo "$WALK $FILE" ;;
         mkvmerge) echo "mkvmerge -q -o $out/large.mkv $FILE" ;;
         ffprobe) echo "ffprobe -v error -show_entries packet=pts_time -of csv $FILE" ;;
         dd) echo "dd if=$FILE of=/dev/null bs=1M status=none" ;;
@@ -48,12 +47,12 @@ command_of() {
 # Wall seconds of one run; for "inside", the walk's own time, without starting the program.
 measure() {
     if [ "$1" = inside ]; then
-        $(command_of inside) | awk '/^walk:/ { print $2 }'
+        "$WALK" "$FILE" | awk '/^walk:/ { print $2 }'
         return
     fi
     local start end
     start=$(date +%s.%N)
-    # shellcheck disable=SC2046
+    # shellcheck disable=SC2046,SC2091
     $(command_of "$1") >/dev/null 2>"$out/err" || { cat "$out/err" >&2; exit 1; }
     end=$(date +%s.%N)
     rm -f "$out/large.mkv"
