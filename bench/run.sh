@@ -13,6 +13,7 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${TIMEWELD_BUILD:-$ROOT/build}"
 CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/timeweld-bench"
 ROUNDS="${BENCH_ROUNDS:-5}"
+source "$ROOT/bench/common.sh"
 
 need=()
 [ -x /usr/bin/time ] || need+=(time)
@@ -43,35 +44,10 @@ if [ ! -f "$CACHE/hour.mkv" ]; then
     mv "$work/hour.mkv" "$CACHE/hour.mkv"
     rm -rf "$work"
 fi
-if [ ! -f "$CACHE/large.mkv" ]; then
-    work="$(mktemp -d "$CACHE/make.XXXXXX")"
-    echo "Generating $CACHE/large.mkv (once, a few minutes)..." >&2
-    # Thirty seconds encoded at a constant 8 Mbit/s, ten times over, remuxed by mkvmerge.
-    ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25:duration=30 \
-        -f lavfi -i sine=frequency=440:sample_rate=48000:duration=30 \
-        -c:v libx264 -preset ultrafast -b:v 8M -minrate 8M -maxrate 8M -bufsize 8M -x264-params nal-hrd=cbr \
-        -g 50 -c:a aac -b:a 128k "$work/part.mkv"
-    for _ in $(seq 10); do echo "file '$work/part.mkv'"; done > "$work/list.txt"
-    ffmpeg -v error -y -f concat -safe 0 -i "$work/list.txt" -c copy "$work/joined.mkv"
-    mkvmerge -q -o "$work/large.mkv" "$work/joined.mkv"
-    mv "$work/large.mkv" "$CACHE/large.mkv"
-    rm -rf "$work"
-fi
+make_large
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
-
-# Drops one file from the page cache; says whether it worked (fincore finds no page of it).
-evict() {
-    python3 -c 'import os, sys
-fd = os.open(sys.argv[1], os.O_RDONLY)
-os.fsync(fd)
-os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
-os.close(fd)' "$1"
-    if command -v fincore >/dev/null; then
-        [ "$(fincore --bytes --noheadings --output RES "$1" | tr -d ' ')" = "0" ]
-    fi
-}
 
 cold_note="cold: the file is dropped from the page cache (posix_fadvise DONTNEED) before each run"
 for file in "$CACHE/hour.mkv" "$CACHE/large.mkv"; do
@@ -105,10 +81,6 @@ measure() {
     /usr/bin/time -f "%M" -o "$out/rss" $(command_of "$1" "$2") >/dev/null 2>"$out/err" || { cat "$out/err" >&2; exit 1; }
     end=$(date +%s.%N)
     echo "$(echo "$end - $start" | bc -l) $(cat "$out/rss")"
-}
-
-median() {
-    sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 tools="cli walk mkvextract ffprobe"

@@ -1,0 +1,176 @@
+#include "FichierTS.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t SyncByte = 0x47;
+// Sync bytes at this many consecutive strides mark a packet boundary, at the start of a file
+// as after damage.
+constexpr int SyncRun = 5;
+// Small enough for a block to stay in the processor's cache while its headers are read.
+constexpr size_t BlockSize = size_t(1) << 20;
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QString notRegular(const struct stat &status)
+{
+    return S_ISDIR(status.st_mode) ? QStringLiteral("is a folder, not a file")
+                                   : QStringLiteral("is not a regular file (a pipe, a device or a socket)");
+}
+
+}
+
+int TFichierTS::StrideOf(const uint8_t *data, size_t length)
+{
+    for (int stride : {PacketSize, TimedPacketSize}) {
+        const size_t packets = std::min<size_t>(SyncRun, length / size_t(stride));
+        if (packets < 2)
+            continue;
+        for (size_t start = 0; start < size_t(stride); ++start) {
+            size_t found = 0;
+            while (found < packets && start + found * stride < length && data[start + found * stride] == SyncByte)
+                ++found;
+            if (found == packets)
+                return stride;
+        }
+    }
+    return 0;
+}
+
+TFichierTS::~TFichierTS()
+{
+    if (FHandle >= 0)
+        ::close(FHandle);
+}
+
+bool TFichierTS::Open(const QString &fileName, QString &error)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    struct stat status;
+    if (::stat(name.constData(), &status) != 0) {
+        error = systemError();
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = notRegular(status);
+        return false;
+    }
+    FHandle = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (FHandle < 0) {
+        error = systemError();
+        return false;
+    }
+    if (::fstat(FHandle, &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = notRegular(status);
+        return false;
+    }
+    Size = int64_t(status.st_size);
+    ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
+    FBuffer.resize(BlockSize + SyncRun * TimedPacketSize);
+    return true;
+}
+
+int TFichierTS::DetectStride()
+{
+    Fill();
+    return StrideOf(FBuffer.data() + FBegin, FEnd - FBegin);
+}
+
+void TFichierTS::Start(int stride)
+{
+    FStride = size_t(stride);
+    FSyncOffset = size_t(stride - PacketSize);
+    if (::lseek(FHandle, 0, SEEK_SET) != 0)
+        ReadFailed = true;
+    FBufferStart = 0;
+    FBegin = FEnd = 0;
+    FAtEnd = ReadFailed;
+    BytesRead = Skipped = 0;
+    Cut = false;
+}
+
+const uint8_t *TFichierTS::Next()
+{
+    for (;;) {
+        if (FEnd - FBegin < SyncRun * FStride && !FAtEnd)
+            Fill();
+        const size_t available = FEnd - FBegin;
+        if (available == 0)
+            return nullptr;
+        if (available >= FStride && FBuffer[FBegin + FSyncOffset] == SyncByte) {
+            Position = FBufferStart + int64_t(FBegin);
+            const uint8_t *packet = FBuffer.data() + FBegin + FSyncOffset;
+            FBegin += FStride;
+            return packet;
+        }
+        if (available < FStride && FAtEnd && IsBoundary(FBegin)) {
+            // A recording cut off while its last packet was written.
+            Cut = true;
+            FBegin = FEnd;
+            return nullptr;
+        }
+        Resync();
+    }
+}
+
+void TFichierTS::Fill()
+{
+    if (FBegin > 0) {
+        std::memmove(FBuffer.data(), FBuffer.data() + FBegin, FEnd - FBegin);
+        FBufferStart += int64_t(FBegin);
+        FEnd -= FBegin;
+        FBegin = 0;
+    }
+    while (FEnd < BlockSize && !FAtEnd) {
+        const ssize_t count = ::read(FHandle, FBuffer.data() + FEnd, FBuffer.size() - FEnd);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            ReadFailed = true;
+        if (count <= 0)
+            FAtEnd = true;
+        else
+            FEnd += size_t(count);
+        BytesRead += std::max<ssize_t>(count, 0);
+    }
+}
+
+// A packet starts here when the sync byte comes back at every stride that the data holds, up
+// to SyncRun of them.
+bool TFichierTS::IsBoundary(size_t at) const
+{
+    if (at + FSyncOffset >= FEnd)
+        return false;
+    for (int i = 0; i < SyncRun; ++i) {
+        const size_t sync = at + FSyncOffset + size_t(i) * FStride;
+        if (sync >= FEnd)
+            return true;
+        if (FBuffer[sync] != SyncByte)
+            return false;
+    }
+    return true;
+}
+
+// Passes over damaged bytes up to the next packet boundary, or as far as the data read so far
+// allows looking ahead.
+void TFichierTS::Resync()
+{
+    const size_t limit = FAtEnd ? FEnd : FEnd - SyncRun * FStride;
+    size_t at = FBegin + 1;
+    while (at < limit && !IsBoundary(at))
+        ++at;
+    Skipped += int64_t(at - FBegin);
+    FBegin = at;
+}

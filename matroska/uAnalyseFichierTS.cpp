@@ -1,0 +1,703 @@
+#include "uAnalyseFichierTS.h"
+
+#include "FichierTS.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+constexpr int PacketSize = TFichierTS::PacketSize;
+constexpr int TimedPacketSize = TFichierTS::TimedPacketSize;
+constexpr int64_t ReportEvery = int64_t(1) << 23;
+constexpr int PatPid = 0;
+constexpr int NullPid = 0x1FFF;
+constexpr int PidCount = 0x2000;
+constexpr int16_t NoStream = -1;
+constexpr int16_t TableStream = -2;
+constexpr int64_t WrapTicks = int64_t(1) << 33;
+constexpr int MaxSection = 1024 + 3;
+// Enough of a video PES to reach its first slice after the parameter sets.
+constexpr size_t KeyProbe = 64 * 1024;
+
+// The audio whose frames are counted from their sync headers; the others give one frame a PES.
+enum class TAudio : uint8_t { None, Adts, MpegAudio, Ac3 };
+// The video whose key frames are known from their headers: mkvmerge keeps no frame before the
+// first of them.
+enum class TVideo : uint8_t { None, Mpeg, H264, Hevc };
+
+struct TAudioFrame
+{
+    int Length = 0;
+    int Samples = 0;
+    int Rate = 0;
+    // E-AC-3's dependent substreams belong to the frame before them.
+    bool Dependent = false;
+    // MPEG audio's layer, in the usual name.
+    const char *Codec = nullptr;
+};
+
+struct TStreamType
+{
+    uint8_t TrackType = 0;
+    const char *Codec = nullptr;
+    TAudio Audio = TAudio::None;
+    TVideo Video = TVideo::None;
+};
+
+TStreamType streamTypeOf(uint8_t type, bool timedPackets)
+{
+    switch (type) {
+    case 0x01: return {VideoTrack, "MPEG-1", TAudio::None, TVideo::Mpeg};
+    case 0x02: return {VideoTrack, "MPEG-2", TAudio::None, TVideo::Mpeg};
+    case 0x03: case 0x04: return {AudioTrack, "MP2", TAudio::MpegAudio};
+    case 0x0F: return {AudioTrack, "AAC", TAudio::Adts};
+    case 0x10: return {VideoTrack, "MPEG-4 Visual"};
+    case 0x11: return {AudioTrack, "AAC LATM"};
+    case 0x1B: return {VideoTrack, "H.264", TAudio::None, TVideo::H264};
+    case 0x24: return {VideoTrack, "HEVC", TAudio::None, TVideo::Hevc};
+    case 0x80: return {AudioTrack, "LPCM"};
+    case 0x81: return {AudioTrack, "AC-3", TAudio::Ac3};
+    case 0x82: return {AudioTrack, "DTS"};
+    case 0x83: return {AudioTrack, "TrueHD"};
+    case 0x84: case 0x87: return {AudioTrack, "E-AC-3", TAudio::Ac3};
+    case 0x85: return {AudioTrack, "DTS-HD"};
+    // Disc recordings (timed packets) give 0x86 to lossless DTS; broadcasts to splice commands.
+    case 0x86: return timedPackets ? TStreamType{AudioTrack, "DTS-HD MA"} : TStreamType{0, "SCTE-35"};
+    case 0x90: return {SubtitleTrack, "PGS"};
+    case 0x92: return {SubtitleTrack, "text subtitles"};
+    case 0xEA: return {VideoTrack, "VC-1"};
+    default: return {};
+    }
+}
+
+// Private data streams (type 0x06) say what they carry in a descriptor of the programme table.
+TStreamType privateStreamOf(const uint8_t *descriptors, int length)
+{
+    for (int at = 0; at + 2 <= length; at += 2 + descriptors[at + 1]) {
+        const uint8_t tag = descriptors[at];
+        const int size = descriptors[at + 1];
+        switch (tag) {
+        case 0x56: case 0x46: return {SubtitleTrack, "teletext"};
+        case 0x59: return {SubtitleTrack, "DVB subtitles"};
+        case 0x6A: return {AudioTrack, "AC-3", TAudio::Ac3};
+        case 0x7A: return {AudioTrack, "E-AC-3", TAudio::Ac3};
+        case 0x7B: return {AudioTrack, "DTS"};
+        case 0x7C: return {AudioTrack, "AAC", TAudio::Adts};
+        case 0x05:
+            if (size >= 4 && at + 6 <= length) {
+                const QByteArray format(reinterpret_cast<const char *>(descriptors + at + 2), 4);
+                if (format == "AC-3")
+                    return {AudioTrack, "AC-3", TAudio::Ac3};
+                if (format == "EAC3")
+                    return {AudioTrack, "E-AC-3", TAudio::Ac3};
+                if (format.startsWith("DTS"))
+                    return {AudioTrack, "DTS"};
+                if (format == "Opus")
+                    return {AudioTrack, "Opus"};
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return {};
+}
+
+bool adtsFrame(const uint8_t *p, size_t available, TAudioFrame &frame)
+{
+    static const int Rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+    if (available < 7 || p[0] != 0xFF || (p[1] & 0xF6) != 0xF0)
+        return false;
+    const int rate = (p[2] >> 2) & 0x0F;
+    frame.Length = ((p[3] & 0x03) << 11) | (p[4] << 3) | (p[5] >> 5);
+    if (rate >= 13 || frame.Length < 7)
+        return false;
+    frame.Rate = Rates[rate];
+    frame.Samples = 1024 * ((p[6] & 0x03) + 1);
+    return true;
+}
+
+bool mpegAudioFrame(const uint8_t *p, size_t available, TAudioFrame &frame)
+{
+    // Kilobits a second by [MPEG-1][layer I, II, III] and [MPEG-2 and 2.5][layer I, II and III].
+    static const int Mpeg1Rates[3][15] = {
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}};
+    static const int Mpeg2Rates[2][15] = {
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}};
+    static const int SampleRates[] = {44100, 48000, 32000};
+    if (available < 4 || p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
+        return false;
+    const int version = (p[1] >> 3) & 0x03;
+    const int layer = 4 - ((p[1] >> 1) & 0x03);
+    const int bitrateIndex = p[2] >> 4;
+    const int rateIndex = (p[2] >> 2) & 0x03;
+    if (version == 1 || layer == 4 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return false;
+    const bool mpeg1 = version == 3;
+    const int bitrate = 1000 * (mpeg1 ? Mpeg1Rates[layer - 1][bitrateIndex] : Mpeg2Rates[layer == 1 ? 0 : 1][bitrateIndex]);
+    frame.Rate = SampleRates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    const int padding = (p[2] >> 1) & 0x01;
+    static const char *const Layers[] = {"MP1", "MP2", "MP3"};
+    frame.Codec = Layers[layer - 1];
+    if (layer == 1) {
+        frame.Samples = 384;
+        frame.Length = (12 * bitrate / frame.Rate + padding) * 4;
+    } else {
+        frame.Samples = layer == 3 && !mpeg1 ? 576 : 1152;
+        frame.Length = frame.Samples / 8 * bitrate / frame.Rate + padding;
+    }
+    return frame.Length >= 4;
+}
+
+bool ac3Frame(const uint8_t *p, size_t available, TAudioFrame &frame)
+{
+    static const int Kilobits[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640};
+    static const int Rates[] = {48000, 44100, 32000};
+    if (available < 6 || p[0] != 0x0B || p[1] != 0x77)
+        return false;
+    const int bsid = p[5] >> 3;
+    if (bsid <= 10) {
+        const int rate = p[4] >> 6;
+        const int code = p[4] & 0x3F;
+        if (rate == 3 || code >= 38)
+            return false;
+        frame.Rate = Rates[rate];
+        // 1536 samples at the bit rate, in 16-bit words; 44.1 kHz adds a word in odd codes.
+        const int words = Kilobits[code / 2] * 96000 / frame.Rate + (rate == 1 ? (code & 1) : 0);
+        frame.Length = 2 * words;
+        frame.Samples = 1536;
+        frame.Dependent = false;
+        return true;
+    }
+    if (bsid > 16)
+        return false;
+    // E-AC-3.
+    static const int Blocks[] = {1, 2, 3, 6};
+    frame.Dependent = (p[2] >> 6) == 1;
+    frame.Length = 2 * ((((p[2] & 0x07) << 8) | p[3]) + 1);
+    const int rate = p[4] >> 6;
+    if (rate == 3) {
+        const int halfRate = (p[4] >> 4) & 0x03;
+        if (halfRate == 3)
+            return false;
+        frame.Rate = Rates[halfRate] / 2;
+        frame.Samples = 256 * 6;
+    } else {
+        frame.Rate = Rates[rate];
+        frame.Samples = 256 * Blocks[(p[4] >> 4) & 0x03];
+    }
+    return true;
+}
+
+bool audioFrame(TAudio audio, const uint8_t *p, size_t available, TAudioFrame &frame)
+{
+    switch (audio) {
+    case TAudio::Adts: return adtsFrame(p, available, frame);
+    case TAudio::MpegAudio: return mpegAudioFrame(p, available, frame);
+    case TAudio::Ac3: return ac3Frame(p, available, frame);
+    case TAudio::None: break;
+    }
+    return false;
+}
+
+// An Exp-Golomb number of a slice header, read from its bits.
+uint32_t readExpGolomb(const uint8_t *data, size_t size, size_t &bit)
+{
+    const auto next = [&]() -> int {
+        const int value = bit / 8 < size ? (data[bit / 8] >> (7 - bit % 8)) & 1 : 1;
+        ++bit;
+        return value;
+    };
+    int zeros = 0;
+    while (next() == 0 && zeros < 31)
+        ++zeros;
+    uint32_t value = 1;
+    for (int i = 0; i < zeros; ++i)
+        value = (value << 1) | uint32_t(next());
+    return value - 1;
+}
+
+// Whether the first picture of this video PES payload is a key frame: an MPEG-1/2 I picture,
+// an H.264 IDR or I slice, an HEVC random access point.
+bool isKeyFrame(TVideo video, const std::vector<uint8_t> &payload)
+{
+    const uint8_t *data = payload.data();
+    const size_t size = payload.size();
+    for (size_t at = 0; at + 6 <= size; ++at) {
+        if (data[at] != 0 || data[at + 1] != 0 || data[at + 2] != 1)
+            continue;
+        const uint8_t *unit = data + at + 3;
+        switch (video) {
+        case TVideo::Mpeg:
+            if (unit[0] == 0x00)
+                return ((unit[2] >> 3) & 0x07) == 1;
+            break;
+        case TVideo::H264: {
+            const int type = unit[0] & 0x1F;
+            if (type == 5)
+                return true;
+            if (type == 1) {
+                size_t bit = 0;
+                readExpGolomb(unit + 1, size - at - 4, bit);
+                const uint32_t slice = readExpGolomb(unit + 1, size - at - 4, bit) % 5;
+                return slice == 2 || slice == 4;
+            }
+            break;
+        }
+        case TVideo::Hevc: {
+            const int type = (unit[0] >> 1) & 0x3F;
+            if (type <= 21)
+                return type >= 16;
+            break;
+        }
+        case TVideo::None:
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t crc32(const uint8_t *data, int length)
+{
+    uint32_t crc = 0xFFFFFFFF;
+    for (int i = 0; i < length; ++i) {
+        crc ^= uint32_t(data[i]) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000) ? (crc << 1) ^ 0x04C11DB7 : crc << 1;
+    }
+    return crc;
+}
+
+int64_t floorDivide(int64_t value, int64_t by)
+{
+    const int64_t quotient = value / by;
+    return (value % by != 0 && (value < 0) != (by < 0)) ? quotient - 1 : quotient;
+}
+
+int64_t ticksToNanoseconds(int64_t ticks)
+{
+    return ticks * 100000 / 9;
+}
+
+uint64_t readPts(const uint8_t *p)
+{
+    return (uint64_t(p[0] & 0x0E) << 29) | (uint64_t(p[1]) << 22) | (uint64_t(p[2] & 0xFE) << 14)
+           | (uint64_t(p[3]) << 7) | (uint64_t(p[4]) >> 1);
+}
+
+// Stream ids whose PES packets have no optional header: no time stamps.
+bool hasOptionalHeader(uint8_t streamId)
+{
+    switch (streamId) {
+    case 0xBC: case 0xBE: case 0xBF: case 0xF0: case 0xF1: case 0xF2: case 0xF8: case 0xFF:
+        return false;
+    default:
+        return true;
+    }
+}
+
+}
+
+// One elementary stream of the programme: its track and where its current PES stands.
+struct TAnalyseFichierTS::TStream
+{
+    uint32_t Track = 0;
+    TAudio Audio = TAudio::None;
+    int Counter = -1;
+    bool Repeated = false;
+    // Inside a PES whose start was read: its header, then its payload.
+    bool InPes = false;
+    bool InHeader = false;
+    std::vector<uint8_t> Header;
+    // Payload bytes the PES header announces and that have not come yet; -1 when unbounded.
+    int64_t Remaining = -1;
+    // The current PES's presentation time, in nanoseconds past every wrap-around.
+    int64_t PesTime = NoTime;
+    // The audio payload of the current PES, for counting its frames.
+    std::vector<uint8_t> Payload;
+    // Where the frame after the last one counted starts, for a PES without a time.
+    int64_t NextTime = NoTime;
+    TVideo Video = TVideo::None;
+    // A key frame has come: the frames are counted from it.
+    bool Keyed = true;
+};
+
+bool LooksLikeTransportStream(const QByteArray &head)
+{
+    return TFichierTS::StrideOf(reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size())) != 0;
+}
+
+TAnalyseFichierTS::TAnalyseFichierTS(const QString &fileName, TRecording &recording, const TRunControl &control)
+    : FFileName(fileName), FRecording(recording), FControl(control), FPids(PidCount, NoStream)
+{
+}
+
+TAnalyseFichierTS::~TAnalyseFichierTS() = default;
+
+bool TAnalyseFichierTS::Walk()
+{
+    FailureReason.clear();
+    FRecording.FileName = FFileName;
+    FRecording.Container = TContainer::TransportStream;
+    try {
+        TFichierTS reader;
+        QString error;
+        if (!reader.Open(FFileName, error))
+            return Fail(error);
+        FStride = reader.DetectStride();
+        if (FStride == 0)
+            return Fail(QStringLiteral("not a transport stream: no run of packets at the start"));
+        if (!FindProgramme(reader) || !WalkPackets(reader))
+            return false;
+        Finish();
+        return true;
+    } catch (const std::bad_alloc &) {
+        return Fail(QStringLiteral("out of memory"));
+    }
+}
+
+// Reads the tables first: a recording that starts before its first programme table still has
+// its first frames walked.
+bool TAnalyseFichierTS::FindProgramme(TFichierTS &reader)
+{
+    reader.Start(FStride);
+    FPids[PatPid] = TableStream;
+    int64_t check = 0;
+    while (const uint8_t *packet = reader.Next()) {
+        const int pid = ((packet[1] & 0x1F) << 8) | packet[2];
+        if (FPids[pid] == TableStream && !(packet[1] & 0x80))
+            TablePacket(pid == PatPid ? FPat : FPmt, packet);
+        if (FHaveStreams)
+            return true;
+        if (reader.BytesRead >= check) {
+            check = reader.BytesRead + ReportEvery;
+            if (FControl.Cancelled())
+                return Fail(QStringLiteral("interrupted"));
+        }
+    }
+    if (reader.ReadFailed)
+        return Fail(QStringLiteral("read error at byte %1").arg(reader.Position));
+    return Fail(FPmtPid < 0 ? QStringLiteral("no programme association table") : QStringLiteral("no programme map table"));
+}
+
+bool TAnalyseFichierTS::WalkPackets(TFichierTS &reader)
+{
+    reader.Start(FStride);
+    int64_t check = 0;
+    int64_t packets = 0;
+    while (const uint8_t *packet = reader.Next()) {
+        ++packets;
+        const int pid = ((packet[1] & 0x1F) << 8) | packet[2];
+        // A packet the receiver marked as damaged is as good as lost.
+        if (FPids[pid] >= 0 && !(packet[1] & 0x80))
+            StreamPacket(*FStreams[size_t(FPids[pid])], packet);
+        if (reader.BytesRead >= check) {
+            check = reader.BytesRead + ReportEvery;
+            if (FControl.Progress && reader.Size > 0)
+                FControl.Progress(std::min(1.0, double(reader.BytesRead) / double(reader.Size)));
+            if (FControl.Cancelled())
+                return Fail(QStringLiteral("interrupted"));
+        }
+    }
+    if (reader.ReadFailed)
+        return Fail(QStringLiteral("read error at byte %1").arg(reader.Position));
+    FRecording.ClusterCount = packets;
+    FRecording.SkippedBytes = reader.Skipped;
+    FRecording.Incomplete = reader.Cut;
+    return true;
+}
+
+void TAnalyseFichierTS::TablePacket(std::vector<uint8_t> &section, const uint8_t *packet)
+{
+    const bool start = packet[1] & 0x40;
+    const int control = (packet[3] >> 4) & 0x03;
+    if (!(control & 0x01))
+        return;
+    int at = (control & 0x02) ? 5 + packet[4] : 4;
+    if (at >= PacketSize)
+        return;
+    if (start) {
+        at += 1 + packet[at];
+        if (at >= PacketSize)
+            return;
+        section.clear();
+    } else if (section.empty()) {
+        return;
+    }
+    section.insert(section.end(), packet + at, packet + PacketSize);
+    if (section.size() < 3)
+        return;
+    const int length = 3 + (((section[1] & 0x0F) << 8) | section[2]);
+    if (length > MaxSection || length < 12) {
+        section.clear();
+        return;
+    }
+    if (int(section.size()) < length)
+        return;
+    const uint8_t *data = section.data();
+    if (crc32(data, length) == 0) {
+        if (data[0] == 0x00 && &section == &FPat)
+            ReadPat(data, length);
+        else if (data[0] == 0x02 && &section == &FPmt)
+            ReadPmt(data, length);
+    }
+    section.clear();
+}
+
+void TAnalyseFichierTS::ReadPat(const uint8_t *section, int length)
+{
+    for (int at = 8; at + 4 <= length - 4; at += 4) {
+        const int programme = (section[at] << 8) | section[at + 1];
+        if (programme == 0)
+            continue;
+        FProgramme = programme;
+        FPmtPid = ((section[at + 2] & 0x1F) << 8) | section[at + 3];
+        FPids[PatPid] = NoStream;
+        FPids[size_t(FPmtPid)] = TableStream;
+        return;
+    }
+}
+
+void TAnalyseFichierTS::ReadPmt(const uint8_t *section, int length)
+{
+    if (((section[3] << 8) | section[4]) != FProgramme)
+        return;
+    const int infoLength = ((section[10] & 0x0F) << 8) | section[11];
+    const int end = length - 4;
+    FPids[size_t(FPmtPid)] = NoStream;
+    for (int at = 12 + infoLength; at + 5 <= end;) {
+        const int pid = ((section[at + 1] & 0x1F) << 8) | section[at + 2];
+        const int descriptorLength = ((section[at + 3] & 0x0F) << 8) | section[at + 4];
+        if (at + 5 + descriptorLength > end)
+            break;
+        AddStream(pid, section[at], section + at + 5, descriptorLength);
+        at += 5 + descriptorLength;
+    }
+    FHaveStreams = true;
+}
+
+void TAnalyseFichierTS::AddStream(int pid, uint8_t streamType, const uint8_t *descriptors, int length)
+{
+    if (pid == PatPid || pid == NullPid || FPids[size_t(pid)] >= 0)
+        return;
+    TStreamType type = streamType == 0x06 ? privateStreamOf(descriptors, length)
+                                          : streamTypeOf(streamType, FStride == TimedPacketSize);
+    auto track = std::make_unique<TTrack>();
+    track->TrackNumber = pid;
+    track->TrackType = type.TrackType;
+    track->Codec = type.Codec ? QString::fromLatin1(type.Codec)
+                              : QStringLiteral("0x%1").arg(streamType, 2, 16, QLatin1Char('0'));
+    auto stream = std::make_unique<TStream>();
+    stream->Track = uint32_t(FRecording.Tracks.size());
+    stream->Audio = type.Audio;
+    stream->Video = type.Video;
+    stream->Keyed = type.Video == TVideo::None;
+    FRecording.Tracks.push_back(std::move(track));
+    FPids[size_t(pid)] = int16_t(FStreams.size());
+    FStreams.push_back(std::move(stream));
+}
+
+void TAnalyseFichierTS::StreamPacket(TStream &stream, const uint8_t *packet)
+{
+    const int control = (packet[3] >> 4) & 0x03;
+    if (!(control & 0x01))
+        return;
+    const int counter = packet[3] & 0x0F;
+    int at = 4;
+    bool discontinuity = false;
+    if (control & 0x02) {
+        at = 5 + packet[4];
+        discontinuity = packet[4] > 0 && (packet[5] & 0x80);
+    }
+    if (stream.Counter >= 0 && !discontinuity) {
+        // A packet may be sent twice in a row, with the same counter.
+        if (counter == stream.Counter && !stream.Repeated) {
+            stream.Repeated = true;
+            return;
+        }
+        const int lost = (counter - stream.Counter - 1) & 0x0F;
+        FRecording.Tracks[stream.Track]->LostPackets += lost;
+        // A PES with a hole is dropped whole, as mkvmerge drops it.
+        if (lost > 0)
+            stream.InPes = false;
+    }
+    stream.Counter = counter;
+    stream.Repeated = false;
+    if (at >= PacketSize)
+        return;
+    if (packet[1] & 0x40)
+        PesStart(stream, packet + at, PacketSize - at);
+    else if (stream.InPes)
+        PesData(stream, packet + at, PacketSize - at);
+}
+
+void TAnalyseFichierTS::PesStart(TStream &stream, const uint8_t *payload, int length)
+{
+    if (stream.InPes)
+        PesEnd(stream);
+    stream.InPes = true;
+    stream.InHeader = true;
+    stream.Header.clear();
+    stream.PesTime = NoTime;
+    stream.Remaining = -1;
+    stream.Payload.clear();
+    PesData(stream, payload, length);
+}
+
+void TAnalyseFichierTS::PesData(TStream &stream, const uint8_t *data, int length)
+{
+    if (stream.InHeader) {
+        // The header is nearly always whole in the first packet; when it is not, it is gathered.
+        const uint8_t *header = data;
+        int available = length;
+        if (!stream.Header.empty() || length < 9 || length < 9 + data[8]) {
+            stream.Header.insert(stream.Header.end(), data, data + length);
+            header = stream.Header.data();
+            available = int(stream.Header.size());
+            if (available < 9 || available < 9 + header[8])
+                return;
+        }
+        const int used = PesHeader(stream, header);
+        if (used < 0)
+            return;
+        const int fromData = used - (available - length);
+        data += fromData;
+        length -= fromData;
+    }
+    if (length > 0 && (stream.Audio != TAudio::None || (!stream.Keyed && stream.Payload.size() < KeyProbe))) {
+        const int take = stream.Remaining >= 0 ? int(std::min<int64_t>(length, stream.Remaining)) : length;
+        stream.Payload.insert(stream.Payload.end(), data, data + take);
+    }
+    if (stream.Remaining >= 0) {
+        stream.Remaining -= length;
+        if (stream.Remaining <= 0)
+            PesEnd(stream);
+    }
+}
+
+int TAnalyseFichierTS::PesHeader(TStream &stream, const uint8_t *header)
+{
+    stream.InHeader = false;
+    // Only PES packets with the optional header carry times: the others are passed over.
+    if (header[0] != 0 || header[1] != 0 || header[2] != 1 || !hasOptionalHeader(header[3])) {
+        stream.InPes = false;
+        return -1;
+    }
+    const int pesLength = (header[4] << 8) | header[5];
+    const int used = 9 + header[8];
+    if ((header[7] & 0x80) && header[8] >= 5) {
+        stream.PesTime = ticksToNanoseconds(Unwrap(readPts(header + 9)));
+        FEarliest = FEarliest == NoTime ? stream.PesTime : std::min(FEarliest, stream.PesTime);
+    }
+    stream.Remaining = pesLength == 0 ? -1 : pesLength + 6 - used;
+    return used;
+}
+
+void TAnalyseFichierTS::PesEnd(TStream &stream)
+{
+    stream.InPes = false;
+    if (stream.InHeader)
+        return;
+    if (stream.Audio != TAudio::None)
+        AddAudioFrames(stream);
+    else if (stream.PesTime != NoTime)
+        AddVideoFrame(stream);
+}
+
+void TAnalyseFichierTS::AddVideoFrame(TStream &stream)
+{
+    if (!stream.Keyed)
+        stream.Keyed = isKeyFrame(stream.Video, stream.Payload);
+    stream.Payload.clear();
+    if (stream.Keyed)
+        FRecording.AddFrame(stream.Track, stream.PesTime);
+}
+
+// Counts the audio frames of a PES from their sync headers and gives each its time: the PES's
+// time for the first, then the duration of those before it. A header is trusted where a frame
+// ends or where the next header follows it.
+void TAnalyseFichierTS::AddAudioFrames(TStream &stream)
+{
+    const int64_t start = stream.PesTime != NoTime ? stream.PesTime : stream.NextTime;
+    const uint8_t *data = stream.Payload.data();
+    const size_t size = stream.Payload.size();
+    TTrack &track = *FRecording.Tracks[stream.Track];
+    int64_t samples = 0;
+    size_t at = 0;
+    bool aligned = true;
+    TAudioFrame frame;
+    TAudioFrame next;
+    while (at < size) {
+        if (!audioFrame(stream.Audio, data + at, size - at, frame) || at + size_t(frame.Length) > size
+            || (!aligned && at + size_t(frame.Length) < size
+                && !audioFrame(stream.Audio, data + at + frame.Length, size - at - frame.Length, next))) {
+            aligned = false;
+            ++at;
+            continue;
+        }
+        aligned = true;
+        at += size_t(frame.Length);
+        if (frame.Dependent || start == NoTime)
+            continue;
+        const int64_t time = start + samples * 1000000000 / frame.Rate;
+        FRecording.AddFrame(stream.Track, time);
+        samples += frame.Samples;
+        stream.NextTime = start + samples * 1000000000 / frame.Rate;
+        if (track.DefaultDuration == 0) {
+            track.DefaultDuration = int64_t(frame.Samples) * 1000000000 / frame.Rate;
+            if (frame.Codec)
+                track.Codec = QString::fromLatin1(frame.Codec);
+        }
+    }
+    stream.Payload.clear();
+}
+
+// Presentation times count in 33 bits and start again from 0 every 26.5 hours: each is taken
+// past as many wrap-arounds as brings it nearest the last time of any stream.
+int64_t TAnalyseFichierTS::Unwrap(uint64_t pts)
+{
+    int64_t value = int64_t(pts);
+    if (FReference != NoTime)
+        value += floorDivide(FReference - value + WrapTicks / 2, WrapTicks) * WrapTicks;
+    FReference = value;
+    return value;
+}
+
+void TAnalyseFichierTS::Finish()
+{
+    for (auto &stream : FStreams) {
+        if (stream->InPes)
+            PesEnd(*stream);
+    }
+    // The earliest time of any PES, also of those that gave no frame, as mkvmerge counts it.
+    for (auto &track : FRecording.Tracks) {
+        for (int64_t &time : track->Times)
+            time -= FEarliest;
+        track->FrameDuration = track->DefaultDuration > 0 ? track->DefaultDuration : UsualStep(track->Times);
+    }
+}
+
+int64_t TAnalyseFichierTS::UsualStep(std::vector<int64_t> times)
+{
+    std::sort(times.begin(), times.end());
+    std::vector<int64_t> steps;
+    for (size_t i = 1; i < times.size(); ++i) {
+        if (times[i] > times[i - 1])
+            steps.push_back(times[i] - times[i - 1]);
+    }
+    if (steps.empty())
+        return 0;
+    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+    return steps[steps.size() / 2];
+}
+
+bool TAnalyseFichierTS::Fail(const QString &reason)
+{
+    if (FailureReason.isEmpty())
+        FailureReason = reason;
+    return false;
+}

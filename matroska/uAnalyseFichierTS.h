@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Recording.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TFichierTS;
+
+// True when these first bytes of a file are transport stream packets: 188-byte packets (sync byte
+// 0x47 at every stride) or 192-byte packets with a 4-byte time prefix (M2TS, AVCHD cameras).
+bool LooksLikeTransportStream(const QByteArray &head);
+
+// Walks an MPEG transport stream from start to end, reading nothing but packet, table and PES
+// headers (and the sync headers of audio frames), and fills a TRecording: the first programme's
+// elementary streams, each frame's presentation time from the start of the recording (the
+// earliest of any stream is 0), the packets lost to broken continuity and the damage passed over.
+// A video, subtitle or other PES gives one frame; an AAC (ADTS), MPEG audio or (E-)AC-3 PES gives
+// one frame per audio frame in it. As with mkvmerge, a PES that lost packets gives none, and
+// MPEG-1/2, H.264 and HEVC video none before its first key frame.
+class TAnalyseFichierTS
+{
+public:
+    TAnalyseFichierTS(const QString &fileName, TRecording &recording, const TRunControl &control);
+    ~TAnalyseFichierTS();
+
+    // False with FailureReason when the file cannot be read, holds no programme, or the walk
+    // was cancelled.
+    bool Walk();
+
+    // English, with the byte position where useful.
+    QString FailureReason;
+
+private:
+    struct TStream;
+
+    bool FindProgramme(TFichierTS &reader);
+    bool WalkPackets(TFichierTS &reader);
+    void TablePacket(std::vector<uint8_t> &section, const uint8_t *packet);
+    void ReadPat(const uint8_t *section, int length);
+    void ReadPmt(const uint8_t *section, int length);
+    void AddStream(int pid, uint8_t streamType, const uint8_t *descriptors, int length);
+    void StreamPacket(TStream &stream, const uint8_t *packet);
+    void PesStart(TStream &stream, const uint8_t *payload, int length);
+    void PesData(TStream &stream, const uint8_t *data, int length);
+    int PesHeader(TStream &stream, const uint8_t *header);
+    void PesEnd(TStream &stream);
+    void AddAudioFrames(TStream &stream);
+    void AddVideoFrame(TStream &stream);
+    int64_t Unwrap(uint64_t pts);
+    void Finish();
+    static int64_t UsualStep(std::vector<int64_t> times);
+    bool Fail(const QString &reason);
+
+    QString FFileName;
+    TRecording &FRecording;
+    const TRunControl &FControl;
+    int FStride = 188;
+    // Every PID's index in FStreams, or whether it carries a table still to read.
+    std::vector<int16_t> FPids;
+    std::vector<std::unique_ptr<TStream>> FStreams;
+    std::vector<uint8_t> FPat;
+    std::vector<uint8_t> FPmt;
+    int FProgramme = -1;
+    int FPmtPid = -1;
+    bool FHaveStreams = false;
+    // The last presentation time of any stream, in 90 kHz ticks past every wrap-around so far.
+    int64_t FReference = NoTime;
+    // The earliest presentation time of any PES, in nanoseconds: the start of the recording.
+    int64_t FEarliest = NoTime;
+};

@@ -1,0 +1,557 @@
+#include "TestProcess.h"
+
+#include "matroska/uAnalyseFichierTS.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <sys/types.h>
+#endif
+
+// The walk of transport streams: streams made by ffmpeg, then damaged as a reception or a
+// recorder damages them, must give every track the frames and times that mkvmerge reads from
+// the same file; hand-made packets show how continuity counters are read.
+class tst_TransportStream : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void sameFramesAsMkvmerge_data();
+    void sameFramesAsMkvmerge();
+    void wrapAroundLeavesNoHole();
+    void cutOutPacketsAreCountedLost();
+    void continuity_data();
+    void continuity();
+    void backwardJumpStaysInFileOrder();
+    void headerAcrossPackets();
+    void falseSyncInGarbage();
+    void unreadableFiles_data();
+    void unreadableFiles();
+    void cancelled();
+    void looksLikeTransportStream_data();
+    void looksLikeTransportStream();
+
+private:
+    QString media(const QString &name) const { return FDir.filePath(name); }
+    QByteArray contents(const QString &name) const;
+    bool write(const QString &name, const QByteArray &data) const;
+
+    QTemporaryDir FDir;
+};
+
+using testprocess::make;
+using testprocess::run;
+
+namespace {
+
+constexpr int Packet = 188;
+constexpr int WrapPoint = 95443;
+// The packets cut out of plain.ts to make dropped.ts.
+constexpr int DropFrom = 400;
+constexpr int DropTo = 600;
+
+struct TWalked
+{
+    TRecording Recording;
+    bool Walked = false;
+    QString FailureReason;
+};
+
+std::unique_ptr<TWalked> walk(const QString &fileName)
+{
+    auto walked = std::make_unique<TWalked>();
+    TRunControl control;
+    TAnalyseFichierTS analysis(fileName, walked->Recording, control);
+    walked->Walked = analysis.Walk();
+    walked->FailureReason = analysis.FailureReason;
+    return walked;
+}
+
+const TTrack *trackOf(const TRecording &recording, int pid)
+{
+    for (const auto &track : recording.Tracks) {
+        if (track->TrackNumber == pid)
+            return track.get();
+    }
+    return nullptr;
+}
+
+QList<double> sortedMilliseconds(const TTrack &track)
+{
+    QList<double> times;
+    for (int64_t time : track.Times)
+        times << double(time) / 1e6;
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+// The largest distance between two frames of a track, in milliseconds.
+double largestStep(const QList<double> &times)
+{
+    double largest = 0;
+    for (int i = 1; i < times.size(); ++i)
+        largest = std::max(largest, times.at(i) - times.at(i - 1));
+    return largest;
+}
+
+// A timestamp file as mkvextract writes it, without its header and the end of the last frame
+// that it adds.
+QList<double> extractedTimes(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n').mid(1);
+    QList<double> times;
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        times << lines.at(i).trimmed().toDouble();
+    return times;
+}
+
+uint32_t crc32(const QByteArray &data)
+{
+    uint32_t crc = 0xFFFFFFFF;
+    for (char byte : data) {
+        crc ^= uint32_t(uint8_t(byte)) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000) ? (crc << 1) ^ 0x04C11DB7 : crc << 1;
+    }
+    return crc;
+}
+
+// Hand-made packets of a programme with one H.264 stream on PID 0x100.
+class TPacketWriter
+{
+public:
+    TPacketWriter()
+    {
+        Table(0, QByteArray::fromHex("00b0000001c10000" "0001e020"));
+        Table(0x20, QByteArray::fromHex("02b0000001c10000" "e100f000" "1be100f000"));
+    }
+
+    // One PES holding a frame at this time, in one packet after the tables.
+    void Frame(int64_t ticks, int counter, bool discontinuity = false)
+    {
+        QByteArray packet = Header(0x100, true, counter);
+        if (discontinuity) {
+            packet[3] = char(packet[3] | 0x20);
+            packet += QByteArray::fromHex("0180");
+        }
+        packet += Pes(ticks);
+        Data += packet.leftJustified(Packet, char(0xFF));
+    }
+
+    static QByteArray Header(int pid, bool start, int counter)
+    {
+        QByteArray header(4, 0);
+        header[0] = 0x47;
+        header[1] = char((start ? 0x40 : 0) | (pid >> 8));
+        header[2] = char(pid & 0xFF);
+        header[3] = char(0x10 | (counter & 0x0F));
+        return header;
+    }
+
+    static QByteArray Pes(int64_t ticks)
+    {
+        QByteArray pes = QByteArray::fromHex("000001e00000" "8080" "05");
+        pes += char(0x21 | ((ticks >> 29) & 0x0E));
+        pes += char(ticks >> 22);
+        pes += char(0x01 | ((ticks >> 14) & 0xFE));
+        pes += char(ticks >> 7);
+        pes += char(0x01 | ((ticks << 1) & 0xFE));
+        return pes + QByteArray::fromHex("0000000165888400");
+    }
+
+    QByteArray Data;
+
+private:
+    void Table(int pid, QByteArray section)
+    {
+        section[2] = char(section.size() + 4 - 3);
+        const uint32_t crc = crc32(section);
+        for (int shift : {24, 16, 8, 0})
+            section += char(crc >> shift);
+        Data += (Header(pid, true, 0) + QByteArray(1, 0) + section).leftJustified(Packet, char(0xFF));
+    }
+};
+
+}
+
+QByteArray tst_TransportStream::contents(const QString &name) const
+{
+    QFile file(media(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool tst_TransportStream::write(const QString &name, const QByteArray &data) const
+{
+    QFile file(media(name));
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+void tst_TransportStream::initTestCase()
+{
+    for (const char *tool : {"ffmpeg", "mkvmerge", "mkvextract"})
+        QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
+    QVERIFY(FDir.isValid());
+
+    const QStringList quiet{"-v", "error", "-y"};
+    const auto sources = [](int seconds) {
+        return QStringList{"-f", "lavfi", "-i", QStringLiteral("testsrc=size=160x120:rate=25:duration=%1").arg(seconds),
+                           "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)};
+    };
+    const QStringList h264{"-c:v", "libx264", "-preset", "ultrafast", "-bf", "3", "-g", "25"};
+    const QStringList aac{"-c:a", "aac", "-b:a", "64k"};
+    const QStringList ts{"-f", "mpegts"};
+
+    QVERIFY(make("ffmpeg", quiet + sources(8) + h264 + aac + ts + QStringList{media("plain.ts")}));
+    // Both streams jump 30 s ahead at 4 s.
+    QVERIFY(make("ffmpeg", quiet + sources(8)
+                               + QStringList{"-filter_complex",
+                                             "[0:v]setpts='if(gte(T,4),PTS+30/TB,PTS)'[v];[1:a]asetpts='if(gte(T,4),PTS+30/TB,PTS)'[a]",
+                                             "-map", "[v]", "-map", "[a]"}
+                               + h264 + aac + ts + QStringList{media("jump.ts")}));
+    // Starts about 2 s (the offset, plus ffmpeg's 1.4 s of delay) before the 33-bit presentation
+    // times start again from 0.
+    QVERIFY(make("ffmpeg", quiet + sources(8) + h264 + aac + ts
+                               + QStringList{"-output_ts_offset", QString::number(WrapPoint - 4), media("wrap.ts")}));
+    QVERIFY(make("ffmpeg", quiet + sources(6) + h264 + QStringList{"-c:a", "ac3"} + ts
+                               + QStringList{"-mpegts_m2ts_mode", "1", media("disc.m2ts")}));
+    QVERIFY(make("ffmpeg", quiet + sources(6) + QStringList{"-c:v", "mpeg2video", "-c:a", "mp2"} + ts + QStringList{media("mpeg2.ts")}));
+    QVERIFY(make("ffmpeg", quiet + sources(6) + h264 + QStringList{"-c:a", "ac3"} + ts + QStringList{media("ac3.ts")}));
+    QVERIFY(make("ffmpeg", quiet + sources(6)
+                               + QStringList{"-c:v", "libx265", "-preset", "ultrafast", "-g", "25", "-x265-params", "log-level=error"}
+                               + aac + ts + QStringList{media("hevc.ts")}));
+    QVERIFY(make("ffmpeg", quiet + sources(6) + h264 + QStringList{"-c:a", "libmp3lame", "-b:a", "64k"} + ts + QStringList{media("mp3.ts")}));
+
+    // A reception drop: a run of whole packets missing from the middle.
+    const QByteArray plain = contents("plain.ts");
+    const int packets = plain.size() / Packet;
+    QVERIFY(packets > 1000);
+    QVERIFY(write("dropped.ts", plain.left(DropFrom * Packet) + plain.mid(DropTo * Packet)));
+    // Damage of every kind: garbage between packets, a packet cut short, a run of lost sync
+    // (packets with their sync bytes gone) and a recording cut off inside its last packet.
+    QByteArray damaged = plain.left(300 * Packet) + QByteArray(77, char(0x47)) + plain.mid(300 * Packet, 150 * Packet);
+    damaged += plain.mid(450 * Packet, 100) + plain.mid(451 * Packet, 150 * Packet);
+    QByteArray noSync = plain.mid(601 * Packet, 3 * Packet);
+    for (int i = 0; i < 3; ++i)
+        noSync[i * Packet] = 0;
+    damaged += noSync + plain.mid(604 * Packet, (packets - 604) * Packet - 50);
+    QVERIFY(write("damaged.ts", damaged));
+    // Recordings started inside a packet, inside a PES and between key frames.
+    QVERIFY(write("midstream.ts", plain.mid(37 * Packet + 100)));
+    QVERIFY(write("mpeg2_midstream.ts", contents("mpeg2.ts").mid(41 * Packet + 60)));
+    QVERIFY(write("hevc_midstream.ts", contents("hevc.ts").mid(41 * Packet + 60)));
+}
+
+void tst_TransportStream::sameFramesAsMkvmerge_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("audioCodec");
+    QTest::addColumn<bool>("incomplete");
+    QTest::addColumn<bool>("skipped");
+    QTest::addColumn<bool>("videoShifted");
+    QTest::newRow("H.264 and AAC, B-frames") << "plain.ts" << "AAC" << false << false << false;
+    QTest::newRow("a forward jump of 30 s") << "jump.ts" << "AAC" << false << false << false;
+    QTest::newRow("presentation times wrap around") << "wrap.ts" << "AAC" << false << false << false;
+    QTest::newRow("M2TS: 192-byte packets") << "disc.m2ts" << "AC-3" << false << false << false;
+    QTest::newRow("MPEG-2 video and MP2") << "mpeg2.ts" << "MP2" << false << false << false;
+    QTest::newRow("AC-3") << "ac3.ts" << "AC-3" << false << false << false;
+    QTest::newRow("MP3") << "mp3.ts" << "MP3" << false << false << false;
+    QTest::newRow("H.264 from inside a PES") << "midstream.ts" << "AAC" << false << true << false;
+    QTest::newRow("MPEG-2 from inside a PES") << "mpeg2_midstream.ts" << "MP2" << false << true << true;
+    QTest::newRow("HEVC") << "hevc.ts" << "AAC" << false << false << false;
+    QTest::newRow("HEVC from inside a PES") << "hevc_midstream.ts" << "AAC" << false << true << false;
+    QTest::newRow("a run of packets dropped") << "dropped.ts" << "AAC" << false << false << false;
+    QTest::newRow("garbage, a cut packet, lost sync, cut off") << "damaged.ts" << "AAC" << true << true << false;
+}
+
+void tst_TransportStream::sameFramesAsMkvmerge()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, audioCodec);
+    QFETCH(bool, incomplete);
+    QFETCH(bool, skipped);
+    QFETCH(bool, videoShifted);
+    const auto walked = walk(media(file));
+    QVERIFY2(walked->Walked, qPrintable(walked->FailureReason));
+    const TRecording &recording = walked->Recording;
+    QCOMPARE(recording.Container, TContainer::TransportStream);
+    QCOMPARE(recording.Incomplete, incomplete);
+    QCOMPARE(recording.SkippedBytes > 0, skipped);
+    if (!skipped)
+        QCOMPARE(recording.ClusterCount, QFileInfo(media(file)).size() / (file.endsWith(".m2ts") ? 192 : Packet));
+    QCOMPARE(recording.Order.size(), size_t(recording.FrameCount()));
+
+    const QJsonArray tracks = QJsonDocument::fromJson(run("mkvmerge", {"-J", media(file)}).out.toUtf8())
+                                  .object().value("tracks").toArray();
+    QCOMPARE(int(recording.Tracks.size()), tracks.size());
+    QTemporaryDir temp;
+    const QString merged = temp.filePath("merged.mkv");
+    QVERIFY(run("mkvmerge", {"-q", "-o", merged, media(file)}).status <= 1);
+    QStringList extract{merged, "timestamps_v2"};
+    for (const QJsonValue &track : tracks)
+        extract << QStringLiteral("%1:%2/%1.txt").arg(track.toObject().value("id").toInt()).arg(temp.path());
+    QVERIFY(make("mkvextract", extract));
+    QHash<int, QList<double>> extracted;
+    // mkvmerge starts the times at 0 too, except in a file whose times wrap around.
+    double theirFirst = std::numeric_limits<double>::max();
+    for (const QJsonValue &track : tracks) {
+        const int id = track.toObject().value("id").toInt();
+        extracted[id] = extractedTimes(QStringLiteral("%1/%2.txt").arg(temp.path()).arg(id));
+        if (!extracted[id].isEmpty())
+            theirFirst = std::min(theirFirst, extracted[id].first());
+    }
+
+    int64_t earliest = std::numeric_limits<int64_t>::max();
+    for (const QJsonValue &value : tracks) {
+        const QJsonObject track = value.toObject();
+        const int pid = track.value("properties").toObject().value("number").toInt();
+        const TTrack *ours = trackOf(recording, pid);
+        QVERIFY2(ours, qPrintable(QStringLiteral("PID %1").arg(pid)));
+        const QString type = track.value("type").toString();
+        QCOMPARE(ours->TrackType, type == "video" ? VideoTrack : AudioTrack);
+        if (type == "audio") {
+            QCOMPARE(ours->Codec, audioCodec);
+            QVERIFY(ours->DefaultDuration > 0);
+            QCOMPARE(ours->FrameDuration, ours->DefaultDuration);
+        }
+        QList<double> theirs = extracted.value(track.value("id").toInt());
+        const QList<double> times = sortedMilliseconds(*ours);
+        // mkvmerge drops the MPEG-2 pictures before the first I picture but gives their times to
+        // the pictures after them: the same frames, sooner.
+        const double shift = videoShifted && type == "video" && !theirs.isEmpty() && !times.isEmpty()
+                                 ? times.first() - (theirs.first() - theirFirst) : 0.0;
+        for (double &time : theirs)
+            time += shift - theirFirst;
+        QCOMPARE(times.size(), theirs.size());
+        // Matroska keeps whole milliseconds.
+        for (int i = 0; i < times.size(); ++i)
+            QVERIFY2(std::abs(times.at(i) - theirs.at(i)) <= 1.0,
+                     qPrintable(QStringLiteral("PID %1 frame %2: %3 vs %4").arg(pid).arg(i).arg(times.at(i)).arg(theirs.at(i))));
+        if (!ours->Times.empty())
+            earliest = std::min(earliest, *std::min_element(ours->Times.begin(), ours->Times.end()));
+        uint32_t index = 0;
+        while (recording.Tracks.at(index).get() != ours)
+            ++index;
+        for (uint32_t at : ours->Sequence)
+            QCOMPARE(recording.Order.at(at), index);
+    }
+    QCOMPARE(earliest, int64_t(0));
+}
+
+void tst_TransportStream::wrapAroundLeavesNoHole()
+{
+    // The same 8 seconds as plain.ts, only later: the frames come 40 ms apart across the wrap.
+    const auto wrapped = walk(media("wrap.ts"));
+    const auto plain = walk(media("plain.ts"));
+    QVERIFY(wrapped->Walked && plain->Walked);
+    for (const auto &track : wrapped->Recording.Tracks) {
+        const TTrack *same = trackOf(plain->Recording, track->TrackNumber);
+        QVERIFY(same);
+        QCOMPARE(track->Times.size(), same->Times.size());
+        QVERIFY(largestStep(sortedMilliseconds(*track)) < 50);
+    }
+}
+
+void tst_TransportStream::cutOutPacketsAreCountedLost()
+{
+    // The counters go round every 16 packets: what is lost is known modulo 16.
+    const QByteArray plain = contents("plain.ts");
+    QHash<int, int> dropped;
+    for (int i = DropFrom; i < DropTo; ++i) {
+        const QByteArray packet = plain.mid(i * Packet, Packet);
+        if (uint8_t(packet[3]) & 0x10)
+            ++dropped[((uint8_t(packet[1]) & 0x1F) << 8) | uint8_t(packet[2])];
+    }
+    const auto walked = walk(media("dropped.ts"));
+    QVERIFY(walked->Walked);
+    const auto intact = walk(media("plain.ts"));
+    QCOMPARE(intact->Recording.LostPackets(), int64_t(0));
+    int lostStreams = 0;
+    for (const auto &track : walked->Recording.Tracks) {
+        QCOMPARE(track->LostPackets, int64_t(dropped.value(track->TrackNumber) % 16));
+        lostStreams += track->LostPackets > 0 ? 1 : 0;
+        QVERIFY(track->Times.size() < trackOf(intact->Recording, track->TrackNumber)->Times.size());
+    }
+    QCOMPARE(lostStreams, 2);
+    QCOMPARE(walked->Recording.SkippedBytes, int64_t(0));
+}
+
+void tst_TransportStream::continuity_data()
+{
+    QTest::addColumn<QList<int>>("counters");
+    QTest::addColumn<QList<bool>>("discontinuities");
+    QTest::addColumn<int>("lost");
+    QTest::addColumn<int>("frames");
+    QTest::newRow("in order, round past 15") << QList<int>{14, 15, 0, 1} << QList<bool>{} << 0 << 4;
+    QTest::newRow("a packet sent twice") << QList<int>{3, 4, 4, 5} << QList<bool>{} << 0 << 3;
+    // The PES open when packets went missing is dropped: here the one of the second packet.
+    QTest::newRow("three packets missing") << QList<int>{3, 4, 8, 9} << QList<bool>{} << 3 << 3;
+    QTest::newRow("missing across 15") << QList<int>{14, 15, 2} << QList<bool>{} << 2 << 2;
+    QTest::newRow("a break the sender announces") << QList<int>{3, 4, 11, 12} << QList<bool>{false, false, true} << 0 << 4;
+}
+
+void tst_TransportStream::continuity()
+{
+    QFETCH(QList<int>, counters);
+    QFETCH(QList<bool>, discontinuities);
+    QFETCH(int, lost);
+    QFETCH(int, frames);
+    TPacketWriter writer;
+    for (int i = 0; i < counters.size(); ++i)
+        writer.Frame(90000 + 3600 * i, counters.at(i), discontinuities.value(i));
+    QVERIFY(write("continuity.ts", writer.Data));
+    const auto walked = walk(media("continuity.ts"));
+    QVERIFY2(walked->Walked, qPrintable(walked->FailureReason));
+    QCOMPARE(walked->Recording.Tracks.size(), size_t(1));
+    const TTrack &track = *walked->Recording.Tracks.front();
+    QCOMPARE(track.TrackNumber, 0x100);
+    QCOMPARE(track.Codec, QStringLiteral("H.264"));
+    QCOMPARE(track.LostPackets, int64_t(lost));
+    QCOMPARE(int(track.Times.size()), frames);
+    QCOMPARE(track.Times.front(), int64_t(0));
+    QCOMPARE(walked->Recording.ClusterCount, int64_t(2 + counters.size()));
+}
+
+void tst_TransportStream::backwardJumpStaysInFileOrder()
+{
+    // Times from the earliest, in the order of the file: finding the jump back is the caller's.
+    TPacketWriter writer;
+    for (int64_t ticks : {900000, 903600, 450000, 453600})
+        writer.Frame(ticks, int(writer.Data.size() / Packet));
+    QVERIFY(write("backward.ts", writer.Data));
+    const auto walked = walk(media("backward.ts"));
+    QVERIFY(walked->Walked);
+    const std::vector<int64_t> expected{5000000000, 5040000000, 0, 40000000};
+    QCOMPARE(walked->Recording.Tracks.front()->Times, expected);
+    QCOMPARE(walked->Recording.Tracks.front()->FrameDuration, int64_t(40000000));
+}
+
+void tst_TransportStream::headerAcrossPackets()
+{
+    // A PES whose header the sender split after 5 bytes: the rest of it opens the next packet.
+    TPacketWriter writer;
+    writer.Frame(90000, 0);
+    const QByteArray pes = TPacketWriter::Pes(93600);
+    QByteArray head = TPacketWriter::Header(0x100, true, 1);
+    head[3] = char(head[3] | 0x20);
+    const int stuffing = Packet - 4 - 1 - 5;
+    writer.Data += head + char(stuffing) + char(0) + QByteArray(stuffing - 1, char(0xFF)) + pes.left(5);
+    writer.Data += (TPacketWriter::Header(0x100, false, 2) + pes.mid(5)).leftJustified(Packet, char(0xFF));
+    writer.Frame(97200, 3);
+    QCOMPARE(writer.Data.size() % Packet, 0);
+    QVERIFY(write("split.ts", writer.Data));
+    const auto walked = walk(media("split.ts"));
+    QVERIFY(walked->Walked);
+    const std::vector<int64_t> expected{0, 40000000, 80000000};
+    QCOMPARE(walked->Recording.Tracks.front()->Times, expected);
+}
+
+void tst_TransportStream::falseSyncInGarbage()
+{
+    // Garbage holding two packets of the stream, with a frame at 1000 s: their sync bytes come
+    // back once, not at every stride of a real run of packets.
+    TPacketWriter writer;
+    for (int i = 0; i < 4; ++i)
+        writer.Frame(90000 + 3600 * i, i);
+    const QByteArray fake = (TPacketWriter::Header(0x100, true, 4) + TPacketWriter::Pes(90000 * 1000)).leftJustified(Packet, char(0xFF));
+    const QByteArray garbage = QByteArray(50, 0) + fake + fake + QByteArray(30, 0);
+    writer.Data += garbage;
+    writer.Frame(90000 + 3600 * 4, 4);
+    writer.Frame(90000 + 3600 * 5, 5);
+    QVERIFY(write("false_sync.ts", writer.Data));
+    const auto walked = walk(media("false_sync.ts"));
+    QVERIFY2(walked->Walked, qPrintable(walked->FailureReason));
+    const std::vector<int64_t> expected{0, 40000000, 80000000, 120000000, 160000000, 200000000};
+    QCOMPARE(walked->Recording.Tracks.front()->Times, expected);
+    QCOMPARE(walked->Recording.Tracks.front()->LostPackets, int64_t(0));
+    QCOMPARE(walked->Recording.SkippedBytes, int64_t(garbage.size()));
+    QCOMPARE(walked->Recording.ClusterCount, int64_t(8));
+    QVERIFY(!walked->Recording.Incomplete);
+}
+
+void tst_TransportStream::unreadableFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing.ts" << "No such file";
+    QTest::newRow("a folder") << "folder.ts" << "folder";
+    QTest::newRow("a named pipe") << "pipe.ts" << "not a regular file";
+    QTest::newRow("not packets") << "notes.ts" << "not a transport stream";
+    QTest::newRow("packets without tables") << "untabled.ts" << "no programme association table";
+}
+
+void tst_TransportStream::unreadableFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    QDir(FDir.path()).mkdir("folder.ts");
+#ifdef Q_OS_UNIX
+    if (!QFileInfo::exists(media("pipe.ts")))
+        QVERIFY(mkfifo(QFile::encodeName(media("pipe.ts")).constData(), 0600) == 0);
+#endif
+    QVERIFY(write("notes.ts", QByteArray("not a video\n").repeated(100)));
+    QByteArray untabled;
+    for (int i = 0; i < 20; ++i)
+        untabled += (TPacketWriter::Header(0x100, true, i) + TPacketWriter::Pes(3600 * i)).leftJustified(Packet, char(0xFF));
+    QVERIFY(write("untabled.ts", untabled));
+    const auto walked = walk(media(file));
+    QVERIFY(!walked->Walked);
+    QVERIFY2(walked->FailureReason.contains(reason), qPrintable(walked->FailureReason));
+}
+
+void tst_TransportStream::cancelled()
+{
+    TRecording recording;
+    TRunControl control;
+    control.Cancel = true;
+    TAnalyseFichierTS analysis(media("plain.ts"), recording, control);
+    QVERIFY(!analysis.Walk());
+    QCOMPARE(analysis.FailureReason, QStringLiteral("interrupted"));
+}
+
+void tst_TransportStream::looksLikeTransportStream_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("188-byte packets") << "plain.ts" << 0 << 4096 << true;
+    QTest::newRow("192-byte packets") << "disc.m2ts" << 0 << 4096 << true;
+    QTest::newRow("starting inside a packet") << "plain.ts" << 1000 << 4096 << true;
+    QTest::newRow("two packets") << "plain.ts" << 0 << 2 * Packet << true;
+    QTest::newRow("Matroska") << "merged.mkv" << 0 << 4096 << false;
+    QTest::newRow("random bytes") << "random.bin" << 0 << 4096 << false;
+    QTest::newRow("a tiny file") << "plain.ts" << 0 << 100 << false;
+}
+
+void tst_TransportStream::looksLikeTransportStream()
+{
+    QFETCH(QString, file);
+    QFETCH(int, from);
+    QFETCH(int, length);
+    QFETCH(bool, expected);
+    if (!QFileInfo::exists(media("merged.mkv")))
+        QVERIFY(make("mkvmerge", {"-q", "-o", media("merged.mkv"), media("plain.ts")}));
+    QByteArray random(8192, 0);
+    QRandomGenerator generator(7);
+    for (char &byte : random)
+        byte = char(generator.bounded(256));
+    QVERIFY(write("random.bin", random));
+    QCOMPARE(LooksLikeTransportStream(contents(file).mid(from, length)), expected);
+}
+
+QTEST_MAIN(tst_TransportStream)
+#include "tst_transportstream.moc"
