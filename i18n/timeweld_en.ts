@@ -115,6 +115,14 @@
         <source>se termine à %1 au lieu de %2.</source>
         <translation>ends at %1 instead of %2.</translation>
     </message>
+    <message>
+        <source>Pas assez de place libre dans %1 : %2 Mo libres, %3 Mo nécessaires.</source>
+        <translation>Not enough free space in %1: %2 MB free, %3 MB needed.</translation>
+    </message>
+    <message>
+        <source>a des images de la piste %1 les unes sur les autres.</source>
+        <translation>has frames of track %1 on one another.</translation>
+    </message>
 </context>
 <context>
     <name>TCorvellPreferences</name>

@@ -1,5 +1,6 @@
 #include "matroska/uMatroska.h"
 
+#include "matroska/uAnalyseFichierTS.h"
 #include "platform/RunLeftovers.h"
 #include "workflow/CvSnippets.h"
 
@@ -39,6 +40,8 @@ constexpr int64_t DenseGap = 1024;
 constexpr int64_t DefaultTimecodeScale = 1000000;
 constexpr char HexDigits[] = "0123456789ABCDEF";
 constexpr int64_t Unbounded = std::numeric_limits<int64_t>::max();
+// Enough packets of either size to tell a transport stream.
+constexpr int SniffBytes = 192 * 8;
 // The progress is told at most once per this many bytes walked.
 constexpr int64_t ProgressStep = 1 << 20;
 
@@ -587,10 +590,12 @@ bool TAnalyseFichierMKV::Walk()
     uint64_t size;
     if (!MayContinue())
         return false;
+    if (IsTransportStream())
+        return WalkTransportStream();
     if (!ReadHeader(id, size))
         return FailHere(QStringLiteral("unreadable first element"));
     if (id != TElementMKV::EBML)
-        return WalkTransportStream();
+        return Fail(QStringLiteral("neither Matroska nor WebM (no EBML header) nor an MPEG transport stream"));
     if (!ReadEBMLHeader(size))
         return false;
     if (IsWebM())
@@ -1022,7 +1027,24 @@ bool TAnalyseFichierMKV::WriteTimestampFiles()
     return true;
 }
 
+// Transport streams are told by their packets, whatever the file's name says.
+bool TAnalyseFichierMKV::IsTransportStream()
+{
+    QByteArray head;
+    SetPosition(0);
+    uint8_t byte;
+    while (head.size() < SniffBytes && ReadByte(byte))
+        head += char(byte);
+    SetPosition(0);
+    return LooksLikeTransportStream(head);
+}
+
 bool TAnalyseFichierMKV::WalkTransportStream()
 {
-    return Fail(QStringLiteral("not an EBML file"));
+    static const TRunControl unstoppable;
+    TAnalyseFichierTS walk(FileName, *this, Control ? *Control : unstoppable);
+    Container = TContainer::TransportStream;
+    if (!walk.Walk())
+        return Fail(walk.FailureReason);
+    return true;
 }

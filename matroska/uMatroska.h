@@ -292,6 +292,7 @@ private:
     bool ResyncAtNextCluster(int64_t limit);
     bool ClusterStartsAt(int64_t position);
     bool Walk();
+    bool IsTransportStream();
     bool WalkTransportStream();
     bool ReadEBMLHeader(uint64_t size);
     bool ReadSegment(uint64_t size, bool unknownSize);

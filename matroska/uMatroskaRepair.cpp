@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStorageInfo>
 
 #include <algorithm>
 #include <charconv>
@@ -522,6 +523,18 @@ bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &Mkv
 
 bool TAnalyseFichierMKV::RepairFromCopy(const QString &OutputFile, const QString &MkvmergeFile, TRepairMode Mode)
 {
+    // The copy and then the output each take about the input's size.
+    for (const QString &folder : {TempFolder, QFileInfo(OutputFile).absolutePath()}) {
+        const QStorageInfo storage(folder);
+        const int64_t needed = folder == TempFolder && storage == QStorageInfo(QFileInfo(OutputFile).absolutePath()) ? 2 * Size() : Size();
+        if (storage.isValid() && storage.bytesAvailable() < needed) {
+            const QString free = QString::number(double(storage.bytesAvailable()) / 1e6, 'f', 0);
+            const QString need = QString::number(double(needed) / 1e6, 'f', 0);
+            return RepairFailed(QStringLiteral("not enough free space in %1: %2 MB free, %3 MB needed").arg(folder, free, need),
+                                QCoreApplication::translate("TAnalyseFichierMKV", "Pas assez de place libre dans %1 : %2 Mo libres, %3 Mo nécessaires.")
+                                    .arg(folder, free, need));
+        }
+    }
     const QString copyFile = TempFolder + QStringLiteral("copy-of-input.") + (IsWebM() ? QStringLiteral("webm") : QStringLiteral("mkv"));
     QFile::remove(copyFile);
     platform::NoteLeftover(copyFile);
@@ -789,10 +802,27 @@ bool TAnalyseFichierMKV::VerifyWeld(const TAnalyseFichierMKV &check)
         if (found.size() != expected.size())
             return rejected(QStringLiteral("has %1 frames in track %2 instead of %3").arg(found.size()).arg(number).arg(expected.size()),
                             QCoreApplication::translate("TAnalyseFichierMKV", "a %1 images dans la piste %2 au lieu de %3.").arg(found.size()).arg(number).arg(expected.size()));
+        // A muxer evens out, in a track of sound, a hole shorter than the tolerance that the weld
+        // leaves at a border (where the picture resumed sooner than the sound): its frames may
+        // move by that much, never onto one another.
+        int64_t evenedOut = 0;
+        int stackedBefore = 0;
+        int stacked = 0;
+        for (size_t i = 1; i < expected.size(); ++i) {
+            const int64_t hole = expected[i] - expected[i - 1] - source.FrameDuration;
+            if (source.TrackType == AudioTrack && hole > 0 && hole <= int64_t(FTolerance) * Millisecond)
+                evenedOut = std::max(evenedOut, hole);
+            stackedBefore += expected[i] - expected[i - 1] < source.FrameDuration / 2;
+            stacked += found[i] - found[i - 1] < source.FrameDuration / 2;
+        }
+        if (stacked > stackedBefore)
+            return rejected(QStringLiteral("has frames of track %1 on one another").arg(number),
+                            QCoreApplication::translate("TAnalyseFichierMKV", "a des images de la piste %1 les unes sur les autres.").arg(number));
+        const int64_t allowance = ShiftAllowance + evenedOut + std::max<int64_t>(check.TimecodeScale, 0);
         for (size_t i = 0; i < found.size(); ++i) {
             const int64_t error = std::llabs(found[i] - expected[i]);
             largestError = std::max(largestError, double(error) / 1e6);
-            if (error > ShiftAllowance + std::max<int64_t>(check.TimecodeScale, 0))
+            if (error > allowance)
                 return rejected(QStringLiteral("has frame %1 of track %2 at %3 instead of %4")
                                     .arg(i).arg(number, TimeText(found[i]), TimeText(expected[i])),
                                 QCoreApplication::translate("TAnalyseFichierMKV", "a l'image %1 de la piste %2 à %3 au lieu de %4.")

@@ -389,7 +389,7 @@ void tst_RealFiles::exitStatus_data()
     QTest::newRow("a named pipe") << QStringList{"analyse", "%1/pipe.mkv"} << 1 << "is not a regular file";
     QTest::newRow("a device") << QStringList{"analyse", "/dev/zero"} << 1 << "is not a regular file";
 #endif
-    QTest::newRow("not a Matroska file") << QStringList{"analyse", "%1/notes.txt"} << 2 << "not an EBML file";
+    QTest::newRow("not a Matroska file") << QStringList{"analyse", "%1/notes.txt"} << 2 << "neither Matroska nor WebM (no EBML header) nor an MPEG transport stream";
     QTest::newRow("temporary folder that is a file")
         << QStringList{"analyse", "%1/ffmpeg_gap.mkv", "--temp", "%1/notes.txt"} << 2 << "not a private folder";
     QTest::newRow("unknown command") << QStringList{"mend", "%1/ffmpeg_gap.mkv"} << 64 << "unknown command";
