@@ -78,7 +78,6 @@ public:
             PlanRun(run);
         }
         PlaceRuns();
-        ClassifyGaps();
         return true;
     }
 
@@ -185,6 +184,7 @@ private:
         FTrackBounds[run].assign(FRecording.Tracks.size(), {NoTime, NoTime});
         std::vector<std::pair<TInterval, int64_t>> occupied;
         std::vector<std::pair<size_t, std::vector<int64_t>>> runTimes;
+        const size_t firstGap = FResult.Gaps.size();
         for (size_t track = 0; track < FRecording.Tracks.size(); ++track) {
             const TTrack &source = *FRecording.Tracks[track];
             if (source.Sparse())
@@ -196,7 +196,7 @@ private:
             for (const int64_t time : times)
                 occupied.push_back({{time, time + source.FrameDuration}, time});
             if (int(track) == FReference)
-                FindGaps(run, times, source.FrameDuration);
+                FindGaps(times, source.FrameDuration);
         }
         if (occupied.empty())
             return;
@@ -217,6 +217,7 @@ private:
         bounds.SpanCount = plan.Spans.size() - bounds.FirstSpan;
         for (size_t i = bounds.FirstSpan; i < plan.Spans.size(); ++i)
             WidenToTracks(plan.Spans[i], runTimes);
+        ClassifyGaps(bounds, firstGap, runTimes);
     }
 
     void WidenToTracks(TWeldSpan &span, const std::vector<std::pair<size_t, std::vector<int64_t>>> &runTimes) const
@@ -236,7 +237,7 @@ private:
             span.Removed = std::max(smallest, span.End - span.Start);
     }
 
-    void FindGaps(size_t run, const std::vector<int64_t> &times, int64_t frameDuration)
+    void FindGaps(const std::vector<int64_t> &times, int64_t frameDuration)
     {
         for (size_t i = 1; i < times.size(); ++i) {
             const int64_t previousEnd = times[i - 1] + frameDuration;
@@ -250,7 +251,7 @@ private:
             gap.OverTolerance = true;
             gap.ClusterStart = clusterAt(FClusterTimes, times[i - 1]);
             FResult.Gaps.push_back(gap);
-            FGapRuns.push_back({int(run), {previousEnd, times[i]}});
+            FGapHoles.push_back({previousEnd, times[i]});
         }
     }
 
@@ -294,34 +295,34 @@ private:
     }
 
     // A gap of the reference track is removed where the weld's spans cover it; what they leave
-    // is kept because another track has frames there.
-    void ClassifyGaps()
+    // is kept because another track has frames there. Gaps and spans both come in time order.
+    void ClassifyGaps(const TWeldPlan::TRun &bounds, size_t firstGap,
+                      const std::vector<std::pair<size_t, std::vector<int64_t>>> &runTimes)
     {
         const TWeldPlan &plan = FResult.Plan;
-        for (size_t i = 0; i < FResult.Gaps.size(); ++i) {
+        size_t span = bounds.FirstSpan;
+        const size_t spansEnd = bounds.FirstSpan + bounds.SpanCount;
+        for (size_t i = firstGap; i < FResult.Gaps.size(); ++i) {
             TGap &gap = FResult.Gaps[i];
-            const auto &[run, hole] = FGapRuns[i];
-            const TWeldPlan::TRun &bounds = plan.Runs[size_t(run)];
+            const TInterval &hole = FGapHoles[i];
+            while (span < spansEnd && plan.Spans[span].End <= hole.Start)
+                ++span;
             int64_t removed = 0;
-            for (size_t s = bounds.FirstSpan; s < bounds.FirstSpan + bounds.SpanCount; ++s) {
-                const TWeldSpan &span = plan.Spans[s];
-                if (span.Start < hole.End && span.End > hole.Start)
-                    removed += std::min(span.Removed, hole.End - hole.Start);
-            }
+            for (size_t s = span; s < spansEnd && plan.Spans[s].Start < hole.End; ++s)
+                removed += std::min(plan.Spans[s].Removed, hole.End - hole.Start);
             gap.Removed = toMilliseconds(removed);
             // What the spans leave of the hole within the tolerance is the edge of a frame.
             if (hole.End - hole.Start - removed > FTolerance)
-                FindKeeper(size_t(run), hole, gap);
+                FindKeeper(hole, gap, runTimes);
         }
     }
 
-    void FindKeeper(size_t run, const TInterval &hole, TGap &gap) const
+    void FindKeeper(const TInterval &hole, TGap &gap, const std::vector<std::pair<size_t, std::vector<int64_t>>> &runTimes) const
     {
-        for (size_t track = 0; track < FRecording.Tracks.size(); ++track) {
+        for (const auto &[track, times] : runTimes) {
             const TTrack &source = *FRecording.Tracks[track];
-            if (source.Sparse() || int(track) == FReference)
+            if (int(track) == FReference)
                 continue;
-            const std::vector<int64_t> times = RunTimes(track, run);
             const auto first = std::lower_bound(times.begin(), times.end(), hole.Start - source.FrameDuration);
             if (first != times.end() && *first < hole.End) {
                 gap.KeptBy = source.TrackNumber;
@@ -337,7 +338,8 @@ private:
     TAnalysisResult &FResult;
     const TRunControl *FControl;
     int FReference = -1;
-    std::vector<std::pair<int, TInterval>> FGapRuns;
+    // The holes of the gaps, in nanoseconds, one per gap.
+    std::vector<TInterval> FGapHoles;
     // Per run and track, the first frame's time and the end of the last frame; NoTime for a
     // track without frames in the run.
     std::vector<std::vector<std::pair<int64_t, int64_t>>> FTrackBounds;

@@ -444,7 +444,10 @@ void tst_RealRepair::commandLineNames_data()
     QTest::addColumn<QString>("printed");
     QTest::newRow("line feed, tab and backslash escaped") << QByteArray("a\nb\tc\\d.mkv") << 0 << "a\\nb\\tc\\\\d_fixed.mkv";
     QTest::newRow("a name that is not UTF-8 is refused") << QByteArray("caf\xe9.mkv") << 1 << "";
-
+    // The file system takes 255 bytes: the repaired name just fits, the scratch names are shortened.
+    QTest::newRow("a 245-byte stem") << QByteArray(245, 'n') + ".mkv" << 0 << QString(245, QLatin1Char('n')) + "_fixed.mkv";
+    QTest::newRow("a 251-byte stem: the repaired name shortened")
+        << QByteArray(251, 'n') + ".mkv" << 0 << QString(245, QLatin1Char('n')) + "_fixed.mkv";
 }
 
 void tst_RealRepair::commandLineNames()
@@ -477,8 +480,8 @@ void tst_RealRepair::commandLineNames()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^output: "))),
              QStringList{QStringLiteral("output: ") + FFolder + QLatin1Char('/') + printed});
-    for (const QString &line : lines.filter(QRegularExpression(QStringLiteral("^track \\d: "))))
-        QVERIFY2(line.contains(QStringLiteral("a\\nb\\tc\\\\d_track")), qPrintable(line));
+    // The repair's timestamp files are gone when it ends: it names none.
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^track \\d: "))), QStringList());
 }
 
 void tst_RealRepair::commandLineSignal_data()
