@@ -60,6 +60,8 @@ private slots:
     void timestampFile();
     void infoAndTracksAfterClusters();
     void trackWithoutBlockKeepsNumbering();
+    void structuresMuxersRead_data();
+    void structuresMuxersRead();
     void undeclaredTrackSkipped();
     void failures_data();
     void failures();
@@ -288,6 +290,32 @@ void tst_GapAnalysis::trackWithoutBlockKeepsNumbering()
     QFile audio(analyser->Tracks.at(2)->FileName);
     QVERIFY(audio.open(QIODevice::ReadOnly));
     QCOMPARE(audio.readAll(), QByteArray("# timecode format v2\r\n1000\r\n1021.333333\r\n1042.666666\r\n1064\r\n"));
+}
+
+void tst_GapAnalysis::structuresMuxersRead_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray head = info(1000000, 5000.0) + tracks({trackEntry(Video, 1, FrameOf25)});
+    const QByteArray clusters = cluster(0, simpleBlock(Video, 0)) + cluster(40, simpleBlock(Video, 0)) + cluster(3000, simpleBlock(Video, 0));
+    QTest::newRow("padding before the Segment") << header() + element("EC", QByteArray(3, '\0')) + segment(head + clusters);
+    QTest::newRow("a checksum before the Segment") << header() + element("BF", QByteArray(4, '\0')) + segment(head + clusters);
+    // The Segment's size stops short by the last cluster: a recorder that wrote on after it.
+    QTest::newRow("clusters past the Segment's size")
+        << header() + segment(head + cluster(0, simpleBlock(Video, 0)) + cluster(40, simpleBlock(Video, 0))) + cluster(3000, simpleBlock(Video, 0));
+    QVERIFY(header().contains(bytes("42F3 81 08")));
+    QTest::newRow("a size field longer than the header allows")
+        << QByteArray(header()).replace(bytes("42F3 81 08"), bytes("42F3 81 04")) + element("18538067", head + clusters, 8);
+}
+
+void tst_GapAnalysis::structuresMuxersRead()
+{
+    QFETCH(QByteArray, content);
+    bool ok = false;
+    const auto analyser = analyse(content, ok);
+    QVERIFY2(ok, qPrintable(analyser->FailureReason));
+    QCOMPARE(milliseconds(*analyser->Tracks.at(0)), (std::vector<double>{0, 40, 3000}));
+    QCOMPARE(analyser->GapCount, 1);
+    QCOMPARE(analyser->SkippedBytes, 0);
 }
 
 void tst_GapAnalysis::undeclaredTrackSkipped()
