@@ -84,12 +84,17 @@ void tst_CliProcess::killedToolTakesTheMuxerAlong()
     QVERIFY(script.open(QIODevice::WriteOnly));
     script.write("#!/bin/sh\n"
                  "if [ \"$1\" = --version ]; then echo \"mkvmerge v80.0 ('x') 64-bit\"; exit 0; fi\n"
+                 "if [ \"$1\" = -J ]; then exit 2; fi\n"
                  "echo $$ > \"$(dirname \"$0\")/pid.tmp\" && mv \"$(dirname \"$0\")/pid.tmp\" \"$(dirname \"$0\")/pid\"\n"
                  "exec sleep 60\n");
     script.close();
     QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
+    QTemporaryDir tmp;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", tmp.path());
     QProcess tool;
+    tool.setProcessEnvironment(environment);
     tool.start(FCli, {"repair", path("jump.mkv"), "--mkvmerge", muxer, "--save-folder", path("out"),
                       "--temp", path("temp")});
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path("mux/pid")) || tool.state() == QProcess::NotRunning, 60000);
@@ -103,6 +108,15 @@ void tst_CliProcess::killedToolTakesTheMuxerAlong()
     QVERIFY(tool.waitForFinished(10000));
     QCOMPARE(tool.exitStatus(), QProcess::CrashExit);
     QTRY_VERIFY_WITH_TIMEOUT(!running(pid), 10000);
+
+    // What the killed run made is gone at the next start: the hidden output, the timestamp files
+    // and the analysis's folder.
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot;
+    QCOMPARE(QDir(path("out")).entryList(all).size(), 1);
+    QCOMPARE(QDir(path("temp")).entryList(all).size(), 1);
+    QCOMPARE(testprocess::run(FCli, {}, environment).status, 64);
+    QCOMPARE(QDir(path("out")).entryList(all), QStringList());
+    QCOMPARE(QDir(path("temp")).entryList(all), QStringList());
 }
 
 // A run that was killed left its list of files in the private temporary folder; the next
