@@ -32,6 +32,7 @@ private slots:
     void holesAnotherTrackFillsAreKept_data();
     void holesAnotherTrackFillsAreKept();
     void chaptersAndSubtitlesMove();
+    void transportStreamRepaired();
     void commandLineLines();
 
 private:
@@ -333,6 +334,39 @@ void tst_RealWeld::chaptersAndSubtitlesMove()
     QVERIFY(qAbs(cues[3].first - 16.0) < 0.02);
     for (int i = 0; i + 1 < cues.size(); ++i)
         QVERIFY2(cues[i].first + cues[i].second <= cues[i + 1].first + 0.001, qPrintable(QString::number(i)));
+}
+
+void tst_RealWeld::transportStreamRepaired()
+{
+    // A TV recording with a 3 s reception drop: the repair makes Matroska holding every frame that
+    // mkvmerge reads from the stream, the frames after the drop 3 s earlier.
+    const QString input = media(QStringLiteral("drop.ts"));
+    QVERIFY(make("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=25:duration=20",
+                            "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=20",
+                            "-filter_complex", "[0:v]setpts='PTS+gte(T,8)*3/TB'[v];[1:a]asetpts='PTS+gte(T,8)*3/TB'[a]",
+                            "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
+                            "-c:a", "aac", "-b:a", "64k", "-f", "mpegts", input}));
+    auto analyser = analyse(input);
+    QCOMPARE(analyser->Container, TContainer::TransportStream);
+    QCOMPARE(int(analyser->Gaps.size()), 1);
+    const QString output = RepairOutputFile(input, true, QString());
+    QVERIFY(output.endsWith(QLatin1String("drop_fixed.mkv")));
+    QVERIFY2(analyser->Repair(output, FindMkvmerge()), qPrintable(analyser->RepairFailureReason));
+    QVERIFY(qAbs(analyser->LastRepair.RemovedTime - 3000) <= 1);
+
+    const QString converted = media(QStringLiteral("drop-converted.mkv"));
+    QVERIFY(make(QStringLiteral("mkvmerge"), {"-q", "-o", converted, input}));
+    for (int track = 0; track < 2; ++track) {
+        const QList<double> read = timestamps(converted, track);
+        const QList<double> found = timestamps(output, track);
+        QCOMPARE(found.size(), read.size());
+        const double hole = read.isEmpty() ? 0 : read.first();
+        for (int i = 0; i < found.size(); ++i) {
+            const double expected = read[i] - (read[i] > hole + 9000 ? 3000 : 0);
+            if (qAbs(found[i] - expected) > 1)
+                QFAIL(qPrintable(QStringLiteral("track %1, frame %2: %3 ms instead of %4").arg(track).arg(i).arg(found[i]).arg(expected)));
+        }
+    }
 }
 
 void tst_RealWeld::commandLineLines()
