@@ -98,6 +98,7 @@ private slots:
     void olderMuxerGetsTimecodes();
     void refused_data();
     void refused();
+    void nameTakenMeanwhile();
     void nothingToRemove();
     void interruptedRun();
     void ownFolder_data();
@@ -506,6 +507,19 @@ void tst_Repair::refused()
     QVERIFY(!QFileInfo::exists(FRecord + QStringLiteral("/arguments")));
     QCOMPARE(entries(out), QStringList());
     QCOMPARE(entries(elsewhere.path()), QStringList());
+}
+
+void tst_Repair::nameTakenMeanwhile()
+{
+    // Another run gave a file the output's name while the muxer wrote: the checked output takes
+    // the next free name rather than being thrown away.
+    const QString output = FDir->filePath(QStringLiteral("film_fixed.mkv"));
+    const QString muxer = writeMuxer(QStringLiteral("74.0.0"), QStringLiteral("cp '%1' \"$out\"; echo other > '%2'").arg(FGood, output));
+    auto analyser = analysed();
+    QVERIFY2(analyser->Repair(output, muxer), qPrintable(analyser->RepairFailureReason));
+    QCOMPARE(analyser->LastRepair.OutputFile, FDir->filePath(QStringLiteral("film_fixed_001.mkv")));
+    QCOMPARE(readAll(output), QByteArray("other\n"));
+    QCOMPARE(readAll(analyser->LastRepair.OutputFile), readAll(FGood));
 }
 
 void tst_Repair::nothingToRemove()
