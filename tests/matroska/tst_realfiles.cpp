@@ -390,6 +390,8 @@ void tst_RealFiles::exitStatus_data()
     QTest::newRow("a device") << QStringList{"analyse", "/dev/zero"} << 1 << "is not a regular file";
 #endif
     QTest::newRow("not a Matroska file") << QStringList{"analyse", "%1/notes.txt"} << 2 << "neither Matroska nor WebM (no EBML header) nor an MPEG transport stream";
+    QTest::newRow("not a Matroska file: no folder left in --temp")
+        << QStringList{"analyse", "%1/notes.txt", "--temp", "%1/scratch"} << 2 << "nor an MPEG transport stream";
     QTest::newRow("temporary folder that is a file")
         << QStringList{"analyse", "%1/ffmpeg_gap.mkv", "--temp", "%1/notes.txt"} << 2 << "not a private folder";
     QTest::newRow("unknown command") << QStringList{"mend", "%1/ffmpeg_gap.mkv"} << 64 << "unknown command";
@@ -409,6 +411,9 @@ void tst_RealFiles::exitStatus()
     QCOMPARE(result.status, status);
     QCOMPARE(result.out, QString());
     QVERIFY2(result.err.contains(error), qPrintable(result.err));
+    const QDir scratch(FDir.filePath(QStringLiteral("scratch")));
+    if (arguments.contains(scratch.path()))
+        QCOMPARE(scratch.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 void tst_RealFiles::interruptedByCtrlC()
