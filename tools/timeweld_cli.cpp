@@ -162,8 +162,9 @@ int analyse(TAnalyseFichierMKV &analyser, const Options &options)
     // The timestamp files are what the analyse command gives; a repair needs them no longer.
     analyser.KeepOwnFolder = options.command == QLatin1String("analyse");
     const bool analysed = analyser.Analyse(folder, options.tolerance);
-    if (!analysed && !analyser.KeepOwnFolder)
-        QDir(folder).removeRecursively();
+    // A failed analysis leaves nothing to keep.
+    if (!analysed)
+        analyser.KeepOwnFolder = false;
     if (interrupted()) {
         printLine(stderr, QStringLiteral("interrupted"));
         return Interrupted;
