@@ -134,8 +134,9 @@ void tst_Translations::languageFollowsTheLocale_data()
     QTest::newRow("British English") << "en_GB" << true;
     QTest::newRow("French") << "fr_FR" << false;
     QTest::newRow("Canadian French") << "fr_CA" << false;
-    QTest::newRow("German") << "de_DE" << false;
-    QTest::newRow("C") << "C" << false;
+    QTest::newRow("German falls back to English") << "de_DE" << true;
+    QTest::newRow("Spanish falls back to English") << "es_ES" << true;
+    QTest::newRow("C falls back to English") << "C" << true;
 }
 
 void tst_Translations::languageFollowsTheLocale()
@@ -154,7 +155,7 @@ void tst_Translations::languageFollowsTheLocale()
     QCOMPARE(form.StatusPanel->text(),
              english ? QStringLiteral("Visit Corvell's web site") : QStringLiteral("Visitez le site web de Corvell"));
     QVERIFY(form.leComment->RichText().startsWith(english ? QStringLiteral("<Size 10>Open a <i>.mkv</i> file")
-                                                          : QStringLiteral("<Size 10>Ouvrez  un fichier")));
+                                                          : QStringLiteral("<Size 10>Ouvrez un fichier")));
     QCOMPARE(form.naFix->toolTip().section(QLatin1Char('\r'), 0, 0),
              english ? QStringLiteral("Repairs the .mkv file that was analysed, with the settings given in SaveFolder and SameFolder")
                      : QStringLiteral("Répare le fichier .mkv qui a été analysé en utilisant les paramètres donnés dans "

@@ -84,11 +84,11 @@ void TestScriptFrame::newPage()
     TScriptFrame frame;
     QVERIFY(frame.isHidden());
     QCOMPARE(Lines(frame.Editor),
-             (QStringList{QStringLiteral("//Ecrivez un script entre begin et end."),
+             (QStringList{QStringLiteral("//Écrivez un script entre begin et end."),
                           QStringLiteral("//N'oubliez pas de finir chaque commande par ;"), QString(),
                           QStringLiteral("begin"), QString(), QStringLiteral("end.")}));
     QCOMPARE(frame.BitBtn1->text(), QStringLiteral("Démarrer"));
-    QCOMPARE(frame.ExecuteBtn->text(), QStringLiteral("Executer"));
+    QCOMPARE(frame.ExecuteBtn->text(), QStringLiteral("Exécuter"));
     QCOMPARE(frame.od->windowTitle(), QStringLiteral("Ouvrir un script"));
     QCOMPARE(frame.sd->windowTitle(), QStringLiteral("Enregistrer le script"));
 }
@@ -109,9 +109,9 @@ void TestScriptFrame::layout()
     frame.ArrangeControls();
     const int w = size.width();
     const int h = size.height();
-    QCOMPARE(frame.Editor->geometry(), QRect(8, 8, w - 121 - 8, h - 49 - 24));
-    QCOMPARE(frame.Memo->geometry(), QRect(8, h - 49 - 8, w - 121 - 8, 49));
-    QCOMPARE(frame.Panel->geometry(), QRect(w - 121, h - 289 - 49, 121, 289));
+    QCOMPARE(frame.Editor->geometry(), QRect(8, 8, w - 121 - 8, h - 100 - 24));
+    QCOMPARE(frame.Memo->geometry(), QRect(8, h - 100 - 8, w - 121 - 8, 100));
+    QCOMPARE(frame.Panel->geometry(), QRect(w - 121, qMax(0, h - 289 - 100), 121, 289));
 }
 
 void TestScriptFrame::run_data()
@@ -119,13 +119,14 @@ void TestScriptFrame::run_data()
     QTest::addColumn<QString>("script");
     QTest::addColumn<QStringList>("lastLines");
     QTest::addColumn<QList<int>>("applied");
+    // A failed compile runs nothing: its error and summary stay the last lines.
     QTest::newRow("empty editor") << QString()
-                                  << QStringList{QStringLiteral("### Compilation Failed"),
-                                                 QStringLiteral("### Compilation not Ready")}
+                                  << QStringList{QStringLiteral("[Error] (1:1): 'begin' expected but end of file found"),
+                                                 QStringLiteral("### Compilation Failed")}
                                   << QList<int>();
     QTest::newRow("action call") << QStringLiteral("begin\n  Tolerance(250);\nend.")
                                  << QStringList{QStringLiteral("*** Compilation succeeded ***"),
-                                                QStringLiteral("*** Succesfully Executed ***")}
+                                                QStringLiteral("*** Successfully Executed ***")}
                                  << QList<int>{250};
 }
 
@@ -142,7 +143,7 @@ void TestScriptFrame::run()
     QVERIFY(!memo.contains(QStringLiteral("old messages")));
     QCOMPARE(memo.mid(memo.size() - 2), lastLines);
     if (script.isEmpty())
-        QVERIFY(memo.size() > 2);
+        QVERIFY(memo.first().startsWith(QStringLiteral("[Error]")));
     QCOMPARE(page.applied, applied);
     QVERIFY(page.frame.ExecuteBtn->isEnabled());
 }
@@ -156,7 +157,7 @@ void TestScriptFrame::secondRunIsRefusedWhileOneRuns()
     QCOMPARE(page.applied, QList<int>{7});
     QCOMPARE(Lines(page.frame.Memo),
              (QStringList{QStringLiteral("*** Compilation succeeded ***"),
-                          QStringLiteral("*** Succesfully Executed ***")}));
+                          QStringLiteral("*** Successfully Executed ***")}));
 }
 
 void TestScriptFrame::recorder()
@@ -179,7 +180,7 @@ void TestScriptFrame::recorder()
     page.applied.clear();
     page.frame.ExecuteBtnClick();
     QCOMPARE(page.applied, QList<int>{250});
-    QCOMPARE(Lines(page.frame.Memo).last(), QStringLiteral("*** Succesfully Executed ***"));
+    QCOMPARE(Lines(page.frame.Memo).last(), QStringLiteral("*** Successfully Executed ***"));
 }
 
 void TestScriptFrame::startTwiceRestartsAndStopTwiceAddsNothing()
@@ -226,7 +227,7 @@ void checkFilters(QFileDialog *dialog)
     QStringList shown;
     for (int i = 0; i < types->count(); ++i)
         shown << types->itemText(i);
-    QCOMPARE(shown, (QStringList{QStringLiteral("Fichiers textes (*.txt)"), QStringLiteral("Tous Fichiers (*.*)")}));
+    QCOMPARE(shown, (QStringList{QStringLiteral("Scripts (*.pas *.txt)"), QStringLiteral("Tous les fichiers (*)")}));
     dialog->selectNameFilter(dialog->nameFilters().at(1));
     auto *model = dialog->findChild<QFileSystemModel *>();
     QVERIFY(model);
