@@ -37,6 +37,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMenu>
@@ -256,6 +257,7 @@ void TForm1::CreateParts()
 
     MainBtn = NewBitmapButton(client);
     MainBtn->setObjectName(QStringLiteral("MainBtn"));
+    MainBtn->installEventFilter(this);
     KeepRoomWhenHidden(MainBtn);
     secondBtn = NewBitmapButton(client);
     secondBtn->setObjectName(QStringLiteral("secondBtn"));
@@ -807,20 +809,30 @@ void TForm1::AssignSecondButton(QAction *action, const QString &caption)
     connect(secondBtn, &QPushButton::clicked, action, &QAction::trigger);
 }
 
-// The button changes under the pointer when its step starts or ends: the second click of a
-// double click would stop that step or run the next one unseen, so a click that follows the
-// last one that soon is dropped when the button no longer offers what was clicked.
 void TForm1::MainBtnClicked()
 {
-    if (!FMainAction)
-        return;
-    const bool changed = FLastClickedAction != FMainAction || FLastClickedCaption != FShownCaption;
-    if (changed && FLastClick.isValid() && FLastClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval())
-        return;
-    FLastClick.start();
+    if (FMainAction)
+        FMainAction->trigger();
+}
+
+void TForm1::RememberMainClick(quint64 timestamp)
+{
+    FLastClickTime = timestamp;
     FLastClickedAction = FMainAction;
     FLastClickedCaption = FShownCaption;
-    FMainAction->trigger();
+}
+
+// The button changes under the pointer when its step starts or ends: the second click of a
+// double click would stop that step or run the next one unseen. A press that follows the last
+// click within the double-click time, by the input's own clock, is dropped when the button no
+// longer offers what was clicked.
+bool TForm1::SecondClickOfAChange(quint64 timestamp) const
+{
+    if (!FLastClickedAction)
+        return false;
+    const bool changed = FLastClickedAction != FMainAction || FLastClickedCaption != FShownCaption;
+    const quint64 interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    return changed && timestamp >= FLastClickTime && timestamp - FLastClickTime < interval;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1150,6 +1162,10 @@ void TForm1::ShowRefusedDrops(const QStringList &refused)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == MainBtn && event->type() == QEvent::MouseButtonRelease)
+        RememberMainClick(static_cast<QMouseEvent *>(event)->timestamp());
+    else if (watched == MainBtn && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+        return SecondClickOfAChange(static_cast<QMouseEvent *>(event)->timestamp());
     if ((watched == StatusBar1 || watched == StatusPanel) && event->type() == QEvent::MouseButtonRelease) {
         naHomePage->trigger();
         return true;

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QList>
 #include <QMainWindow>
-#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -233,6 +232,8 @@ private:
     void AssignMainButton(TCustomAbstractAction *action, const QString &caption = QString());
     void AssignSecondButton(QAction *action, const QString &caption = QString());
     void MainBtnClicked();
+    void RememberMainClick(quint64 timestamp);
+    bool SecondClickOfAChange(quint64 timestamp) const;
     void ShowMainAction();
     void ShowTimeline(TState state);
     void SetRunning(bool running);
@@ -265,8 +266,8 @@ private:
     // The last analysis ended well and found gaps.
     bool FAnalysedWithGaps = false;
     QString FShownCaption;
-    // The last click on the main button and what the button offered then.
-    QElapsedTimer FLastClick;
+    // The last click on the main button, by the input's clock, and what the button offered then.
+    quint64 FLastClickTime = 0;
     QPointer<TCustomAbstractAction> FLastClickedAction;
     QString FLastClickedCaption;
     // The tolerance of the report shown, 0 without a report.

@@ -18,11 +18,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -97,6 +99,16 @@ private slots:
     void statusBarWithoutHomePage();
     void failureToOpenShownInStatusBar_data();
     void failureToOpenShownInStatusBar();
+    void scriptKeepsTheWindowAlive_data();
+    void scriptKeepsTheWindowAlive();
+    void dropAction_data();
+    void dropAction();
+    void doubleClickOnRepairRepairsOnly();
+    void toleranceChangeAnalysesAgain();
+    void repairKeyTellsWhyNot();
+    void openFailureReasons_data();
+    void openFailureReasons();
+    void menuBar();
 
 private:
     TForm1 *newForm();
@@ -919,6 +931,9 @@ void tst_MainWindow::droppedFiles()
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(FForm.get(), &drop);
+    // What is not opened is named in the status bar, with why.
+    QVERIFY2(FForm->StatusBar1->currentMessage().contains(names.contains("a.txt") ? "a.txt n'est pas ouvert" : ""),
+             qPrintable(FForm->StatusBar1->currentMessage()));
     if (opened.isEmpty()) {
         QCOMPARE(FForm->State(), TForm1::stWelcome);
         QVERIFY(!FForm->FichierAnalyse);
@@ -1297,6 +1312,171 @@ void tst_MainWindow::failureToOpenShownInStatusBar()
     } else {
         QTRY_COMPARE(FForm->StatusBar1->currentMessage(), message.arg(QFileInfo(FForm->FichierCorrige).absolutePath()));
     }
+}
+
+void tst_MainWindow::scriptKeepsTheWindowAlive_data()
+{
+    QTest::addColumn<QString>("loop");
+    QTest::newRow("busy loop") << "while true do i := i + 1;";
+    QTest::newRow("sleep loop") << "while true do Sleep(20);";
+}
+
+// A script that never ends leaves the window alive (timers fire, it repaints) and Esc stops it,
+// through the real page and its button; the script text stays.
+void tst_MainWindow::scriptKeepsTheWindowAlive()
+{
+    QFETCH(QString, loop);
+    FForm->am->caScript->SetChecked(true);
+    TScriptFrame *frame = FForm->am->ScriptFrame();
+    const QString text = QStringLiteral("var i: Integer;\nbegin\n  i := 0;\n  %1\nend.").arg(loop);
+    frame->Editor->setPlainText(text);
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(10);
+    QTimer::singleShot(300, FForm.get(), [this] {
+        QVERIFY(FForm->am->GetScript()->isRunning());
+        QCOMPARE(FForm->am->ScriptFrame()->ExecuteBtn->text(), QStringLiteral("Arrêter"));
+        QTest::keyClick(FForm.get(), Qt::Key_Escape);
+    });
+    QTest::mouseClick(frame->ExecuteBtn, Qt::LeftButton);
+    QVERIFY(!FForm->am->GetScript()->isRunning());
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QVERIFY(FForm->am->GetScript()->Aborted());
+    QVERIFY(frame->Memo->toPlainText().contains(QStringLiteral("Aborted by user")));
+    QCOMPARE(frame->Editor->toPlainText(), text);
+    QCOMPARE(frame->ExecuteBtn->text(), QStringLiteral("Exécuter"));
+}
+
+void tst_MainWindow::dropAction_data()
+{
+    QTest::addColumn<int>("possible");
+    QTest::addColumn<int>("proposed");
+    QTest::addColumn<int>("taken");
+    QTest::newRow("copy") << int(Qt::CopyAction) << int(Qt::CopyAction) << int(Qt::CopyAction);
+    QTest::newRow("move proposed, copy possible: copy")
+        << int(Qt::CopyAction | Qt::MoveAction) << int(Qt::MoveAction) << int(Qt::CopyAction);
+    QTest::newRow("link only: link") << int(Qt::LinkAction) << int(Qt::LinkAction) << int(Qt::LinkAction);
+    QTest::newRow("move only: refused") << int(Qt::MoveAction) << int(Qt::MoveAction) << int(Qt::IgnoreAction);
+}
+
+// A drop never takes a file away from where it was: a move is turned into a copy or refused.
+void tst_MainWindow::dropAction()
+{
+    QFETCH(int, possible);
+    QFETCH(int, proposed);
+    QFETCH(int, taken);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(media("nogap.mkv"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::DropActions(possible), &mime, Qt::LeftButton, Qt::NoModifier);
+    enter.setDropAction(Qt::DropAction(proposed));
+    QCoreApplication::sendEvent(FForm.get(), &enter);
+    QCOMPARE(enter.isAccepted(), taken != Qt::IgnoreAction);
+    QDropEvent drop(QPointF(10, 10), Qt::DropActions(possible), &mime, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(Qt::DropAction(proposed));
+    QCoreApplication::sendEvent(FForm.get(), &drop);
+    QCOMPARE(drop.isAccepted(), taken != Qt::IgnoreAction);
+    if (taken == Qt::IgnoreAction) {
+        QCOMPARE(FForm->State(), TForm1::stWelcome);
+        return;
+    }
+    QCOMPARE(int(drop.dropAction()), taken);
+    QCOMPARE(FForm->State(), TForm1::stReport);
+}
+
+// The repair button turns into the next step under the pointer; the second click of a double
+// click on it must neither stop the repair nor run that step.
+void tst_MainWindow::doubleClickOnRepairRepairsOnly()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(media("film.mkv"), dir.filePath("film.mkv")));
+    FForm->OpenFile(dir.filePath("film.mkv"));
+    QCOMPARE(FForm->MainAction(), FForm->naFix);
+    QSignalSpy shown(FForm->naShowRepaired, &QAction::triggered);
+    QSignalSpy aborted(FForm->naAbort, &QAction::triggered);
+    // Through the window, as the system sends it: press, release, press, release at once.
+    const QPoint centre = FForm->MainBtn->mapTo(FForm.get(), FForm->MainBtn->rect().center());
+    QTest::mouseDClick(FForm->windowHandle(), Qt::LeftButton, {}, centre);
+    QCOMPARE(FForm->State(), TForm1::stRepaired);
+    QVERIFY(FForm->isVisible());
+    QCOMPARE(shown.count(), 0);
+    QCOMPARE(aborted.count(), 0);
+    QCOMPARE(FForm->MainAction(), FForm->naShowRepaired);
+    QVERIFY(!QFileInfo::exists(dir.filePath("film_fixed_001.mkv")));
+}
+
+// The report never keeps the verdict of another tolerance, and says which one it used.
+void tst_MainWindow::toleranceChangeAnalysesAgain()
+{
+    FForm->OpenFile(media("onegap.mkv"));
+    QCOMPARE(FForm->FichierAnalyse->GapCount, 1);
+    QVERIFY(FForm->leComment->RichText().contains(QStringLiteral("Tolérance : 500 ms")));
+    FForm->iaTolerance->SetValue(3000);
+    QTRY_COMPARE(FForm->FichierAnalyse->GapCount, 0);
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    QVERIFY(FForm->leComment->RichText().contains(QStringLiteral("Tolérance : 3000 ms")));
+    QVERIFY(!FForm->naFix->isEnabled());
+    FForm->iaTolerance->SetValue(500);
+    QTRY_COMPARE(FForm->FichierAnalyse->GapCount, 1);
+    QVERIFY(FForm->naFix->isEnabled());
+}
+
+// F2 when there is nothing to repair says why in the status bar.
+void tst_MainWindow::repairKeyTellsWhyNot()
+{
+    QTest::keyClick(FForm.get(), Qt::Key_F2);
+    QCOMPARE(FForm->StatusBar1->currentMessage(), QStringLiteral("Il n'y a rien à réparer : ouvrez d'abord un fichier."));
+    FForm->OpenFile(media("nogap.mkv"));
+    QTest::keyClick(FForm.get(), Qt::Key_F2);
+    QCOMPARE(FForm->StatusBar1->currentMessage(),
+             QStringLiteral("Il n'y a rien à réparer : l'analyse de ce fichier n'a trouvé aucun gap."));
+    QCOMPARE(FForm->State(), TForm1::stReport);
+}
+
+void tst_MainWindow::openFailureReasons_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing.mkv" << "Il n'existe pas (il a peut-être été déplacé, renommé ou effacé).";
+    QTest::newRow("folder") << "folder.mkv" << "C'est un dossier : choisissez une vidéo qu'il contient.";
+}
+
+void tst_MainWindow::openFailureReasons()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("folder.mkv"));
+    FForm->OpenFile(dir.filePath(name));
+    QCOMPARE(FForm->State(), TForm1::stOpenError);
+    QVERIFY2(FForm->leComment->RichText().endsWith(reason), qPrintable(FForm->leComment->RichText()));
+    QVERIFY(FForm->RecentFiles().Items().isEmpty() || !FForm->RecentFiles().Items().contains(dir.filePath(name)));
+}
+
+void tst_MainWindow::menuBar()
+{
+    const QList<QList<QAction *>> expected{
+        QList<QAction *>{FForm->waOpenFile, FForm->RecentMenu->menuAction(), nullptr, FForm->naFix, FForm->naShowRepaired,
+         FForm->waOpenParentFolder, nullptr, FForm->naQuit},
+        QList<QAction *>{FForm->naPasteFile},
+        QList<QAction *>{FForm->caOptions, FForm->caScript},
+        QList<QAction *>{FForm->caHelp, FForm->caAbout}};
+    const QList<QMenu *> menus{FForm->FileMenu, FForm->EditMenu, FForm->ToolsMenu, FForm->HelpMenu};
+    for (int i = 0; i < menus.size(); ++i) {
+        QList<QAction *> entries;
+        for (QAction *entry : menus.at(i)->actions())
+            entries << (entry->isSeparator() ? nullptr : entry);
+        QCOMPARE(entries, expected.at(i));
+    }
+    QCOMPARE(FForm->naQuit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QVERIFY(FForm->caOptions->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Comma)));
+    // Text under the tool-bar icons where there is room, and every button inside the window.
+    FForm->resize(1400, 800);
+    QCoreApplication::processEvents();
+    QCOMPARE(FForm->tbHelp->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    FForm->resize(FForm->minimumSize());
+    QCoreApplication::processEvents();
+    QVERIFY(FForm->tbQuit->mapTo(FForm.get(), QPoint(FForm->tbQuit->width(), 0)).x() <= FForm->width());
 }
 
 QTEST_MAIN(tst_MainWindow)
