@@ -907,7 +907,7 @@ QString TForm1::RepairReportText() const
         return QString();
     const TRepairResult &result = FichierAnalyse->LastRepair;
     QString text = tr("<br><br>Temps vide retiré : ")
-        + MillisecondsToText(int32_t(qRound64(result.RemovedTime))) + QStringLiteral(".<br>");
+        + TimelineTimeText(result.RemovedTime) + QStringLiteral(".<br>");
     const int64_t lost = result.FramesBefore - result.FramesAfter;
     if (lost <= 0)
         text += tr("Aucune image n'a été perdue (%1 images).").arg(result.FramesAfter);
