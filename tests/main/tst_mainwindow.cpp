@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -109,6 +110,7 @@ private slots:
     void openFailureReasons_data();
     void openFailureReasons();
     void menuBar();
+    void quitAsksAboutAnEditedScript();
 
 private:
     TForm1 *newForm();
@@ -1477,6 +1479,29 @@ void tst_MainWindow::menuBar()
     FForm->resize(FForm->minimumSize());
     QCoreApplication::processEvents();
     QVERIFY(FForm->tbQuit->mapTo(FForm.get(), QPoint(FForm->tbQuit->width(), 0)).x() <= FForm->width());
+}
+
+void tst_MainWindow::quitAsksAboutAnEditedScript()
+{
+    TScriptFrame *frame = FForm->am->ScriptFrame();
+    frame->Editor->insertPlainText(QStringLiteral("// unsaved\n"));
+    const auto answer = [](QMessageBox::StandardButton button, bool &asked) {
+        QTimer::singleShot(0, [button, &asked] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                asked = true;
+                box->button(button)->click();
+            }
+        });
+    };
+    bool asked = false;
+    answer(QMessageBox::Cancel, asked);
+    QVERIFY(!FForm->close());
+    QVERIFY(asked);
+    QVERIFY(FForm->isVisible());
+    asked = false;
+    answer(QMessageBox::Discard, asked);
+    QVERIFY(FForm->close());
+    QVERIFY(asked);
 }
 
 QTEST_MAIN(tst_MainWindow)

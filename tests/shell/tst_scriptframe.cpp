@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 namespace {
@@ -48,6 +50,18 @@ struct Page
     int reentries = 0;
 };
 
+// Answers the next question box with that button.
+void AnswerWith(QMessageBox::StandardButton answer, bool &asked)
+{
+    QTimer::singleShot(0, [answer, &asked] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked = true;
+        box->button(answer)->click();
+    });
+}
+
 // Accepts the frame's file dialog with a name typed into it.
 void AcceptWith(QFileDialog *dialog, const QString &name)
 {
@@ -77,6 +91,8 @@ private slots:
     void macroHeader();
     void saveAndLoadThroughTheDialogs();
     void unreadableFileIsReported();
+    void editedScriptIsNotLostUnasked_data();
+    void editedScriptIsNotLostUnasked();
 };
 
 void TestScriptFrame::newPage()
@@ -269,6 +285,39 @@ void TestScriptFrame::unreadableFileIsReported()
     QVERIFY_THROWS_EXCEPTION(EScriptFileError,
                              frame.SaveScript(dir.filePath(QStringLiteral("no/such/folder/a.txt"))));
     QCOMPARE(frame.Editor->toPlainText(), QStringLiteral("begin end."));
+}
+
+void TestScriptFrame::editedScriptIsNotLostUnasked_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("dialogOpened");
+    QTest::newRow("cancel keeps the script") << int(QMessageBox::Cancel) << false;
+    QTest::newRow("discard goes on") << int(QMessageBox::Discard) << true;
+}
+
+// Loading over a script edited since it was loaded or saved asks first.
+void TestScriptFrame::editedScriptIsNotLostUnasked()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, dialogOpened);
+    TScriptFrame frame;
+    QVERIFY(!frame.Modified());
+    frame.Editor->insertPlainText(QStringLiteral("// mine\n"));
+    QVERIFY(frame.Modified());
+    const QString edited = frame.Editor->toPlainText();
+    bool asked = false;
+    bool opened = false;
+    AnswerWith(QMessageBox::StandardButton(answer), asked);
+    frame.od->setOption(QFileDialog::DontUseNativeDialog);
+    QTimer::singleShot(50, frame.od, [&frame, &opened] {
+        opened = frame.od->isVisible();
+        frame.od->reject();
+    });
+    frame.LoadBtnClick();
+    QTest::qWait(100);
+    QVERIFY(asked);
+    QCOMPARE(opened, dialogOpened);
+    QCOMPARE(frame.Editor->toPlainText(), edited);
 }
 
 QTEST_MAIN(TestScriptFrame)
