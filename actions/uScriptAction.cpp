@@ -218,8 +218,7 @@ void TCustomAbstractAction::ClearBindings()
 void TCustomAbstractAction::SetHint(const QString &hint)
 {
     setToolTip(hint);
-    // The status bar has one line: a hint's line breaks become spaces there.
-    setStatusTip(QString(hint).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    setStatusTip(hint);
 }
 
 void TCustomAbstractAction::SetAutoCheck(bool autoCheck)

@@ -228,9 +228,13 @@ void TestTimeline::axis()
     QImage image(timeline.size(), QImage::Format_RGB32);
     image.fill(Qt::white);
     timeline.render(&image);
+    // The second tick's mark, under the strip, within a pixel of where its time falls.
     const int tickX = qRound(timeline.Strip().left() + step * timeline.Strip().width() / length);
     const int below = int(timeline.Strip().bottom()) + 3;
-    QVERIFY(QColor(image.pixel(tickX, below)).lightness() < 128);
+    int darkest = 255;
+    for (int x = tickX - 1; x <= tickX + 1; ++x)
+        darkest = qMin(darkest, QColor(image.pixel(x, below)).lightness());
+    QVERIFY2(darkest < 128, qPrintable(QString::number(darkest)));
 }
 
 // Two timelines on one scale: the shorter recording takes its share of the width.

@@ -1483,6 +1483,9 @@ void tst_MainWindow::menuBar()
 
 void tst_MainWindow::quitAsksAboutAnEditedScript()
 {
+    // No question about the preferences comes after it.
+    FForm->gp->SetMode(spNone);
+    SkipSavePrompt = true;
     TScriptFrame *frame = FForm->am->ScriptFrame();
     frame->Editor->insertPlainText(QStringLiteral("// unsaved\n"));
     const auto answer = [](QMessageBox::StandardButton button, bool &asked) {
