@@ -489,7 +489,7 @@ and go back to the application</translation>
         <translation>&lt;/b&gt; cannot be opened.</translation>
     </message>
     <message>
-        <source>&lt;/b&gt;&lt;br&gt;Il est possible que ce fichier ne respecte pas le format Matroska ou contienne des erreurs que Timeweld ne sait pas corriger.</source>
+        <source>&lt;/b&gt;&lt;br&gt;Il est possible que ce fichier ne suive pas le format Matroska ou contienne des erreurs que Timeweld ne sait pas corriger.</source>
         <translation>&lt;/b&gt;&lt;br&gt;This file may not follow the Matroska format, or hold errors that Timeweld cannot repair.</translation>
     </message>
     <message>

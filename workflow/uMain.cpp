@@ -699,7 +699,7 @@ void TForm1::ShowState(TState state, const QString &path)
         text = tr("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'analyse du "
                   "fichier <b>")
             + EscapeLinkMarkup(path)
-            + tr("</b><br>Il est possible que ce fichier ne respecte pas le format Matroska ou contienne "
+            + tr("</b><br>Il est possible que ce fichier ne suive pas le format Matroska ou contienne "
                  "des erreurs que Timeweld ne sait pas corriger.");
         if (!FFailureDetail.isEmpty())
             text += QStringLiteral("<br><br>") + EscapeLinkMarkup(FFailureDetail);

@@ -572,7 +572,7 @@ void tst_MainWindow::nonMatroskaThroughScript()
     QCOMPARE(FForm->State(), TForm1::stAnalysisError);
     QCOMPARE(FForm->leComment->RichText(),
              QStringLiteral("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'analyse du fichier <b>%1</b>"
-                            "<br>Il est possible que ce fichier ne respecte pas le format Matroska ou contienne des "
+                            "<br>Il est possible que ce fichier ne suive pas le format Matroska ou contienne des "
                             "erreurs que Timeweld ne sait pas corriger.")
                  .arg(media("notes.txt")));
     QCOMPARE(FForm->MainAction(), FForm->waOpenFile);
