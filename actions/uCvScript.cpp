@@ -282,7 +282,7 @@ void TCvScript::ExecuteScript()
     }
     if (execute()) {
         if (!FAborted)
-            FMessages << QStringLiteral("*** Succesfully Executed ***");
+            FMessages << QStringLiteral("*** Successfully Executed ***");
     } else {
         FMessages << QStringLiteral("### Error while executing: ") + runtimeErrorText();
     }

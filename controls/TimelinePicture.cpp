@@ -38,6 +38,15 @@ QString TimelineTimeText(double milliseconds)
         .arg(total % 1000, 3, 10, QLatin1Char('0'));
 }
 
+QString TimelineAxisText(double milliseconds)
+{
+    const qint64 seconds = std::isfinite(milliseconds) ? qint64(std::max(0.0, milliseconds) / 1000) : 0;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 QString TimelineHoleText(const TTimelineHole &hole)
 {
     return QCoreApplication::translate("TTimeline", "Trou de %1 à %2, durée %3")

@@ -45,6 +45,8 @@ constexpr double TimelineIncompleteWidth = 10;
 
 // "h:mm:ss.zzz"
 QString TimelineTimeText(double milliseconds);
+// An axis label: "h:mm:ss", rounded down to the second.
+QString TimelineAxisText(double milliseconds);
 QString TimelineHoleText(const TTimelineHole &hole);
 QString TimelineRecordingText(const TTimelineData &data);
 QString TimelineIncompleteText(const TTimelineData &data);

@@ -5,10 +5,17 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int StripHeight = 18;
+constexpr int AxisHeight = 16;
+constexpr int TickLength = 4;
 constexpr int Margin = 1;
+// Room between two tick labels, in pixels.
+constexpr int LabelGap = 24;
 
 } // namespace
 
@@ -26,9 +33,19 @@ void TTimeline::SetData(const TTimelineData &data)
     update();
 }
 
+void TTimeline::SetScaleExtent(double milliseconds)
+{
+    FScaleExtent = std::isfinite(milliseconds) ? std::max(0.0, milliseconds) : 0;
+    update();
+}
+
 QRectF TTimeline::Strip() const
 {
-    return QRectF(rect()).adjusted(Margin, Margin, -Margin, -Margin);
+    QRectF strip(Margin, Margin, width() - 2 * Margin, StripHeight);
+    const double extent = FData.Extent();
+    if (FScaleExtent > extent && extent > 0)
+        strip.setWidth(strip.width() * extent / FScaleExtent);
+    return strip;
 }
 
 QList<TTimelineShape> TTimeline::Shapes() const
@@ -56,12 +73,41 @@ QString TTimeline::TextAt(const QPoint &point) const
 
 QSize TTimeline::sizeHint() const
 {
-    return QSize(400, StripHeight + 2 * Margin);
+    return QSize(400, StripHeight + AxisHeight + 2 * Margin);
 }
 
 QSize TTimeline::minimumSizeHint() const
 {
-    return QSize(50, StripHeight + 2 * Margin);
+    return QSize(50, StripHeight + AxisHeight + 2 * Margin);
+}
+
+// The shortest round step whose labels do not run into each other.
+double TTimeline::TickStep() const
+{
+    static const double Steps[] = {1000, 2000, 5000, 10000, 15000, 30000, 60000, 120000, 300000, 600000,
+                                   900000, 1800000, 3600000, 7200000, 18000000, 36000000, 86400000};
+    const double extent = std::max(FData.Extent(), FScaleExtent);
+    const double width = Strip().width() * std::max(1.0, FScaleExtent / std::max(1.0, FData.Extent()));
+    if (extent <= 0 || width <= 0)
+        return 0;
+    const double label = fontMetrics().horizontalAdvance(TimelineAxisText(extent)) + LabelGap;
+    for (double step : Steps) {
+        if (step * width / extent >= label)
+            return step;
+    }
+    return 0;
+}
+
+QList<double> TTimeline::Ticks() const
+{
+    QList<double> ticks;
+    const double step = TickStep();
+    const double extent = FData.Extent();
+    if (step <= 0)
+        return ticks;
+    for (double at = 0; at <= extent; at += step)
+        ticks.append(at);
+    return ticks;
 }
 
 void TTimeline::paintEvent(QPaintEvent *)
@@ -73,10 +119,38 @@ void TTimeline::paintEvent(QPaintEvent *)
         if (shape.Kind == TTimelineShape::skIncomplete)
             painter.fillRect(shape.Rect, QBrush(Qt::white, Qt::BDiagPattern));
     }
-    if (!FData.IsEmpty()) {
-        painter.setPen(palette().color(QPalette::Mid));
-        painter.drawRect(Strip().adjusted(-0.5, -0.5, 0.5, 0.5));
+    if (FData.IsEmpty())
+        return;
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(Strip().adjusted(-0.5, -0.5, 0.5, 0.5));
+    PaintAxis(painter);
+    if (FData.Incomplete)
+        PaintCutOff(painter);
+}
+
+void TTimeline::PaintAxis(QPainter &painter) const
+{
+    const QRectF strip = Strip();
+    const double scale = strip.width() / FData.Extent();
+    painter.setPen(palette().color(QPalette::WindowText));
+    const int top = int(strip.bottom()) + 1;
+    const QFontMetrics metrics = fontMetrics();
+    for (double tick : Ticks()) {
+        const double x = strip.left() + tick * scale;
+        painter.drawLine(QPointF(x, top), QPointF(x, top + TickLength));
+        const QString text = TimelineAxisText(tick);
+        const int textWidth = metrics.horizontalAdvance(text);
+        const double left = std::clamp(x - textWidth / 2.0, 0.0, double(width() - textWidth));
+        painter.drawText(QPointF(left, top + TickLength + metrics.ascent()), text);
     }
+}
+
+// The cut is drawn as a heavy line across the strip and the axis, so that it is seen at a glance.
+void TTimeline::PaintCutOff(QPainter &painter) const
+{
+    const QRectF strip = Strip();
+    painter.setPen(QPen(QColor(TimelineColor(TTimelineShape::skHole)).darker(150), 3));
+    painter.drawLine(QPointF(strip.right() - 1, 0), QPointF(strip.right() - 1, height()));
 }
 
 void TTimeline::mouseMoveEvent(QMouseEvent *event)

@@ -4,9 +4,10 @@
 
 #include <QWidget>
 
-// A strip as wide as the control for a whole recording: its holes drawn where they are and as
-// wide as they last, the end of a cut-off recording hatched. Hovering a shape tells what it is;
-// clicking a hole reports which one.
+// A strip for a whole recording: its holes drawn where they are and as wide as they last, the
+// end of a cut-off recording hatched and marked, a time axis under it. Hovering a shape tells
+// what it is; clicking a hole reports which one. Two timelines given one scale extent draw the
+// same time at the same width, so a repaired file shows shorter than its original.
 class TTimeline : public QWidget
 {
     Q_OBJECT
@@ -16,10 +17,15 @@ public:
 
     const TTimelineData &Data() const { return FData; }
     void SetData(const TTimelineData &data);
+    // The time that the control's whole width stands for; 0 (the default) for the data's own.
+    double ScaleExtent() const { return FScaleExtent; }
+    void SetScaleExtent(double milliseconds);
 
     // The strip within the control, and the shapes drawn in it.
     QRectF Strip() const;
     QList<TTimelineShape> Shapes() const;
+    // The axis ticks under the strip: their times, one step apart.
+    QList<double> Ticks() const;
     // What hovering a point of the control shows: a hole's text, else the shape's under it.
     QString TextAt(const QPoint &point) const;
     int HoleAt(const QPoint &point) const;
@@ -37,5 +43,10 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    void PaintAxis(QPainter &painter) const;
+    void PaintCutOff(QPainter &painter) const;
+    double TickStep() const;
+
     TTimelineData FData;
+    double FScaleExtent = 0;
 };

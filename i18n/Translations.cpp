@@ -33,9 +33,10 @@ void InstallTranslations(const QLocale &locale)
     Remove(ProgramTranslator);
     Remove(QtTranslator);
     // The first language the user wants to read: LANGUAGE and LC_MESSAGES for the system's locale.
+    // The sources are French; every other language, and the C locale, reads the English.
     const QStringList languages = locale.uiLanguages();
     const QLocale wanted = languages.isEmpty() ? locale : QLocale(languages.first());
-    const bool english = wanted.language() == QLocale::English;
+    const bool english = wanted.language() != QLocale::French;
     if (english)
         Install(ProgramTranslator, QStringLiteral("timeweld_en"), QStringLiteral(":/i18n"));
     Install(QtTranslator, english ? QStringLiteral("qtbase_en") : QStringLiteral("qtbase_fr"),

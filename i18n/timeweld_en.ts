@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="fr">
 <context>
+    <name>GapLine</name>
+    <message>
+        <source>de %1 à %2, durée %3</source>
+        <translation>from %1 to %2, lasting %3</translation>
+    </message>
+</context>
+<context>
     <name>TAnalyseFichierMKV</name>
     <message>
         <source> (en partie gardé : la piste %1 continue ; %2 retirés)</source>
@@ -60,6 +67,10 @@
         <translation>The repaired file could not be given its name %1.</translation>
     </message>
     <message>
+        <source>Pas assez de place libre dans %1 : %2 Mo libres, %3 Mo nécessaires.</source>
+        <translation>Not enough free space in %1: %2 MB free, %3 MB needed.</translation>
+    </message>
+    <message>
         <source>mkvmerge n&apos;a pas pu relire %1 pour le réécrire : %2</source>
         <translation>mkvmerge could not read %1 to rewrite it: %2</translation>
     </message>
@@ -100,6 +111,10 @@
         <translation>has %1 frames in track %2 instead of %3.</translation>
     </message>
     <message>
+        <source>a des images de la piste %1 les unes sur les autres.</source>
+        <translation>has frames of track %1 on one another.</translation>
+    </message>
+    <message>
         <source>a l&apos;image %1 de la piste %2 à %3 au lieu de %4.</source>
         <translation>has frame %1 of track %2 at %3 instead of %4.</translation>
     </message>
@@ -114,14 +129,6 @@
     <message>
         <source>se termine à %1 au lieu de %2.</source>
         <translation>ends at %1 instead of %2.</translation>
-    </message>
-    <message>
-        <source>Pas assez de place libre dans %1 : %2 Mo libres, %3 Mo nécessaires.</source>
-        <translation>Not enough free space in %1: %2 MB free, %3 MB needed.</translation>
-    </message>
-    <message>
-        <source>a des images de la piste %1 les unes sur les autres.</source>
-        <translation>has frames of track %1 on one another.</translation>
     </message>
 </context>
 <context>
@@ -228,32 +235,8 @@ and go back to the application</translation>
 <context>
     <name>TForm1</name>
     <message>
-        <source>&lt;Size 10&gt;Ouvrez  un fichier &lt;i&gt;.mkv&lt;/i&gt; pour l&apos;analyser et éventuellement corriger les sauts temporels qui peuvent en bloquer la lecture.&lt;br&gt;&lt;br&gt;Vous pouvez utiliser le bouton &lt;link open&gt;Ouvrir&lt;/link&gt; pour choisir un fichier, ou le glisser et déposer depuis un dossier, ou encore le &lt;link paste&gt;coller&lt;/link&gt; (avec CTRL+V) ou le bouton coller s&apos;il a été copié dans le presse-papiers.&lt;br&gt;&lt;br&gt;L&apos;analyse du fichier commencera immédiatement, et peut durer jusqu&apos;à quelques minutes.</source>
-        <translation>&lt;Size 10&gt;Open a &lt;i&gt;.mkv&lt;/i&gt; file to analyse it and, if need be, repair the time jumps that can stop it from playing.&lt;br&gt;&lt;br&gt;You can use the &lt;link open&gt;Open&lt;/link&gt; button to choose a file, drag and drop it from a folder, or &lt;link paste&gt;paste&lt;/link&gt; it (with CTRL+V) or with the paste button if it was copied to the clipboard.&lt;br&gt;&lt;br&gt;The analysis starts at once and can take up to a few minutes.</translation>
-    </message>
-    <message>
-        <source>&lt;br&gt;&lt;br&gt;&lt;br&gt;&lt;br&gt;Vous pouvez l&apos;interrompre en tapant sur la touche &lt;link esc&gt;Echap&lt;/link&gt; du clavier ou en cliquant sur le bouton &lt;link esc&gt;Echap&lt;/link&gt; ci-dessous.</source>
-        <translation>&lt;br&gt;&lt;br&gt;&lt;br&gt;&lt;br&gt;You can stop it by pressing the &lt;link esc&gt;Esc&lt;/link&gt; key of the keyboard or by clicking the &lt;link esc&gt;Esc&lt;/link&gt; button below.</translation>
-    </message>
-    <message>
-        <source>Ouvrez un fichier .mkv pour l&apos;analyser</source>
-        <translation>Open a .mkv file to analyse it</translation>
-    </message>
-    <message>
         <source>Visitez le site web de Corvell</source>
         <translation>Visit Corvell&apos;s web site</translation>
-    </message>
-    <message>
-        <source>Saisir un fichier MKV</source>
-        <translation>Choose an MKV file</translation>
-    </message>
-    <message>
-        <source>Fichiers mkv (*.mkv)</source>
-        <translation>mkv files (*.mkv)</translation>
-    </message>
-    <message>
-        <source>Tous Fichiers (*.*)</source>
-        <translation>All files (*.*)</translation>
     </message>
     <message>
         <source> clusters ont été analysés.&lt;br&gt;</source>
@@ -288,20 +271,8 @@ and go back to the application</translation>
         <translation>&lt;br&gt;&lt;br&gt;Please wait while the file is analysed&lt;br&gt;&lt;b&gt;</translation>
     </message>
     <message>
-        <source>&lt;br&gt;&lt;br&gt;Une &lt;color Maroon&gt;erreur&lt;/color&gt; s&apos;est produite lors de l&apos;ouverture du fichier &lt;b&gt;</source>
-        <translation>&lt;br&gt;&lt;br&gt;An &lt;color Maroon&gt;error&lt;/color&gt; occurred while opening the file &lt;b&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;/b&gt;&lt;br&gt;Vérifiez s&apos;il existe réellement, ou s&apos;il n&apos;est pas bloqué par une autre application </source>
-        <translation>&lt;/b&gt;&lt;br&gt;Check that it really exists and that no other application is holding it </translation>
-    </message>
-    <message>
         <source>&lt;br&gt;&lt;br&gt;Une &lt;color Maroon&gt;erreur&lt;/color&gt; s&apos;est produite lors de l&apos;analyse du fichier &lt;b&gt;</source>
         <translation>&lt;br&gt;&lt;br&gt;An &lt;color Maroon&gt;error&lt;/color&gt; occurred while analysing the file &lt;b&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;/b&gt;&lt;br&gt;Il est possible que ce fichier ne respecte pas les spécifications des vidéos .mkv ou contienne des erreurs que Timeweld ne sait pas corriger.</source>
-        <translation>&lt;/b&gt;&lt;br&gt;This file may not follow the .mkv video specification, or may hold errors that Timeweld cannot repair.</translation>
     </message>
     <message>
         <source>L&apos;analyse a été interrompue par l&apos;utilisateur.</source>
@@ -316,16 +287,8 @@ and go back to the application</translation>
         <translation>&lt;br&gt;&lt;br&gt;The file &lt;link dest&gt;</translation>
     </message>
     <message>
-        <source>&lt;/link&gt; a été créé.&lt;br&gt;&lt;br&gt;Vous pouvez cliquer sur le lien pour l&apos;atteindre.</source>
-        <translation>&lt;/link&gt; was created.&lt;br&gt;&lt;br&gt;You can click the link to go to it.</translation>
-    </message>
-    <message>
         <source>La réparation a été interrompue par l&apos;utilisateur.</source>
         <translation>The repair was stopped by the user.</translation>
-    </message>
-    <message>
-        <source>&lt;br&gt;&lt;br&gt;Une &lt;color Maroon&gt;erreur&lt;/color&gt; inattendue s&apos;est produite lors de la création du fichier &lt;b&gt;</source>
-        <translation>&lt;br&gt;&lt;br&gt;An unexpected &lt;color Maroon&gt;error&lt;/color&gt; occurred while creating the file &lt;b&gt;</translation>
     </message>
     <message>
         <source>Coller le fichier </source>
@@ -364,10 +327,6 @@ and go back to the application</translation>
         <translation> from the clipboard.</translation>
     </message>
     <message>
-        <source>Il n&apos;y a pas de fichier . mkv dans le presse-papiers</source>
-        <translation>There is no .mkv file in the clipboard</translation>
-    </message>
-    <message>
         <source>Vous pouvez aussi interrompre l&apos;analyse en cliquant ici.</source>
         <translation>You can also stop the analysis by clicking here.</translation>
     </message>
@@ -388,36 +347,8 @@ and go back to the application</translation>
         <translation>Open...</translation>
     </message>
     <message>
-        <source>Ouvrir un fichier .mkv pour l&apos;analyser</source>
-        <translation>Open a .mkv file to analyse it</translation>
-    </message>
-    <message>
         <source>puis éventuellement le corriger.</source>
         <translation>and repair it if need be.</translation>
-    </message>
-    <message>
-        <source>Coller un fichier .mkv depuis le presse-papiers</source>
-        <translation>Paste a .mkv file from the clipboard</translation>
-    </message>
-    <message>
-        <source>Echap</source>
-        <translation>Esc</translation>
-    </message>
-    <message>
-        <source>Interrompre l&apos;analyse ou la réparation.</source>
-        <translation>Stop the analysis or the repair.</translation>
-    </message>
-    <message>
-        <source>Donne le chemin et le nom complet du fichier mkvmerge </source>
-        <translation>The full path and name of the mkvmerge file </translation>
-    </message>
-    <message>
-        <source>utile pour réparer les fichiers .mkv qui ont des discontinuités. </source>
-        <translation>needed to repair the .mkv files that have discontinuities. </translation>
-    </message>
-    <message>
-        <source>indique le dossier où seront sauvés les fichiers _fixed.mkv produits, </source>
-        <translation>the folder where the _fixed.mkv files made are saved, </translation>
     </message>
     <message>
         <source>du moins si on n&apos;a pas demandé qu&apos;ils le soient dans le même dossier que le fichier original.</source>
@@ -452,14 +383,6 @@ and go back to the application</translation>
         <translation>Once the application has quit, these *_track?.txt files can safely be deleted</translation>
     </message>
     <message>
-        <source>Valeur d&apos;un écart de timestamps accepté avant de considérer que c&apos;est un gap</source>
-        <translation>The timestamp difference accepted before it counts as a gap</translation>
-    </message>
-    <message>
-        <source>En standard c&apos;est 500. Eviter de descendre en-dessous de 100 sinon beaucoup de petits artefacts seront considérés comme des gaps, ce qui fera un grand nombre de corrections dont l&apos;accumulation peut être gênante.</source>
-        <translation>The default is 500. Avoid going below 100, or many small artefacts will count as gaps, which makes a great number of corrections whose sum can be a nuisance.</translation>
-    </message>
-    <message>
         <source>Si True alors la réparation du fichier mkv commence automatiquement après l&apos;analyse sans intervention de l&apos;utilisateur</source>
         <translation>If True, the repair of the mkv file starts by itself after the analysis, without the user</translation>
     </message>
@@ -474,14 +397,6 @@ and go back to the application</translation>
     <message>
         <source>Affiche ou masque la page d&apos;aide</source>
         <translation>Shows or hides the help page</translation>
-    </message>
-    <message>
-        <source>A propos</source>
-        <translation>About</translation>
-    </message>
-    <message>
-        <source>Affiche ou masque la page &quot;A propos...&quot; qui donne des informations sur l&apos;application</source>
-        <translation>Shows or hides the &quot;About...&quot; page, which gives information about the application</translation>
     </message>
     <message>
         <source>Affiche ou masque la page des réglages</source>
@@ -596,14 +511,6 @@ and go back to the application</translation>
         <translation>&lt;br&gt;&lt;br&gt;The &lt;color Maroon&gt;repair&lt;/color&gt; was not started.&lt;br&gt;&lt;br&gt;</translation>
     </message>
     <message>
-        <source>Vérifier si vous avez une version correcte et récente de mkvmerge.</source>
-        <translation>Check that you have a correct and recent version of mkvmerge.</translation>
-    </message>
-    <message>
-        <source>Il n&apos;y a rien à réparer : aucune analyse réussie n&apos;a trouvé de gap. Ouvrez d&apos;abord un fichier .mkv qui en contient.</source>
-        <translation>There is nothing to repair: no successful analysis found a gap. First open an .mkv file that has some.</translation>
-    </message>
-    <message>
         <source>Le fichier mkvmerge n&apos;a pas été trouvé : indiquez sa localisation dans les réglages (F10).</source>
         <translation>The file mkvmerge was not found: give its location in the settings (F10).</translation>
     </message>
@@ -644,6 +551,254 @@ and go back to the application</translation>
         <translation>Saves the preferences in your user settings (%1) when quitting.</translation>
     </message>
     <message>
+        <source>&lt;Size 10&gt;Ouvrez un fichier &lt;i&gt;.mkv&lt;/i&gt; pour l&apos;analyser et éventuellement corriger les sauts temporels qui peuvent en bloquer la lecture.&lt;br&gt;&lt;br&gt;Vous pouvez utiliser le bouton &lt;link open&gt;Ouvrir&lt;/link&gt; pour choisir un fichier, ou le glisser et déposer depuis un dossier, ou encore le &lt;link paste&gt;coller&lt;/link&gt; (avec CTRL+V) ou le bouton coller s&apos;il a été copié dans le presse-papiers.&lt;br&gt;&lt;br&gt;L&apos;analyse du fichier commencera immédiatement, et peut durer jusqu&apos;à quelques minutes.</source>
+        <translation>&lt;Size 10&gt;Open a &lt;i&gt;.mkv&lt;/i&gt; file to analyse it and, if need be, repair the time jumps that can stop it from playing.&lt;br&gt;&lt;br&gt;You can use the &lt;link open&gt;Open&lt;/link&gt; button to choose a file, drag and drop it from a folder, or &lt;link paste&gt;paste&lt;/link&gt; it (with CTRL+V) or with the paste button if it was copied to the clipboard.&lt;br&gt;&lt;br&gt;The analysis starts at once and can take up to a few minutes.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;&lt;br&gt;&lt;br&gt;Vous pouvez l&apos;interrompre en tapant sur la touche &lt;link esc&gt;Échap&lt;/link&gt; du clavier ou en cliquant sur le bouton &lt;link esc&gt;Arrêter&lt;/link&gt; ci-dessous.</source>
+        <translation>&lt;br&gt;&lt;br&gt;&lt;br&gt;&lt;br&gt;You can stop it by pressing the &lt;link esc&gt;Esc&lt;/link&gt; key of the keyboard or by clicking the &lt;link esc&gt;Stop&lt;/link&gt; button below.</translation>
+    </message>
+    <message>
+        <source>Ouvrez un fichier vidéo pour l&apos;analyser</source>
+        <translation>Open a video file to analyse it</translation>
+    </message>
+    <message>
+        <source>Ouvrir une vidéo</source>
+        <translation>Open a video</translation>
+    </message>
+    <message>
+        <source>Matroska et WebM (*.mkv *.mka *.mk3d *.webm) (*.mkv *.mka *.mk3d *.webm)</source>
+        <translation>Matroska and WebM (*.mkv *.mka *.mk3d *.webm) (*.mkv *.mka *.mk3d *.webm)</translation>
+    </message>
+    <message>
+        <source>Flux de transport (*.ts *.m2ts *.mts) (*.ts *.m2ts *.mts)</source>
+        <translation>Transport streams (*.ts *.m2ts *.mts) (*.ts *.m2ts *.mts)</translation>
+    </message>
+    <message>
+        <source>Tous les fichiers (*) (*)</source>
+        <translation>All files (*) (*)</translation>
+    </message>
+    <message>
+        <source>Fichiers récents</source>
+        <translation>Recent files</translation>
+    </message>
+    <message>
+        <source>&amp;Fichier</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>É&amp;dition</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>&amp;Outils</source>
+        <translation>&amp;Tools</translation>
+    </message>
+    <message>
+        <source>&amp;Aide</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>Gap %1 : </source>
+        <translation>Gap %1: </translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;Tolérance : %1 ms (un écart plus court n&apos;est pas un gap).</source>
+        <translation>&lt;br&gt;Tolerance: %1 ms (a shorter jump is no gap).</translation>
+    </message>
+    <message>
+        <source>Ouvrir un autre fichier</source>
+        <translation>Open another file</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Le fichier &lt;b&gt;</source>
+        <translation>&lt;br&gt;&lt;br&gt;The file &lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;/b&gt; ne peut pas être ouvert.</source>
+        <translation>&lt;/b&gt; cannot be opened.</translation>
+    </message>
+    <message>
+        <source>&lt;/b&gt;&lt;br&gt;Il est possible que ce fichier ne suive pas le format Matroska ou contienne des erreurs que Timeweld ne sait pas corriger.</source>
+        <translation>&lt;/b&gt;&lt;br&gt;This file may not follow the Matroska format, or hold errors that Timeweld cannot repair.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Ce fichier a déjà été réparé avec ces réglages : &lt;link dest&gt;</source>
+        <translation>&lt;br&gt;&lt;br&gt;This file was already repaired with these settings: &lt;link dest&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;/link&gt; est toujours là, aucune nouvelle copie n&apos;a été écrite.</source>
+        <translation>&lt;/link&gt; is still there, no new copy was written.</translation>
+    </message>
+    <message>
+        <source>&lt;/link&gt; a été créé.</source>
+        <translation>&lt;/link&gt; was created.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Vous pouvez cliquer sur le lien pour l&apos;atteindre.</source>
+        <translation>&lt;br&gt;&lt;br&gt;Click the link to go to it.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;La &lt;color Maroon&gt;réparation&lt;/color&gt; a échoué : le fichier &lt;b&gt;</source>
+        <translation>&lt;br&gt;&lt;br&gt;The &lt;color Maroon&gt;repair&lt;/color&gt; failed: the file &lt;b&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;/b&gt; n&apos;a pas été créé.&lt;br&gt;&lt;br&gt;</source>
+        <translation>&lt;/b&gt; was not created.&lt;br&gt;&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>Vérifiez que vous avez une version correcte et récente de mkvmerge.</source>
+        <translation>Check that you have a correct and recent version of mkvmerge.</translation>
+    </message>
+    <message>
+        <source>Une analyse ou une réparation est en cours.</source>
+        <translation>An analysis or a repair is running.</translation>
+    </message>
+    <message>
+        <source>Il n&apos;y a rien à réparer : ouvrez d&apos;abord un fichier.</source>
+        <translation>There is nothing to repair: open a file first.</translation>
+    </message>
+    <message>
+        <source>Il n&apos;y a rien à réparer : l&apos;analyse de ce fichier n&apos;a trouvé aucun gap.</source>
+        <translation>There is nothing to repair: the analysis of this file found no gap.</translation>
+    </message>
+    <message>
+        <source>Le script a été modifié. L&apos;enregistrer avant de quitter ?</source>
+        <translation>The script was changed. Save it before quitting?</translation>
+    </message>
+    <message>
+        <source>Une analyse ou une réparation est en cours : le fichier déposé n&apos;est pas ouvert.</source>
+        <translation>An analysis or a repair is running: the dropped file is not opened.</translation>
+    </message>
+    <message>
+        <source>%1 n&apos;est pas ouvert : un seul fichier est analysé à la fois.</source>
+        <translation>%1 is not opened: one file is analysed at a time.</translation>
+    </message>
+    <message>
+        <source>%1 n&apos;est pas ouvert : ce n&apos;est pas une vidéo Matroska, WebM ou un flux de transport.</source>
+        <translation>%1 is not opened: it is not a Matroska or WebM video or a transport stream.</translation>
+    </message>
+    <message>
+        <source>(%1 autres fichiers non ouverts)</source>
+        <translation>(%1 other files not opened)</translation>
+    </message>
+    <message>
+        <source>Il n&apos;existe pas (il a peut-être été déplacé, renommé ou effacé).</source>
+        <translation>It does not exist (it may have been moved, renamed or deleted).</translation>
+    </message>
+    <message>
+        <source>C&apos;est un dossier : choisissez une vidéo qu&apos;il contient.</source>
+        <translation>It is a folder: choose a video inside it.</translation>
+    </message>
+    <message>
+        <source>Ce n&apos;est pas un fichier ordinaire (tube, périphérique...).</source>
+        <translation>It is not a regular file (a pipe, a device...).</translation>
+    </message>
+    <message>
+        <source>Vous n&apos;avez pas le droit de le lire.</source>
+        <translation>You are not allowed to read it.</translation>
+    </message>
+    <message>
+        <source>Il n&apos;a pas pu être lu ; il est peut-être bloqué par une autre application.</source>
+        <translation>It could not be read; another application may be holding it.</translation>
+    </message>
+    <message>
+        <source>Ouvrir un fichier vidéo pour l&apos;analyser</source>
+        <translation>Open a video file to analyse it</translation>
+    </message>
+    <message>
+        <source>Coller</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>Coller un fichier .mkv copié dans le gestionnaire de fichiers</source>
+        <translation>Paste a .mkv file copied in the file manager</translation>
+    </message>
+    <message>
+        <source>Arrêter</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Interrompre l&apos;analyse, la réparation ou le script.</source>
+        <translation>Stop the analysis, the repair or the script.</translation>
+    </message>
+    <message>
+        <source>Ouvrir le dossier</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>Fichier mkvmerge</source>
+        <translation>mkvmerge file</translation>
+    </message>
+    <message>
+        <source>Donne le chemin et le nom complet du fichier mkvmerge</source>
+        <translation>Gives the full path and name of the mkvmerge program</translation>
+    </message>
+    <message>
+        <source>utile pour réparer les fichiers .mkv qui ont des discontinuités.</source>
+        <translation>needed to repair .mkv files that have gaps.</translation>
+    </message>
+    <message>
+        <source>Dossier d&apos;enregistrement</source>
+        <translation>Save folder</translation>
+    </message>
+    <message>
+        <source>Indique le dossier où seront enregistrés les fichiers _fixed.mkv produits,</source>
+        <translation>Gives the folder where the _fixed.mkv files are saved,</translation>
+    </message>
+    <message>
+        <source>Afficher le fichier réparé</source>
+        <translation>Show the repaired file</translation>
+    </message>
+    <message>
+        <source>Montre le fichier réparé dans le gestionnaire de fichiers</source>
+        <translation>Shows the repaired file in the file manager</translation>
+    </message>
+    <message>
+        <source>Dossier temporaire</source>
+        <translation>Temporary folder</translation>
+    </message>
+    <message>
+        <source>Tolérance</source>
+        <translation>Tolerance</translation>
+    </message>
+    <message>
+        <source>Écart de temps entre deux images accepté avant de considérer que c&apos;est un gap, en millisecondes</source>
+        <translation>Time between two frames accepted before it counts as a gap, in milliseconds</translation>
+    </message>
+    <message>
+        <source>En standard c&apos;est 500. Éviter de descendre en-dessous de 100 sinon beaucoup de petits artefacts seront considérés comme des gaps, ce qui fera un grand nombre de corrections dont l&apos;accumulation peut être gênante.</source>
+        <translation>The standard value is 500. Avoid going below 100, or many small artefacts will count as gaps, which makes a great many corrections whose sum can be a nuisance.</translation>
+    </message>
+    <message>
+        <source>Enchaîner la réparation</source>
+        <translation>Chain the repair</translation>
+    </message>
+    <message>
+        <source>Couper aux gaps</source>
+        <translation>Cut at the gaps</translation>
+    </message>
+    <message>
+        <source>Scripts</source>
+        <translation>Scripts</translation>
+    </message>
+    <message>
+        <source>À propos</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Affiche ou masque la page « À propos » qui donne des informations sur l&apos;application</source>
+        <translation>Shows or hides the &quot;About&quot; page, which gives information on the application</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>Courriel</source>
+        <translation>E-mail</translation>
+    </message>
+    <message>
         <source>&lt;br&gt;Le temps recule après %1 et reprend à %2 : la réparation remet la suite à sa place.</source>
         <translation>&lt;br&gt;Time goes back after %1 and starts again at %2: the repair puts what follows back in its place.</translation>
     </message>
@@ -654,6 +809,21 @@ and go back to the application</translation>
     <message>
         <source>Il n&apos;y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image figée, un écran immobile). Aucun fichier n&apos;a été écrit.</source>
         <translation>There is nothing to remove: another track goes on during every gap (sound over a frozen picture, a still screen). No file was written.</translation>
+    </message>
+</context>
+<context>
+    <name>THelpForm</name>
+    <message>
+        <source>Aide de Timeweld</source>
+        <translation>Timeweld help</translation>
+    </message>
+    <message>
+        <source>Guide</source>
+        <translation>Guide</translation>
+    </message>
+    <message>
+        <source>Commandes et scripts</source>
+        <translation>Commands and scripts</translation>
     </message>
 </context>
 <context>
@@ -709,14 +879,6 @@ and go back to the application</translation>
         <translation>mkvmerge file</translation>
     </message>
     <message>
-        <source>Cochez la case ci-dessous  si vous voulez que la réparation du fichier soit enchaînée avec l&apos;analyse des gapssans intervention de l&apos;utilisateur.</source>
-        <translation>Tick the box below if the repair of the file should follow the analysis of the gaps without the user stepping in.</translation>
-    </message>
-    <message>
-        <source>Enchainer la réparation</source>
-        <translation>Chain the repair</translation>
-    </message>
-    <message>
         <source>Enregistrer</source>
         <translation>Save</translation>
     </message>
@@ -747,24 +909,8 @@ Choose here whether the repaired file is created in the same folder as the origi
         <translation>Folder for the temporary files</translation>
     </message>
     <message>
-        <source>Tolérance en milli sec</source>
-        <translation>Tolerance in milliseconds</translation>
-    </message>
-    <message>
         <source>Mode normal (réglages utilisateur)</source>
         <translation>Normal mode (user settings)</translation>
-    </message>
-    <message>
-        <source>
-Indiquez si vos préférences doivent être  sauvées dans vos réglages utilisateur (%1) ou dans un fichier  ini (ce qui rend l&apos;application portable) de telle sorte que vous les retrouviez au prochain lancement.
-</source>
-        <translation>
-Choose whether your preferences are saved in your user settings (%1) or in an ini file (which makes the application portable), so that you find them again at the next start.
-</translation>
-    </message>
-    <message>
-        <source>mkvmerge (mkvmerge);;Tous Fichiers (*)</source>
-        <translation>mkvmerge (mkvmerge);;All files (*)</translation>
     </message>
     <message>
         <source>Couper aux gaps au lieu de recoller (des images sont perdues)</source>
@@ -773,6 +919,41 @@ Choose whether your preferences are saved in your user settings (%1) or in an in
     <message>
         <source>Le fichier mkvmerge n&apos;a pas été trouvé%1. Installez-le avec « apt install mkvtoolnix », ou copiez-le dans un dossier de votre système et indiquez ici son emplacement.</source>
         <translation>The file mkvmerge was not found%1. Install it with “apt install mkvtoolnix”, or copy it to a folder of your system and give its location here.</translation>
+    </message>
+    <message>
+        <source>
+Indiquez si vos préférences doivent être enregistrées dans vos réglages utilisateur (%1) ou dans un fichier ini (ce qui rend l&apos;application portable) de telle sorte que vous les retrouviez au prochain lancement.
+</source>
+        <translation>
+Choose whether your preferences are kept in your user settings (%1) or in an ini file (which makes the application portable), so that you find them again at the next start.
+</translation>
+    </message>
+    <message>
+        <source>mkvmerge (mkvmerge);;Tous les fichiers (*)</source>
+        <translation>mkvmerge (mkvmerge);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Cochez la case ci-dessous si vous voulez que la réparation du fichier soit enchaînée avec l&apos;analyse des gaps, sans intervention de l&apos;utilisateur.</source>
+        <translation>Tick the box below to have the repair of the file follow the analysis of its gaps, without the user doing anything.</translation>
+    </message>
+    <message>
+        <source>Enchaîner la réparation</source>
+        <translation>Chain the repair</translation>
+    </message>
+    <message>
+        <source>Tolérance en millisecondes</source>
+        <translation>Tolerance in milliseconds</translation>
+    </message>
+</context>
+<context>
+    <name>TReportPane</name>
+    <message>
+        <source>Avant</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>Après</source>
+        <translation>After</translation>
     </message>
 </context>
 <context>
@@ -825,30 +1006,8 @@ they are deleted.</translation>
 <context>
     <name>TScriptFrame</name>
     <message>
-        <source>//Ecrivez un script entre begin et end.
-//N&apos;oubliez pas de finir chaque commande par ;
-
-begin
-
-end.</source>
-        <translation>//Write a script between begin and end.
-//Do not forget to end every command with ;
-
-begin
-
-end.</translation>
-    </message>
-    <message>
         <source>Démarrer</source>
         <translation>Start</translation>
-    </message>
-    <message>
-        <source>Sauver</source>
-        <translation>Save</translation>
-    </message>
-    <message>
-        <source>Executer</source>
-        <translation>Run</translation>
     </message>
     <message>
         <source>Ouvrir un script</source>
@@ -875,12 +1034,62 @@ end.</translation>
         <translation> from </translation>
     </message>
     <message>
-        <source>Fichiers textes (*.txt) (*.txt)</source>
-        <translation>Text files (*.txt) (*.txt)</translation>
+        <source>Scripts (*.pas *.txt) (*.pas *.txt)</source>
+        <translation>Scripts (*.pas *.txt) (*.pas *.txt)</translation>
     </message>
     <message>
-        <source>Tous Fichiers (*.*) (*)</source>
-        <translation>All files (*.*) (*)</translation>
+        <source>Tous les fichiers (*) (*)</source>
+        <translation>All files (*) (*)</translation>
+    </message>
+    <message>
+        <source>//Écrivez un script entre begin et end.
+//N&apos;oubliez pas de finir chaque commande par ;
+
+begin
+
+end.</source>
+        <translation>//Write a script between begin and end.
+//Do not forget to end every command with ;
+
+begin
+
+end.</translation>
+    </message>
+    <message>
+        <source>Macros</source>
+        <translation>Macros</translation>
+    </message>
+    <message>
+        <source>Arrêter</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Ouvrir...</source>
+        <translation>Open...</translation>
+    </message>
+    <message>
+        <source>Enregistrer...</source>
+        <translation>Save...</translation>
+    </message>
+    <message>
+        <source>Exécuter</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>Script modifié</source>
+        <translation>Script changed</translation>
+    </message>
+    <message>
+        <source>Le script a été modifié. L&apos;enregistrer avant d&apos;en ouvrir un autre ?</source>
+        <translation>The script was changed. Save it before opening another one?</translation>
+    </message>
+    <message>
+        <source>Le script a été modifié. L&apos;enregistrer avant d&apos;enregistrer une macro à sa place ?</source>
+        <translation>The script was changed. Save it before recording a macro in its place?</translation>
+    </message>
+    <message>
+        <source>● Enregistrement</source>
+        <translation>● Recording</translation>
     </message>
 </context>
 <context>

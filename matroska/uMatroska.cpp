@@ -229,18 +229,23 @@ bool TTimestampLines::WriteTo(QIODevice &device) const
     return device.write(chunk) == chunk.size();
 }
 
-QString GapText(const TGap &gap)
+QString GapKeptText(const TGap &gap)
 {
-    QString text = gap.StartText + QLatin1Char('-') + gap.EndText;
-    if (gap.OverTolerance)
-        text = QStringLiteral("<color Maroon>") + text + QStringLiteral("</color>");
     if (gap.KeptBy == 0)
-        return text;
+        return QString();
     const QString track = QString::number(gap.KeptBy);
     if (gap.IsRemoved())
-        return text + QCoreApplication::translate("TAnalyseFichierMKV", " (en partie gardé : la piste %1 continue ; %2 retirés)")
-                          .arg(track, MillisecondsText(gap.Removed));
-    return text + QCoreApplication::translate("TAnalyseFichierMKV", " (gardé : la piste %1 continue)").arg(track);
+        return QCoreApplication::translate("TAnalyseFichierMKV", " (en partie gardé : la piste %1 continue ; %2 retirés)")
+            .arg(track, MillisecondsText(gap.Removed));
+    return QCoreApplication::translate("TAnalyseFichierMKV", " (gardé : la piste %1 continue)").arg(track);
+}
+
+QString GapText(const TGap &gap)
+{
+    const QString text = gap.StartText + QLatin1Char('-') + gap.EndText;
+    if (!gap.OverTolerance)
+        return text + GapKeptText(gap);
+    return QStringLiteral("<color Maroon>") + text + QStringLiteral("</color>") + GapKeptText(gap);
 }
 
 

@@ -69,7 +69,11 @@ private:
     double FLast = 0;
 };
 
-// "start-end", wrapped in the markup's maroon colour when the gap is over the tolerance.
+// What the weld does with a gap it does not remove whole: " (gardé : la piste 2 continue)";
+// empty for a gap it removes.
+QString GapKeptText(const TGap &gap);
+// "start-end", wrapped in the markup's maroon colour when the gap is over the tolerance, then
+// GapKeptText.
 QString GapText(const TGap &gap);
 
 // "--timestamps " for a muxer whose major version ("74.0.0.0") is 17 or more, else the older

@@ -28,4 +28,40 @@ if command -v ccache >/dev/null 2>&1; then
     export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 fi
 cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE="${TIMEWELD_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" >/dev/null
-cmake --build "$ROOT/build" -j"$(nproc)" >&2
+
+# TIMEWELD_BUILD_TARGETS limits the build to some targets (all of them by default).
+# TIMEWELD_QUIET_BUILD=1 keeps the build's output in build/last-build.log: nothing is printed
+# when the tree is up to date, one line of progress while it builds, the errors when it fails.
+build_args=(--build "$ROOT/build" -j"$(nproc)")
+for target in ${TIMEWELD_BUILD_TARGETS:-}; do
+    build_args+=(--target "$target")
+done
+if [ "${TIMEWELD_QUIET_BUILD:-0}" != 1 ]; then
+    cmake "${build_args[@]}" >&2
+else
+    log="$ROOT/build/last-build.log"
+    : >"$log"
+    status=0
+    progress=0
+    while IFS= read -r line; do
+        if [[ $line =~ ^__build_status\ ([0-9]+)$ ]]; then
+            status=${BASH_REMATCH[1]}
+            continue
+        fi
+        printf '%s\n' "$line" >>"$log"
+        if [[ $line =~ ^\[\ *([0-9]+)%\]\ (Building|Linking) ]]; then
+            if [ -t 2 ]; then
+                printf '\rBuilding Timeweld: %s%%' "${BASH_REMATCH[1]}" >&2
+            elif [ "$progress" = 0 ]; then
+                printf 'Building Timeweld...' >&2
+            fi
+            progress=1
+        fi
+    done < <(built=0; cmake "${build_args[@]}" 2>&1 </dev/null || built=$?; echo "__build_status $built")
+    [ "$progress" = 1 ] && printf '\n' >&2
+    if [ "$status" != 0 ]; then
+        grep -vE '^\[ *[0-9]+%\] |^gmake(\[[0-9]+\])?: \*\*\* .*Error|^gmake(\[[0-9]+\])?: (Entering|Leaving)' "$log" >&2 || true
+        echo "The build failed; its whole output is in $log" >&2
+        exit "$status"
+    fi
+fi

@@ -1,6 +1,7 @@
 #include "shell/uHelpForm.h"
 
 #include "shell/uScriptFrame.h"
+#include "shell/uCvAppliMan.h"
 
 #include "actions/uCvActionList.h"
 #include "actions/uScriptAction.h"
@@ -12,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTextBrowser>
+#include <QUrl>
 
 namespace {
 
@@ -65,24 +68,39 @@ void SetFieldText(TLinkEdit *edit, const QColor &color, bool bold, bool italic)
 THelpForm::THelpForm(QWidget *parent)
     : QWidget(parent, Qt::Window)
 {
-    setWindowTitle(QStringLiteral("Help for Shortcuts, Script and Macros"));
-    setGeometry(192, 124, 859, 609);
+    setWindowTitle(tr("Aide de Timeweld"));
+    setGeometry(192, 124, 859, 640);
     // Below this the fields on the right would run into each other.
     setMinimumSize(640, 420);
     QFont sans(QStringLiteral("MS Sans Serif"));
     sans.setPixelSize(14);
     setFont(sans);
 
-    pc = new QTabWidget(this);
+    Pages = new QTabWidget(this);
+    Pages->setObjectName(QStringLiteral("Pages"));
+    auto *fill = new QHBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(Pages);
+    Guide = new QTextBrowser;
+    Guide->setObjectName(QStringLiteral("Guide"));
+    Guide->setOpenExternalLinks(true);
+    Guide->setSource(QUrl(GuideResource()));
+    Pages->addTab(Guide, tr("Guide"));
+    Reference = new QWidget;
+    Reference->setObjectName(QStringLiteral("Reference"));
+    Reference->installEventFilter(this);
+    Pages->addTab(Reference, tr("Commandes et scripts"));
+
+    pc = new QTabWidget(Reference);
     pc->setGeometry(8, 2, 321, 543);
     pc->setUsesScrollButtons(true);
 
-    leName = NewField(this, QRect(335, 10, 493, 49), 23, MoneyGreen);
+    leName = NewField(Reference, QRect(335, 10, 493, 49), 23, MoneyGreen);
     SetFieldText(leName, Qt::blue, true, false);
-    leHint = NewField(this, QRect(335, 59, 493, 74), 15, palette().color(QPalette::ToolTipBase));
+    leHint = NewField(Reference, QRect(335, 59, 493, 74), 15, palette().color(QPalette::ToolTipBase));
     SetFieldText(leHint, palette().color(QPalette::ToolTipText), false, false);
 
-    leSyntaxe = new QPlainTextEdit(this);
+    leSyntaxe = new QPlainTextEdit(Reference);
     leSyntaxe->setGeometry(335, 138, 493, 39);
     leSyntaxe->setReadOnly(true);
     leSyntaxe->setFrameShape(QFrame::NoFrame);
@@ -98,9 +116,9 @@ THelpForm::THelpForm(QWidget *parent)
     leSyntaxe->resize(leSyntaxe->width(), qMax(39, 2 * QFontMetrics(courier).lineSpacing() + 4));
     new TPascalHighlighter(leSyntaxe->document());
 
-    leSwitch = NewField(this, QRect(334, 187, 493, 35), 17, Silver);
+    leSwitch = NewField(Reference, QRect(334, 187, 493, 35), 17, Silver);
     SetFieldText(leSwitch, Qt::black, false, false);
-    leCommentaire = NewField(this, QRect(335, 226, 493, 307), 15, QColor());
+    leCommentaire = NewField(Reference, QRect(335, 226, 493, 307), 15, QColor());
     SetFieldText(leCommentaire, Qt::black, false, true);
 
     connect(pc, &QTabWidget::currentChanged, this, [this] {
@@ -200,12 +218,31 @@ QListWidget *THelpForm::ActiveList() const
     return tab ? tab->findChild<QListWidget *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-void THelpForm::resizeEvent(QResizeEvent *event)
+QString THelpForm::GuideResource()
 {
-    QWidget::resizeEvent(event);
-    pc->resize(pc->width(), height() - pc->y() - 8);
-    leCommentaire->resize(leCommentaire->width(), height() - leCommentaire->y() - 8);
-    const int width = this->width() - leName->x() - 8;
+    Q_INIT_RESOURCE(help);
+    return LanguageCode == QLatin1String("En") ? QStringLiteral("qrc:/help/guide.en.html")
+                                               : QStringLiteral("qrc:/help/guide.fr.html");
+}
+
+void THelpForm::ShowGuide()
+{
+    Pages->setCurrentWidget(Guide);
+}
+
+bool THelpForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Reference && event->type() == QEvent::Resize)
+        ArrangeReference();
+    return QWidget::eventFilter(watched, event);
+}
+
+void THelpForm::ArrangeReference()
+{
+    const int height = Reference->height();
+    pc->resize(pc->width(), height - pc->y() - 8);
+    leCommentaire->resize(leCommentaire->width(), height - leCommentaire->y() - 8);
+    const int width = Reference->width() - leName->x() - 8;
     for (QWidget *field : {static_cast<QWidget *>(leName), static_cast<QWidget *>(leHint),
                            static_cast<QWidget *>(leSwitch), static_cast<QWidget *>(leSyntaxe),
                            static_cast<QWidget *>(leCommentaire)}) {

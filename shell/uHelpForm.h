@@ -7,13 +7,14 @@
 class QListWidget;
 class QPlainTextEdit;
 class QTabWidget;
+class QTextBrowser;
 class TCustomAbstractAction;
 class TCustomCvActionList;
 class TLinkEdit;
 
-// Documents every action from the actions themselves: one tab per action list, and for the
-// selected action its name and shortcut, hint, script declaration, switch syntax and comments.
-// A double-click runs the action.
+// The help window: a short guide for users, and a reference that documents every action from
+// the actions themselves: one tab per action list, and for the selected action its name and
+// shortcut, hint, script declaration, switch syntax and comments. A double-click runs the action.
 class THelpForm : public QWidget
 {
     Q_OBJECT
@@ -21,6 +22,9 @@ class THelpForm : public QWidget
 public:
     explicit THelpForm(QWidget *parent = nullptr);
 
+    QTabWidget *Pages;
+    QTextBrowser *Guide;
+    QWidget *Reference;
     QTabWidget *pc;
     TLinkEdit *leName;
     TLinkEdit *leHint;
@@ -41,13 +45,17 @@ public:
     // "Help (F1)", or the bare script name without shortcut.
     static QString EntryLabel(TCustomAbstractAction *action);
     static QString ShortCutText(const TCustomAbstractAction *action);
+    // The guide in the language of the interface.
+    static QString GuideResource();
+    void ShowGuide();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     QListWidget *ActiveList() const;
     void RunEntry(QListWidget *lb, int row);
+    void ArrangeReference();
 };

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -121,13 +122,16 @@ TOptionsFrame::TOptionsFrame(QWidget *parent)
                                tr("Ne pas enregistrer en quittant")},
                               TntTabSheet1);
     rgPrefs->setGeometry(329, 16, 232, 113);
+    // The title is drawn in the frame's top line, which its size hint does not widen.
+    rgPrefs->resize(qMax(rgPrefs->width(), rgPrefs->fontMetrics().horizontalAdvance(rgPrefs->title()) + 32),
+                    rgPrefs->height());
     rgPrefs->SetItemIndex(spRegistre);
     rgPrefs->setToolTip(tr("Indiquer où les préférences seront conservées pour que vous "
                                        "les retrouviez au prochain démarrage."));
     Memo_Preferences = AddMemo(
         TntTabSheet1, QRect(24, 16, 281, 129),
-        tr("\nIndiquez si vos préférences doivent être  sauvées dans vos réglages utilisateur (%1) "
-           "ou dans un fichier  ini (ce qui rend l'application portable) de telle "
+        tr("\nIndiquez si vos préférences doivent être enregistrées dans vos réglages utilisateur (%1) "
+           "ou dans un fichier ini (ce qui rend l'application portable) de telle "
            "sorte que vous les retrouviez au prochain lancement.\n")
             .arg(TCorvellPreferences::SettingsFileOf(QStringLiteral("Timeweld"))));
     SetBackground(Memo_Preferences->viewport(), QPalette::Base, palette().color(QPalette::Midlight));
@@ -139,19 +143,19 @@ TOptionsFrame::TOptionsFrame(QWidget *parent)
     TntStaticText1->setGeometry(16, 14, 121, 21);
     feMkvMerge = new TWideFileEdit(TntTabSheet2);
     SetUpChooser(feMkvMerge, QRect(16, 37, 409, 21));
-    feMkvMerge->SetFilter(tr("mkvmerge (mkvmerge);;Tous Fichiers (*)"));
+    feMkvMerge->SetFilter(tr("mkvmerge (mkvmerge);;Tous les fichiers (*)"));
     feMkvMerge->SetFilterIndex(1);
     memoNoFile = AddMemo(TntTabSheet2, QRect(24, 72, 617, 65), QString());
     SetMkvmergeTried(QString());
     SetTextColor(memoNoFile, Maroon);
     SetFontStyle(memoNoFile, true, true);
     TntMemo1 = AddMemo(TntTabSheet2, QRect(32, 144, 281, 81),
-                       tr("Cochez la case ci-dessous  si vous voulez que la réparation du fichier "
-                                      "soit enchaînée avec l'analyse des gapssans intervention de "
+                       tr("Cochez la case ci-dessous si vous voulez que la réparation du fichier "
+                                      "soit enchaînée avec l'analyse des gaps, sans intervention de "
                                       "l'utilisateur."));
     SetBackground(TntMemo1->viewport(), QPalette::Base, palette().color(QPalette::Midlight));
     SetFontStyle(TntMemo1, false, true);
-    cbEnchainer = new QCheckBox(tr("Enchainer la réparation"), TntTabSheet2);
+    cbEnchainer = new QCheckBox(tr("Enchaîner la réparation"), TntTabSheet2);
     cbEnchainer->setGeometry(32, 232, 409, 17);
     cbCouper = new QCheckBox(tr("Couper aux gaps au lieu de recoller (des images sont perdues)"),
                              TntTabSheet2);
@@ -184,10 +188,12 @@ TOptionsFrame::TOptionsFrame(QWidget *parent)
     deTempFolder = new TWideDirectoryEdit(TntTabSheet4);
     SetUpChooser(deTempFolder, QRect(24, 53, 417, 21));
     deTempFolder->SetCanCreateNew(false);
-    labTolerance = new QLabel(tr("Tolérance en milli sec"), TntTabSheet4);
+    labTolerance = new QLabel(tr("Tolérance en millisecondes"), TntTabSheet4);
     labTolerance->setGeometry(32, 128, 140, 17);
     EdTolerance = new QLineEdit(QStringLiteral("EdTolerance"), TntTabSheet4);
     EdTolerance->setGeometry(32, 152, 145, 25);
+    // Digits only: a letter typed is refused at once rather than when the field is left.
+    EdTolerance->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), EdTolerance));
     EdTolerance->installEventFilter(this);
 
     for (QWidget *text : std::initializer_list<QWidget *>{rgPrefs, TntStaticText1, cbEnchainer, cbCouper, cbSameFolder,
@@ -232,6 +238,10 @@ QPlainTextEdit *TOptionsFrame::AddMemo(QWidget *tab, const QRect &bounds, const 
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->document()->setDocumentMargin(2);
+    // A text to read, not a field to fill: the page's own colour, no caret, no focus.
+    memo->setFocusPolicy(Qt::NoFocus);
+    memo->setTextInteractionFlags(Qt::NoTextInteraction);
+    SetBackground(memo->viewport(), QPalette::Base, palette().color(QPalette::Window));
     return memo;
 }
 

@@ -8,10 +8,14 @@
 #include "actions/uCvActionList.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +24,9 @@
 #include <QSet>
 
 namespace {
+
+// Room for the messages of a failed compile, not only its summary.
+constexpr int MemoHeight = 100;
 
 const QColor ActiveCaption(0x99, 0xB4, 0xD1);
 
@@ -75,8 +82,8 @@ QPushButton *NewButton(QWidget *parent, const QString &caption, const QRect &bou
 // "Tous Fichiers (*.*)" is read, and every file is listed, with or without an extension.
 QStringList ScriptFileFilters()
 {
-    return {QCoreApplication::translate("TScriptFrame", "Fichiers textes (*.txt) (*.txt)"),
-            QCoreApplication::translate("TScriptFrame", "Tous Fichiers (*.*) (*)")};
+    return {QCoreApplication::translate("TScriptFrame", "Scripts (*.pas *.txt) (*.pas *.txt)"),
+            QCoreApplication::translate("TScriptFrame", "Tous les fichiers (*) (*)")};
 }
 
 QFileDialog *NewScriptDialog(QWidget *parent, const QString &title, QFileDialog::AcceptMode mode)
@@ -190,16 +197,18 @@ TScriptFrame::TScriptFrame(QWidget *parent)
     Editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     Editor->setTabStopDistance(2 * QFontMetricsF(courier).horizontalAdvance(QLatin1Char(' ')));
     new TPascalHighlighter(Editor->document());
-    Editor->setPlainText(tr("//Ecrivez un script entre begin et end.\n"
+    Editor->setPlainText(tr("//Écrivez un script entre begin et end.\n"
                                         "//N'oubliez pas de finir chaque commande par ;\n"
                                         "\n"
                                         "begin\n"
                                         "\n"
                                         "end."));
+    Editor->document()->setModified(false);
 
     Memo = new QPlainTextEdit(this);
-    Memo->setGeometry(8, 445, 601, 49);
+    Memo->setGeometry(8, 445, 601, MemoHeight);
     Memo->setReadOnly(true);
+    Memo->setFont(courier);
 
     Panel = new QFrame(this);
     Panel->setGeometry(616, 16, 121, 289);
@@ -211,13 +220,22 @@ TScriptFrame::TScriptFrame(QWidget *parent)
     black.setColor(QPalette::WindowText, Qt::black);
     Panel->setPalette(black);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Macros"), Panel);
+    GroupBox1 = new QGroupBox(tr("Macros"), Panel);
     GroupBox1->setGeometry(4, 0, 113, 105);
     BitBtn1 = NewButton(GroupBox1, tr("Démarrer"), QRect(22, 16, 75, 25), QStringLiteral("record.svg"));
-    BitBtn2 = NewButton(GroupBox1, QStringLiteral("Stop"), QRect(22, 56, 75, 25), QStringLiteral("stop.svg"));
-    LoadBtn = NewButton(Panel, QStringLiteral("Load"), QRect(22, 176, 80, 25), QStringLiteral("load.svg"));
-    SaveBtn = NewButton(Panel, tr("Sauver"), QRect(22, 208, 80, 25), QStringLiteral("save.svg"));
-    ExecuteBtn = NewButton(Panel, tr("Executer"), QRect(22, 240, 80, 25), QStringLiteral("run.svg"));
+    BitBtn2 = NewButton(GroupBox1, tr("Arrêter"), QRect(22, 56, 75, 25), QStringLiteral("stop.svg"));
+    BitBtn2->setEnabled(false);
+    RecordingLabel = new QLabel(GroupBox1);
+    RecordingLabel->setGeometry(4, 84, 105, 18);
+    RecordingLabel->setAlignment(Qt::AlignCenter);
+    QPalette red = RecordingLabel->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    RecordingLabel->setPalette(red);
+    LoadBtn = NewButton(Panel, tr("Ouvrir..."), QRect(22, 176, 80, 25), QStringLiteral("load.svg"));
+    SaveBtn = NewButton(Panel, tr("Enregistrer..."), QRect(22, 208, 80, 25), QStringLiteral("save.svg"));
+    ExecuteBtn = NewButton(Panel, tr("Exécuter"), QRect(22, 240, 80, 25), QStringLiteral("run.svg"));
+    for (QPushButton *button : {BitBtn1, BitBtn2, LoadBtn, SaveBtn, ExecuteBtn})
+        button->setMinimumWidth(button->sizeHint().width());
 
     od = NewScriptDialog(this, tr("Ouvrir un script"), QFileDialog::AcceptOpen);
     sd = NewScriptDialog(this, tr("Enregistrer le script"), QFileDialog::AcceptSave);
@@ -227,7 +245,7 @@ TScriptFrame::TScriptFrame(QWidget *parent)
 
     connect(LoadBtn, &QPushButton::clicked, this, &TScriptFrame::LoadBtnClick);
     connect(SaveBtn, &QPushButton::clicked, this, &TScriptFrame::SaveBtnClick);
-    connect(ExecuteBtn, &QPushButton::clicked, this, &TScriptFrame::ExecuteBtnClick);
+    connect(ExecuteBtn, &QPushButton::clicked, this, &TScriptFrame::ExecuteOrStop);
     connect(BitBtn1, &QPushButton::clicked, this, &TScriptFrame::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TScriptFrame::BitBtn2Click);
 }
@@ -255,7 +273,8 @@ void TScriptFrame::ArrangeControls()
     const int h = height();
     Editor->setGeometry(8, 8, w - Panel->width() - 8, h - Memo->height() - 24);
     Memo->setGeometry(8, h - Memo->height() - 8, Editor->width(), Memo->height());
-    Panel->move(w - Panel->width(), h - Panel->height() - Memo->height());
+    // On a short page the buttons keep to the top rather than leave it.
+    Panel->move(w - Panel->width(), std::max(0, h - Panel->height() - Memo->height()));
 }
 
 void TScriptFrame::resizeEvent(QResizeEvent *event)
@@ -271,6 +290,7 @@ void TScriptFrame::LoadScript(const QString &fileName)
         throw EScriptFileError(tr("Impossible d'ouvrir le fichier \"%1\" : %2")
                                    .arg(fileName, file.errorString()));
     Editor->setPlainText(QString::fromLocal8Bit(file.readAll()));
+    Editor->document()->setModified(false);
 }
 
 void TScriptFrame::SaveScript(const QString &fileName)
@@ -279,10 +299,31 @@ void TScriptFrame::SaveScript(const QString &fileName)
     if (!file.open(QIODevice::WriteOnly) || file.write(Editor->toPlainText().toLocal8Bit()) < 0 || !file.commit())
         throw EScriptFileError(tr("Impossible d'enregistrer le fichier \"%1\" : %2")
                                    .arg(fileName, file.errorString()));
+    Editor->document()->setModified(false);
+}
+
+bool TScriptFrame::Modified() const
+{
+    return Editor->document()->isModified();
+}
+
+bool TScriptFrame::AskToSave(const QString &question)
+{
+    const auto answer = QMessageBox::question(window(), tr("Script modifié"), question,
+                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                              QMessageBox::Save);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    if (answer == QMessageBox::Discard)
+        return true;
+    SaveBtnClick();
+    return !Modified();
 }
 
 void TScriptFrame::LoadBtnClick()
 {
+    if (Modified() && !AskToSave(tr("Le script a été modifié. L'enregistrer avant d'en ouvrir un autre ?")))
+        return;
     od->setNameFilters(ScriptFileFilters());
     if (od->exec() == QDialog::Accepted && !od->selectedFiles().isEmpty())
         LoadScript(od->selectedFiles().constFirst());
@@ -295,10 +336,22 @@ void TScriptFrame::SaveBtnClick()
         SaveScript(sd->selectedFiles().constFirst());
 }
 
+void TScriptFrame::ExecuteOrStop()
+{
+    if (CvScript->isRunning())
+        CvScript->AbortScript();
+    else
+        ExecuteBtnClick();
+}
+
+// The engine ends with its summary line; the lines before it tell what went wrong, and come
+// first so that the pane shows them.
 void TScriptFrame::AppendMessages()
 {
     for (const QString &line : CvScript->Messages())
         Memo->appendPlainText(line);
+    Memo->moveCursor(QTextCursor::Start);
+    Memo->ensureCursorVisible();
 }
 
 void TScriptFrame::ExecuteBtnClick()
@@ -307,14 +360,17 @@ void TScriptFrame::ExecuteBtnClick()
     // replace the program under the running one.
     if (CvScript->isRunning() || CvScript->isCompiling())
         return;
-    ExecuteBtn->setEnabled(false);
     Memo->clear();
     CvScript->setScript(Editor->toPlainText().split(QLatin1Char('\n')));
     CvScript->CompileScript();
     AppendMessages();
+    if (!CvScript->Compiled())
+        return;
+    // While it runs the button stops the script, as Esc does.
+    ExecuteBtn->setText(tr("Arrêter"));
     CvScript->ExecuteScript();
+    ExecuteBtn->setText(tr("Exécuter"));
     AppendMessages();
-    ExecuteBtn->setEnabled(true);
 }
 
 QString TScriptFrame::MacroHeader(const QDateTime &now, const QLocale &system)
@@ -341,12 +397,17 @@ bool TScriptFrame::Recording() const
 
 void TScriptFrame::BitBtn1Click()
 {
+    // A recording started again replaces its own lines; anything else edited is asked about.
+    if (!Recording() && Modified()
+        && !AskToSave(tr("Le script a été modifié. L'enregistrer avant d'enregistrer une macro à sa place ?")))
+        return;
     if (MacroTarget == FMacroLines)
         MacroTarget = nullptr;
     delete FMacroLines;
     FMacroLines = new TMacroLines(this);
     connect(FMacroLines, &TMacroLines::LineAdded, this, &TScriptFrame::AppendLine);
     MacroTarget = FMacroLines;
+    ShowRecording(true);
     Editor->clear();
     AppendLine(MacroHeader(QDateTime::currentDateTime(), QLocale::system()));
     AppendLine(QStringLiteral("begin"));
@@ -358,4 +419,12 @@ void TScriptFrame::BitBtn2Click()
         return;
     AppendLine(QStringLiteral("end."));
     MacroTarget = nullptr;
+    ShowRecording(false);
+}
+
+// Recording shows in the group and its buttons, so that nobody records without knowing it.
+void TScriptFrame::ShowRecording(bool on)
+{
+    RecordingLabel->setText(on ? tr("● Enregistrement") : QString());
+    BitBtn2->setEnabled(on);
 }

@@ -10,6 +10,7 @@
 class QDateTime;
 class QFileDialog;
 class QGroupBox;
+class QLabel;
 class QLocale;
 class QPlainTextEdit;
 class QPushButton;
@@ -73,6 +74,7 @@ public:
     QGroupBox *GroupBox1;
     QPushButton *BitBtn1;
     QPushButton *BitBtn2;
+    QLabel *RecordingLabel;
     QFileDialog *od;
     QFileDialog *sd;
     TCvScript *CvScript;
@@ -85,6 +87,10 @@ public:
     void LoadScript(const QString &fileName);
     void SaveScript(const QString &fileName);
     bool Recording() const;
+    // The editor holds changes that were not saved or loaded.
+    bool Modified() const;
+    // Asks whether to save the edited script: true once it is saved or let go, false to cancel.
+    bool AskToSave(const QString &question);
     // The first line of a recorded macro, dated in the system's formats.
     static QString MacroHeader(const QDateTime &now, const QLocale &system);
 
@@ -92,6 +98,8 @@ public slots:
     void LoadBtnClick();
     void SaveBtnClick();
     void ExecuteBtnClick();
+    // The button runs the script, or stops the one that runs.
+    void ExecuteOrStop();
     void BitBtn1Click();
     void BitBtn2Click();
 
@@ -101,6 +109,7 @@ protected:
 private:
     void AppendLine(const QString &line);
     void AppendMessages();
+    void ShowRecording(bool on);
 
     TMacroLines *FMacroLines = nullptr;
 };

@@ -25,6 +25,7 @@
 #include "shell/uScriptFrame.h"
 #include "workflow/CvSnippets.h"
 #include "workflow/uDos.h"
+#include "workflow/GapLine.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -35,12 +36,17 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyleHints>
+#include <QTimer>
 #include <QStatusBar>
 #include <QPlainTextEdit>
 #include <QToolBar>
@@ -57,7 +63,7 @@ namespace {
 constexpr int ToolBarHeight = 40;
 constexpr int ButtonSize = 32;
 constexpr int ClientWidth = 707;
-constexpr int ClientHeight = 435;
+constexpr int ClientHeight = 480;
 constexpr int Indent = 32;
 constexpr int MainButtonWidth = 150;
 constexpr int MainButtonHeight = 50;
@@ -65,10 +71,14 @@ constexpr int MainButtonHeight = 50;
 constexpr int OptionsWidth = 697;
 constexpr int OptionsHeight = 361;
 
-const QColor Purple(0x80, 0x00, 0x80);
-const QColor Navy(0x00, 0x00, 0x80);
 
 const QString Mkv = QStringLiteral(".mkv");
+// What the open dialog, a drop and a paste take.
+const QStringList Openable{QStringLiteral("mkv"), QStringLiteral("mka"), QStringLiteral("mk3d"),
+                           QStringLiteral("webm"), QStringLiteral("ts"), QStringLiteral("m2ts"),
+                           QStringLiteral("mts")};
+// A status bar message goes after this long, so that it never tells of something old.
+constexpr int StatusTimeoutMs = 10000;
 const char *const NotFound = QT_TRANSLATE_NOOP("TForm1", "mkvmerge non trouvé");
 
 // Where the muxer was looked for: the configured path, else the places of a standard installation.
@@ -80,7 +90,7 @@ QString MkvmergeTried(const QString &configured)
 }
 
 const char *const WelcomeText = QT_TRANSLATE_NOOP("TForm1",
-    "<Size 10>Ouvrez  un fichier <i>.mkv</i> pour l'analyser et éventuellement corriger les sauts "
+    "<Size 10>Ouvrez un fichier <i>.mkv</i> pour l'analyser et éventuellement corriger les sauts "
     "temporels qui peuvent en bloquer la lecture.<br><br>Vous pouvez utiliser le bouton "
     "<link open>Ouvrir</link> pour choisir un fichier, ou le glisser et déposer depuis un dossier, ou "
     "encore le <link paste>coller</link> (avec CTRL+V) ou le bouton coller s'il a été copié dans le "
@@ -88,8 +98,8 @@ const char *const WelcomeText = QT_TRANSLATE_NOOP("TForm1",
     "quelques minutes.");
 constexpr int WelcomeTextSize = 10;
 const char *const EscapeText = QT_TRANSLATE_NOOP("TForm1",
-    "<br><br><br><br>Vous pouvez l'interrompre en tapant sur la touche <link esc>Echap</link> du "
-    "clavier ou en cliquant sur le bouton <link esc>Echap</link> ci-dessous.");
+    "<br><br><br><br>Vous pouvez l'interrompre en tapant sur la touche <link esc>Échap</link> du "
+    "clavier ou en cliquant sur le bouton <link esc>Arrêter</link> ci-dessous.");
 
 // Leading spaces allowed; anything else that is not a whole decimal number gives 0.
 int DecimalOrZero(const QByteArray &text)
@@ -126,7 +136,7 @@ int ProgressOfChunk(const QByteArray &chunk)
 
 bool IsMkv(const QString &path)
 {
-    return FileExtension(path).toLower() == Mkv;
+    return Openable.contains(QFileInfo(path).suffix().toLower());
 }
 
 QIcon SvgIcon(const QString &name)
@@ -151,16 +161,25 @@ QToolButton *NewToolButton(QWidget *parent, QAction *action)
     auto *button = new TShortcutToolButton(action, parent);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setAutoRaise(true);
-    button->setFixedSize(ButtonSize, ButtonSize);
+    button->setMinimumSize(ButtonSize, ButtonSize);
     button->setIconSize(QSize(24, 24));
     return button;
+}
+
+// A menu entry shows the action's text and shortcut; its other usual shortcuts work too.
+void AddMenuEntry(QMenu *menu, QAction *action, const QList<QKeySequence> &more = {})
+{
+    if (!more.isEmpty())
+        action->setShortcuts(QList<QKeySequence>{action->shortcut()} + more);
+    menu->addAction(action);
 }
 
 QPushButton *NewBitmapButton(QWidget *parent)
 {
     auto *button = new QPushButton(parent);
-    button->setFixedSize(MainButtonWidth, MainButtonHeight);
-    button->setFont(Arial(20, true));
+    button->setMinimumWidth(MainButtonWidth);
+    button->setFixedHeight(MainButtonHeight);
+    button->setFont(Arial(18, true));
     return button;
 }
 
@@ -187,26 +206,6 @@ TTimelineData TimelineOf(const TRepairResult &repair)
 
 // ---------------------------------------------------------------------------------------------
 
-void TFileCaption::SetCaption(const QString &caption)
-{
-    FCaption = caption;
-    setToolTip(caption);
-    ShowCaption();
-}
-
-void TFileCaption::resizeEvent(QResizeEvent *event)
-{
-    QLabel::resizeEvent(event);
-    ShowCaption();
-}
-
-void TFileCaption::ShowCaption()
-{
-    setText(fontMetrics().elidedText(FCaption, Qt::ElideMiddle, width()));
-}
-
-// ---------------------------------------------------------------------------------------------
-
 TForm1::TForm1(QWidget *parent)
     : QMainWindow(parent)
 {
@@ -225,6 +224,7 @@ TForm1::TForm1(QWidget *parent)
     ConfigureManager();
     am->Loaded();
     CreateToolBar();
+    CreateMenuBar();
     BindHandlers();
     FormCreate();
 }
@@ -247,51 +247,17 @@ void TForm1::CreateParts()
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
 
-    StaticText1 = new TFileCaption(client);
-    // A file name is shown as it is, never read as rich text.
-    StaticText1->setTextFormat(Qt::PlainText);
-    StaticText1->setFixedHeight(28);
-    // The caption shortens a long path itself: it never asks the window for more room.
-    StaticText1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    StaticText1->setFont(Arial(20, true));
-    QPalette captionPalette = StaticText1->palette();
-    captionPalette.setColor(QPalette::WindowText, Purple);
-    StaticText1->setPalette(captionPalette);
-    StaticText1->SetCaption(tr("Ouvrez un fichier .mkv pour l'analyser"));
-
-    gauge = new TTextGauge(client);
-    gauge->setFixedHeight(20);
-    KeepRoomWhenHidden(gauge);
-    gauge->SetCaption("%d");
-    gauge->SetTextKind(tkPercentDone);
-    gauge->SetAlertValue(120);
-    gauge->SetProgress(0);
-    gauge->hide();
-
-    leComment = new TLinkEdit(client);
-    leComment->setReadOnly(true);
-    leComment->setAcceptDrops(false);
-    leComment->setFrameShape(QFrame::NoFrame);
-    // The welcome text opens size 10 and later texts close their sizes back to the pane's own:
-    // the pane has that size too, so every page reads at one size.
-    QFont commentFont(QStringLiteral("Arial"));
-    commentFont.setPointSize(WelcomeTextSize);
-    leComment->setFont(commentFont);
-    QPalette commentPalette = leComment->palette();
-    commentPalette.setColor(QPalette::Base, palette().color(QPalette::Button));
-    commentPalette.setColor(QPalette::Text, Qt::black);
-    leComment->setPalette(commentPalette);
-    leComment->SetLinkColor(Navy);
-    leComment->SetUrlColor(Navy);
-    leComment->SetMailColor(Navy);
-    leComment->SetUseInternalCursor(false);
-
-    Timeline = new TTimeline(client);
-    KeepRoomWhenHidden(Timeline);
-    Timeline->hide();
+    ReportPane = new TReportPane(client);
+    StaticText1 = ReportPane->Caption;
+    StaticText1->SetCaption(tr("Ouvrez un fichier vidéo pour l'analyser"));
+    gauge = ReportPane->Gauge;
+    leComment = ReportPane->Report;
+    Timeline = ReportPane->Before;
+    TimelineAfter = ReportPane->After;
 
     MainBtn = NewBitmapButton(client);
     MainBtn->setObjectName(QStringLiteral("MainBtn"));
+    MainBtn->installEventFilter(this);
     KeepRoomWhenHidden(MainBtn);
     secondBtn = NewBitmapButton(client);
     secondBtn->setObjectName(QStringLiteral("secondBtn"));
@@ -304,8 +270,7 @@ void TForm1::CreateParts()
     StatusBar1->setCursor(Qt::PointingHandCursor);
     StatusPanel = new QLabel(tr("Visitez le site web de Corvell"), StatusBar1);
     StatusPanel->setAlignment(Qt::AlignCenter);
-    StatusPanel->setMinimumWidth(600);
-    StatusBar1->addWidget(StatusPanel, 1);
+    StatusBar1->addPermanentWidget(StatusPanel);
     StatusBar1->installEventFilter(this);
     StatusPanel->installEventFilter(this);
     setStatusBar(StatusBar1);
@@ -316,16 +281,19 @@ void TForm1::CreateParts()
     OptionsFrame->resize(OptionsWidth, OptionsHeight);
     OptionsFrame->move(-OptionsFrame->width(), -OptionsFrame->height());
 
-    od = new QFileDialog(this, tr("Saisir un fichier MKV"));
-    od->setDefaultSuffix(QStringLiteral("mkv"));
-    od->setNameFilters({tr("Fichiers mkv (*.mkv)"), tr("Tous Fichiers (*.*)")});
-    od->selectNameFilter(tr("Fichiers mkv (*.mkv)"));
+    od = new QFileDialog(this, tr("Ouvrir une vidéo"));
+    // The dialog shows a filter's name without its patterns: the name repeats them.
+    od->setNameFilters({tr("Matroska et WebM (*.mkv *.mka *.mk3d *.webm) (*.mkv *.mka *.mk3d *.webm)"),
+                        tr("Flux de transport (*.ts *.m2ts *.mts) (*.ts *.m2ts *.mts)"),
+                        tr("Tous les fichiers (*) (*)")});
     od->setDirectory(GetVideoFolder());
     od->setFileMode(QFileDialog::ExistingFile);
     od->setAcceptMode(QFileDialog::AcceptOpen);
     od->setSizeGripEnabled(true);
 }
 
+// The file's page fills the window above the buttons; a list of files can later take its place
+// beside it (in a splitter) without the page changing.
 void TForm1::LayOutParts(QWidget *client)
 {
     auto *buttons = new QHBoxLayout;
@@ -335,25 +303,11 @@ void TForm1::LayOutParts(QWidget *client)
     buttons->addWidget(secondBtn);
     buttons->addWidget(MainBtn);
 
-    auto *report = new QVBoxLayout;
-    report->setContentsMargins(Indent, 22, Indent, 0);
-    report->setSpacing(4);
-    report->addWidget(StaticText1);
-    report->addSpacing(8);
-    report->addWidget(gauge);
-    report->addWidget(leComment, 1);
-
-    // The timeline spans the window; the report and the buttons keep their indent.
-    auto *timeline = new QVBoxLayout;
-    timeline->setContentsMargins(8, 6, 8, 6);
-    timeline->addWidget(Timeline);
-
     auto *layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(Bevel1);
-    layout->addLayout(report, 1);
-    layout->addLayout(timeline);
+    layout->addWidget(ReportPane, 1);
     layout->addLayout(buttons);
 }
 
@@ -394,7 +348,7 @@ void TForm1::CreateToolBar()
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
-    ToolBar1->setFixedHeight(ToolBarHeight);
+    ToolBar1->setMinimumHeight(ToolBarHeight);
     ToolBar1->setIconSize(QSize(24, 24));
     ToolBar1->toggleViewAction()->setVisible(false);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -402,12 +356,11 @@ void TForm1::CreateToolBar()
 
     tbOpen = NewToolButton(ToolBar1, waOpenFile);
     // The button opens the dialog; its arrow offers the files opened last.
-    RecentMenu = new QMenu(tbOpen);
+    RecentMenu = new QMenu(tr("Fichiers récents"), tbOpen);
     RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
     connect(RecentMenu, &QMenu::aboutToShow, this, &TForm1::FillRecentMenu);
     tbOpen->setMenu(RecentMenu);
     tbOpen->setPopupMode(QToolButton::MenuButtonPopup);
-    tbOpen->setFixedWidth(ButtonSize + 14);
     ToolBar1->addWidget(tbOpen);
 
     // The panel takes whatever width the tool bar leaves, so the last five buttons keep to the
@@ -434,6 +387,55 @@ void TForm1::CreateToolBar()
         ToolBar1->addWidget(button);
 }
 
+void TForm1::CreateMenuBar()
+{
+    MenuBar1 = new QMenuBar(this);
+    MenuBar1->setObjectName(QStringLiteral("MenuBar1"));
+    setMenuBar(MenuBar1);
+
+    FileMenu = MenuBar1->addMenu(tr("&Fichier"));
+    AddMenuEntry(FileMenu, waOpenFile);
+    FileMenu->addMenu(RecentMenu);
+    FileMenu->addSeparator();
+    AddMenuEntry(FileMenu, naFix);
+    AddMenuEntry(FileMenu, naShowRepaired);
+    AddMenuEntry(FileMenu, waOpenParentFolder);
+    FileMenu->addSeparator();
+    AddMenuEntry(FileMenu, naQuit, {QKeySequence(Qt::CTRL | Qt::Key_Q)});
+
+    EditMenu = MenuBar1->addMenu(tr("É&dition"));
+    AddMenuEntry(EditMenu, naPasteFile);
+
+    ToolsMenu = MenuBar1->addMenu(tr("&Outils"));
+    AddMenuEntry(ToolsMenu, caOptions, {QKeySequence(Qt::CTRL | Qt::Key_Comma)});
+    AddMenuEntry(ToolsMenu, caScript);
+
+    HelpMenu = MenuBar1->addMenu(tr("&Aide"));
+    AddMenuEntry(HelpMenu, caHelp);
+    AddMenuEntry(HelpMenu, caAbout);
+    for (QMenu *menu : {FileMenu, EditMenu, ToolsMenu, HelpMenu})
+        menu->setToolTipsVisible(false);
+}
+
+void TForm1::FitToolBar()
+{
+    const QList<QToolButton *> buttons{tbOpen, tbPaste, tbParentFolder, tbHelp, tbScript, tbAbout, tbOptions, tbQuit};
+    int wanted = 0;
+    for (QToolButton *button : buttons) {
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        wanted += button->sizeHint().width() + ToolBar1->layout()->spacing();
+    }
+    const bool room = wanted + 2 * ButtonSize <= width();
+    for (QToolButton *button : buttons)
+        button->setToolButtonStyle(room ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FitToolBar();
+}
+
 void TForm1::BindHandlers()
 {
     waOpenFile->OnPrepare = [this](QString &value) { return waOpenFilePrepare(value); };
@@ -448,6 +450,7 @@ void TForm1::BindHandlers()
     waSaveFolder->OnApply = [this](const QString &value) { waSaveFolderApply(value); };
     baSameFolder->OnApply = [this](bool value) { baSameFolderApply(value); };
     naFix->OnApply = [this] { naFixApply(); };
+    naShowRepaired->OnApply = [this] { ShowInExplorer(FichierCorrige); };
     waTempFolder->OnDefault = [this](QString &value) { return waTempFolderDefault(value); };
     waTempFolder->OnApply = [this](const QString &value) { waTempFolderApply(value); };
     iaTolerance->OnPrepare = [this](int &value) { return iaTolerancePrepare(value); };
@@ -482,10 +485,7 @@ void TForm1::BindHandlers()
     leComment->OnCustomLinkClick = [this](const QString &link) { leCommentCustomLinkClick(link); };
     connect(Timeline, &TTimeline::HoleClicked, this, &TForm1::ScrollReportToGap);
 
-    connect(MainBtn, &QPushButton::clicked, this, [this] {
-        if (FMainAction)
-            FMainAction->trigger();
-    });
+    connect(MainBtn, &QPushButton::clicked, this, &TForm1::MainBtnClicked);
 }
 
 void TForm1::FormCreate()
@@ -497,6 +497,8 @@ void TForm1::FormCreate()
     FRunControl.Progress = [this](double fraction) { AnalyseProgress(float(fraction * 100)); };
     // The walk asks before every element: pumping each time would cost more than reading.
     FRunControl.Pump = platform::ThrottledEventPump();
+    // A running script lets the window repaint and take Esc; the engine throttles the calls.
+    am->GetScript()->setPump([] { QCoreApplication::processEvents(); });
 
     setAcceptDrops(true);
     ShowState(stWelcome);
@@ -518,7 +520,7 @@ void TForm1::FormCreate()
     connect(naHomePage, &QAction::changed, this, showHomePageLink);
     showHomePageLink();
     platform::setLaunchFailedHandler([this](platform::Launcher launcher, const QString &target) {
-        StatusBar1->showMessage(LaunchFailedText(launcher, target));
+        ShowStatus(LaunchFailedText(launcher, target));
     });
     am->GetSwitch()->OnDisabled = [this](TCustomAbstractAction *action) {
         if (action == naFix)
@@ -549,12 +551,16 @@ void TForm1::OpenFile(const QString &path)
     analyser->Control = &FRunControl;
     analyser->OnMkvmergeOutput = [this](const QByteArray &chunk) { return MkvmergeOutput(chunk); };
     if (!analyser->Opened()) {
+        FFailureDetail = OpenFailureReason(path);
         ShowState(stOpenError, path);
         return;
     }
     FichierAnalyse = std::move(analyser);
-    FRecentFiles.Add(path);
+    FRepairedFile.clear();
     RunAnalysis();
+    // Only a file that could be read is offered again.
+    if (FState == stReport || FState == stRepaired)
+        FRecentFiles.Add(path);
 }
 
 void TForm1::RunAnalysis()
@@ -577,6 +583,7 @@ void TForm1::RunAnalysis()
         succeeded = !folder.isEmpty() && FichierAnalyse->Analyse(folder, iaTolerance->Value);
     }
     const bool aborted = FRunControl.Cancel;
+    FReportTolerance = succeeded ? iaTolerance->Value : 0;
     FAnalysedWithGaps = succeeded && !aborted && FichierAnalyse->GapCount > 0;
     UpdateFixEnabled();
     if (aborted)
@@ -613,16 +620,19 @@ QString TForm1::ReportText() const
     else
         text += tr("<br><color red><B>=> Il y a %1 gaps ###</B></color>:").arg(gaps);
 
-    text += QStringLiteral("<size 8>");
-    for (size_t i = 0; i < FichierAnalyse->Gaps.size(); ++i)
-        text += (i % 3 == 0 ? QStringLiteral("<br>") : QStringLiteral("    ")) + GapText(FichierAnalyse->Gaps[i]);
+    text += QStringLiteral("<size 9>");
+    for (size_t i = 0; i < FichierAnalyse->Gaps.size(); ++i) {
+        const TGap &gap = FichierAnalyse->Gaps[i];
+        text += QStringLiteral("<br>") + tr("Gap %1 : ").arg(i + 1) + EscapeLinkMarkup(GapLine(gap.Start, gap.End))
+            + EscapeLinkMarkup(GapKeptText(gap));
+    }
     text += QStringLiteral("<br></size>");
     for (const TBackJump &jump : FichierAnalyse->BackJumps)
         text += tr("<br>Le temps recule après %1 et reprend à %2 : la réparation remet la suite à sa place.")
-                    .arg(MillisecondsText(jump.End), MillisecondsText(jump.Next));
-    if (FichierAnalyse->Incomplete) {
-        text += tr("<br>Le fichier est incomplet : il s'arrête à %1.").arg(MillisecondsText(FichierAnalyse->EndTime));
-    }
+                    .arg(TimelineTimeText(jump.End), TimelineTimeText(jump.Next));
+    text += tr("<br>Tolérance : %1 ms (un écart plus court n'est pas un gap).").arg(FReportTolerance);
+    if (FichierAnalyse->Incomplete)
+        text += tr("<br>Le fichier est incomplet : il s'arrête à %1.").arg(TimelineTimeText(FichierAnalyse->EndTime));
     if (FichierAnalyse->SkippedBytes > 0) {
         text += tr("<br>Des données endommagées ont été sautées (%1 octets).")
                     .arg(QString::fromLatin1(FormatThousands(FichierAnalyse->SkippedBytes)));
@@ -650,23 +660,29 @@ void TForm1::ShowState(TState state, const QString &path)
 {
     FState = state;
     QString text;
-    TCustomAbstractAction *action = naQuit;
+    TCustomAbstractAction *action = waOpenFile;
+    QString caption = tr("Ouvrir un autre fichier");
+    QAction *second = nullptr;
     bool progress = false;
     switch (state) {
     case stWelcome:
         text = tr(WelcomeText);
-        action = waOpenFile;
+        caption.clear();
         break;
     case stAnalysing:
         text = tr("<br><br>Veuillez patienter pendant l'analyse du fichier<br><b>") + EscapeLinkMarkup(path)
             + QStringLiteral("</b>") + tr(EscapeText);
         progress = true;
         action = naAbort;
+        caption.clear();
         break;
     case stReport:
         text = ReportText();
-        if (FichierAnalyse && FichierAnalyse->GapCount > 0)
+        if (FichierAnalyse && FichierAnalyse->GapCount > 0) {
             action = naFix;
+            caption.clear();
+            second = waOpenFile;
+        }
         break;
     case stOpenError:
         if (FLossyName) {
@@ -675,18 +691,16 @@ void TForm1::ShowState(TState state, const QString &path)
                      "ouvrir un autre à sa place.<br>Renommez-le, puis ouvrez-le à nouveau.");
             break;
         }
-        text = tr("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'ouverture du "
-                  "fichier <b>")
-            + EscapeLinkMarkup(path)
-            + tr("</b><br>Vérifiez s'il existe réellement, ou s'il n'est pas bloqué par une autre "
-                             "application ");
+        text = tr("<br><br>Le fichier <b>") + EscapeLinkMarkup(path) + tr("</b> ne peut pas être ouvert.");
+        if (!FFailureDetail.isEmpty())
+            text += QStringLiteral("<br><br>") + EscapeLinkMarkup(FFailureDetail);
         break;
     case stAnalysisError:
         text = tr("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'analyse du "
-                              "fichier <b>")
+                  "fichier <b>")
             + EscapeLinkMarkup(path)
-            + tr("</b><br>Il est possible que ce fichier ne respecte pas les spécifications des vidéos "
-                             ".mkv ou contienne des erreurs que Timeweld ne sait pas corriger.");
+            + tr("</b><br>Il est possible que ce fichier ne suive pas le format Matroska ou contienne "
+                 "des erreurs que Timeweld ne sait pas corriger.");
         if (!FFailureDetail.isEmpty())
             text += QStringLiteral("<br><br>") + EscapeLinkMarkup(FFailureDetail);
         break;
@@ -698,11 +712,18 @@ void TForm1::ShowState(TState state, const QString &path)
             + QStringLiteral("</b>.") + tr(EscapeText);
         progress = true;
         action = naAbort;
+        caption.clear();
         break;
     case stRepaired:
-        text = tr("<br><br>Le fichier <link dest>") + EscapeLinkMarkup(FichierCorrige)
-            + tr("</link> a été créé.<br><br>Vous pouvez cliquer sur le lien pour l'atteindre.")
-            + RepairReportText();
+        text = (FAlreadyRepaired ? tr("<br><br>Ce fichier a déjà été réparé avec ces réglages : <link dest>")
+                                 : tr("<br><br>Le fichier <link dest>"))
+            + EscapeLinkMarkup(FichierCorrige)
+            + (FAlreadyRepaired ? tr("</link> est toujours là, aucune nouvelle copie n'a été écrite.")
+                                : tr("</link> a été créé."))
+            + tr("<br><br>Vous pouvez cliquer sur le lien pour l'atteindre.") + RepairReportText();
+        action = naShowRepaired;
+        caption.clear();
+        second = waOpenFile;
         break;
     case stRepairInterrupted:
         text = tr("La réparation a été interrompue par l'utilisateur.");
@@ -711,55 +732,57 @@ void TForm1::ShowState(TState state, const QString &path)
         // A repair refused before it started has no file to name.
         text = FichierCorrige.isEmpty()
             ? tr("<br><br>La <color Maroon>réparation</color> n'a pas été lancée.<br><br>")
-            : tr("<br><br>Une <color Maroon>erreur</color> inattendue s'est produite lors de la "
-                 "création du fichier <b>")
-                + EscapeLinkMarkup(FichierCorrige) + QStringLiteral("</b>.<br><br>");
-        text += (FFailureDetail.isEmpty() ? tr("Vérifier si vous avez une version correcte et récente de mkvmerge.")
+            : tr("<br><br>La <color Maroon>réparation</color> a échoué : le fichier <b>")
+                + EscapeLinkMarkup(FichierCorrige) + tr("</b> n'a pas été créé.<br><br>");
+        text += (FFailureDetail.isEmpty() ? tr("Vérifiez que vous avez une version correcte et récente de mkvmerge.")
                                           : EscapeLinkMarkup(FFailureDetail));
         break;
     }
     FFailureDetail.clear();
+    FAlreadyRepaired = false;
+    naShowRepaired->setEnabled(state == stRepaired && QFileInfo(FichierCorrige).isFile());
     leComment->SetRichText(text);
     if (progress)
         gauge->SetProgress(0);
     gauge->setVisible(progress);
-    secondBtn->hide();
-    AssignMainButton(action);
+    AssignMainButton(action, caption);
+    AssignSecondButton(second, second == waOpenFile ? tr("Ouvrir un autre fichier") : QString());
     MainBtn->show();
     ShowTimeline(state);
 }
 
 void TForm1::ShowTimeline(TState state)
 {
-    const bool shown = FichierAnalyse && (state == stReport || state == stRepaired);
-    Timeline->setVisible(false);
-    // After a repair the strip shows the written file as the repair's own check of it read it.
-    if (shown)
-        Timeline->SetData(state == stRepaired ? TimelineOf(FichierAnalyse->LastRepair) : TimelineOf(*FichierAnalyse));
-    Timeline->setVisible(shown && !Timeline->Data().IsEmpty());
+    if (!FichierAnalyse || (state != stReport && state != stRepaired)) {
+        ReportPane->HideTimelines();
+        return;
+    }
+    // After a repair the written file shows under the analysed one, as the repair's own check
+    // of it read it.
+    if (state == stRepaired)
+        ReportPane->ShowTimelines(TimelineOf(*FichierAnalyse), TimelineOf(FichierAnalyse->LastRepair));
+    else
+        ReportPane->ShowTimeline(TimelineOf(*FichierAnalyse));
 }
 
 void TForm1::ScrollReportToGap(int index)
 {
     if (FState != stReport || !FichierAnalyse || index < 0 || size_t(index) >= FichierAnalyse->Gaps.size())
         return;
-    // The report lists the gaps in order, so the one wanted is the next match after the ones before.
-    QTextCursor found(leComment->document());
-    for (int i = 0; i <= index && !found.isNull(); ++i) {
-        const TGap &gap = FichierAnalyse->Gaps[size_t(i)];
-        found = leComment->document()->find(gap.StartText + QLatin1Char('-') + gap.EndText, found);
-    }
+    const TGap &gap = FichierAnalyse->Gaps[size_t(index)];
+    const QTextCursor found = leComment->document()->find(tr("Gap %1 : ").arg(index + 1) + GapLine(gap.Start, gap.End));
     if (found.isNull())
         return;
     leComment->setTextCursor(found);
     leComment->ensureCursorVisible();
 }
 
-void TForm1::AssignMainButton(TCustomAbstractAction *action)
+void TForm1::AssignMainButton(TCustomAbstractAction *action, const QString &caption)
 {
     MainBtn->setIcon(QIcon());
     disconnect(FMainActionChanged);
     FMainAction = action;
+    FShownCaption = caption;
     if (action)
         FMainActionChanged = connect(action, &QAction::changed, this, &TForm1::ShowMainAction);
     ShowMainAction();
@@ -769,13 +792,69 @@ void TForm1::ShowMainAction()
 {
     if (!FMainAction)
         return;
-    MainBtn->setText(FMainAction->text());
-    MainBtn->setToolTip(FMainAction->toolTip());
+    MainBtn->setText(FShownCaption.isEmpty() ? FMainAction->text() : FShownCaption);
+    MainBtn->setToolTip(TShortcutToolButton::ToolTipOf(FMainAction));
     MainBtn->setEnabled(FMainAction->isEnabled());
+}
+
+void TForm1::AssignSecondButton(QAction *action, const QString &caption)
+{
+    secondBtn->disconnect();
+    secondBtn->setVisible(action);
+    if (!action)
+        return;
+    secondBtn->setText(caption.isEmpty() ? action->text() : caption);
+    secondBtn->setToolTip(TShortcutToolButton::ToolTipOf(action));
+    secondBtn->setEnabled(action->isEnabled());
+    connect(secondBtn, &QPushButton::clicked, action, &QAction::trigger);
+}
+
+void TForm1::MainBtnClicked()
+{
+    if (FMainAction)
+        FMainAction->trigger();
+}
+
+void TForm1::RememberMainClick(quint64 timestamp)
+{
+    FLastClickTime = timestamp;
+    FLastClickedAction = FMainAction;
+    FLastClickedCaption = FShownCaption;
+}
+
+// The button changes under the pointer when its step starts or ends: the second click of a
+// double click would stop that step or run the next one unseen. A press that follows the last
+// click within the double-click time, by the input's own clock, is dropped when the button no
+// longer offers what was clicked.
+bool TForm1::SecondClickOfAChange(quint64 timestamp) const
+{
+    if (!FLastClickedAction)
+        return false;
+    const bool changed = FLastClickedAction != FMainAction || FLastClickedCaption != FShownCaption;
+    const quint64 interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    return changed && timestamp >= FLastClickTime && timestamp - FLastClickTime < interval;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Repair workflow
+
+QString TForm1::NotRepairableReason() const
+{
+    if (FRunning)
+        return tr("Une analyse ou une réparation est en cours.");
+    if (!FichierAnalyse)
+        return tr("Il n'y a rien à réparer : ouvrez d'abord un fichier.");
+    if (!FAnalysedWithGaps)
+        return tr("Il n'y a rien à réparer : l'analyse de ce fichier n'a trouvé aucun gap.");
+    if (!MkvmergeFound)
+        return tr("Le fichier mkvmerge n'a pas été trouvé : indiquez sa localisation dans les réglages (F10).");
+    return QString();
+}
+
+bool TForm1::AlreadyRepaired() const
+{
+    return !FRepairedFile.isEmpty() && FRepairedCut == baCouper->Value && QFileInfo(FRepairedFile).isFile();
+}
 
 void TForm1::RequestRepair()
 {
@@ -784,11 +863,14 @@ void TForm1::RequestRepair()
     // Asked for by a switch, a script or the help page while there is nothing to repair.
     if (!Repairable()) {
         FichierCorrige.clear();
-        FFailureDetail = !FAnalysedWithGaps
-            ? tr("Il n'y a rien à réparer : aucune analyse réussie n'a trouvé de gap. "
-                 "Ouvrez d'abord un fichier .mkv qui en contient.")
-            : tr("Le fichier mkvmerge n'a pas été trouvé : indiquez sa localisation dans les réglages (F10).");
+        FFailureDetail = NotRepairableReason();
         ShowState(stRepairError);
+        return;
+    }
+    if (AlreadyRepaired()) {
+        FichierCorrige = FRepairedFile;
+        FAlreadyRepaired = true;
+        ShowState(stRepaired);
         return;
     }
     FichierCorrige = RepairOutputFile(FichierAnalyse->FileName, baSameFolder->Value, waSaveFolder->Value,
@@ -819,6 +901,8 @@ void TForm1::RunRepair()
         ShowState(stRepairError);
     } else if (succeeded) {
         FichierCorrige = FichierAnalyse->LastRepair.OutputFile;
+        FRepairedFile = FichierCorrige;
+        FRepairedCut = baCouper->Value;
         ShowState(stRepaired);
     } else {
         FFailureDetail = FichierAnalyse->RepairFailureMessage;
@@ -831,7 +915,8 @@ QString TForm1::RepairReportText() const
     if (!FichierAnalyse)
         return QString();
     const TRepairResult &result = FichierAnalyse->LastRepair;
-    QString text = tr("<br><br>Temps vide retiré : ") + MillisecondsText(result.RemovedTime) + QStringLiteral(".<br>");
+    QString text = tr("<br><br>Temps vide retiré : ")
+        + TimelineTimeText(result.RemovedTime) + QStringLiteral(".<br>");
     const int64_t lost = result.FramesBefore - result.FramesAfter;
     if (lost <= 0)
         text += tr("Aucune image n'a été perdue (%1 images).").arg(result.FramesAfter);
@@ -964,8 +1049,37 @@ void TForm1::FormShow()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    if (!ConfirmScriptDiscarded()) {
+        event->ignore();
+        return;
+    }
     FormCloseQuery();
     event->accept();
+}
+
+// An edited script is not lost unasked; an unattended run has nobody to ask.
+bool TForm1::ConfirmScriptDiscarded()
+{
+    TScriptFrame *frame = am->ScriptFrame();
+    if (!frame || errorreport::Unattended() || !frame->Modified())
+        return true;
+    return frame->AskToSave(tr("Le script a été modifié. L'enregistrer avant de quitter ?"));
+}
+
+// A key of a command that cannot run now says why, instead of doing nothing.
+void TForm1::keyPressEvent(QKeyEvent *event)
+{
+    if (!naFix->isEnabled() && naFix->shortcut().matches(QKeySequence(event->keyCombination())) == QKeySequence::ExactMatch) {
+        ShowStatus(NotRepairableReason());
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TForm1::ShowStatus(const QString &text)
+{
+    StatusBar1->showMessage(text, StatusTimeoutMs);
 }
 
 void TForm1::FormCloseQuery()
@@ -982,37 +1096,87 @@ void TForm1::TntFormDestroy()
     platform::setLaunchFailedHandler(nullptr);
 }
 
+namespace {
+
+// A dropped file is read, never taken away from where it was: only a copy or a link is accepted.
+bool AcceptAsCopyOrLink(QDropEvent *event)
+{
+    if (!event->mimeData()->hasUrls())
+        return false;
+    if (event->possibleActions() & Qt::CopyAction)
+        event->setDropAction(Qt::CopyAction);
+    else if (event->possibleActions() & Qt::LinkAction)
+        event->setDropAction(Qt::LinkAction);
+    else
+        return false;
+    event->accept();
+    return true;
+}
+
+} // namespace
+
 void TForm1::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    if (!AcceptAsCopyOrLink(event))
+        event->ignore();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!AcceptAsCopyOrLink(event))
+        event->ignore();
 }
 
 void TForm1::dropEvent(QDropEvent *event)
 {
+    if (!AcceptAsCopyOrLink(event)) {
+        event->ignore();
+        return;
+    }
     QStringList paths;
     for (const QUrl &url : event->mimeData()->urls()) {
         if (url.isLocalFile())
             paths << url.toLocalFile();
     }
-    event->acceptProposedAction();
     DropFiles(paths);
 }
 
 void TForm1::DropFiles(const QStringList &paths)
 {
-    if (Refused())
+    if (Refused()) {
+        ShowStatus(tr("Une analyse ou une réparation est en cours : le fichier déposé n'est pas ouvert."));
         return;
-    for (const QString &path : paths) {
-        if (IsMkv(path)) {
-            waOpenFile->SetValue(path);
-            return;
-        }
     }
+    QString opened;
+    QStringList refused;
+    for (const QString &path : paths) {
+        if (opened.isEmpty() && IsMkv(path))
+            opened = path;
+        else
+            refused << path;
+    }
+    ShowRefusedDrops(refused);
+    if (!opened.isEmpty())
+        waOpenFile->SetValue(opened);
+}
+
+void TForm1::ShowRefusedDrops(const QStringList &refused)
+{
+    if (refused.isEmpty())
+        return;
+    const QString name = QFileInfo(refused.constFirst()).fileName();
+    const QString why = IsMkv(refused.constFirst())
+        ? tr("%1 n'est pas ouvert : un seul fichier est analysé à la fois.").arg(name)
+        : tr("%1 n'est pas ouvert : ce n'est pas une vidéo Matroska, WebM ou un flux de transport.").arg(name);
+    ShowStatus(refused.size() == 1 ? why : why + QLatin1Char(' ') + tr("(%1 autres fichiers non ouverts)").arg(refused.size() - 1));
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == MainBtn && event->type() == QEvent::MouseButtonRelease)
+        RememberMainClick(static_cast<QMouseEvent *>(event)->timestamp());
+    else if (watched == MainBtn && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+        return SecondClickOfAChange(static_cast<QMouseEvent *>(event)->timestamp());
     if ((watched == StatusBar1 || watched == StatusPanel) && event->type() == QEvent::MouseButtonRelease) {
         naHomePage->trigger();
         return true;
@@ -1038,6 +1202,20 @@ void TForm1::applicationActivate()
 // ---------------------------------------------------------------------------------------------
 // Action handlers
 
+QString TForm1::OpenFailureReason(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return tr("Il n'existe pas (il a peut-être été déplacé, renommé ou effacé).");
+    if (file.isDir())
+        return tr("C'est un dossier : choisissez une vidéo qu'il contient.");
+    if (!file.isFile())
+        return tr("Ce n'est pas un fichier ordinaire (tube, périphérique...).");
+    if (!file.isReadable())
+        return tr("Vous n'avez pas le droit de le lire.");
+    return tr("Il n'a pas pu être lu ; il est peut-être bloqué par une autre application.");
+}
+
 bool TForm1::waOpenFilePrepare(QString &value)
 {
     if (Refused())
@@ -1046,7 +1224,7 @@ bool TForm1::waOpenFilePrepare(QString &value)
     if (od->exec() != QDialog::Accepted || od->selectedFiles().isEmpty())
         return false;
     value = QDir::toNativeSeparators(od->selectedFiles().constFirst());
-    return IsMkv(value);
+    return true;
 }
 
 void TForm1::PrepareOpenDialog()
@@ -1176,6 +1354,20 @@ bool TForm1::iaTolerancePrepare(int &value)
 void TForm1::iaToleranceApply(int value)
 {
     OptionsFrame->EdTolerance->setText(QString::number(value));
+    // The report must not keep a verdict of another tolerance: the file is analysed again from
+    // the event loop, once the change that asked for it is done.
+    if (FReportTolerance != 0 && FReportTolerance != value)
+        QTimer::singleShot(0, this, &TForm1::ReanalyseForTolerance);
+}
+
+void TForm1::ReanalyseForTolerance()
+{
+    if (FRunning || !FichierAnalyse || FReportTolerance == 0 || FReportTolerance == iaTolerance->Value)
+        return;
+    if (FState != stReport && FState != stRepaired)
+        return;
+    FRepairedFile.clear();
+    RunAnalysis();
 }
 
 void TForm1::naFixApply()
@@ -1324,7 +1516,7 @@ void TForm1::leCommentCustomLinkHint(const QString &link, QString &hint)
         hint = GetClipboardFile(Mkv, path)
             ? tr("Vous pouvez aussi cliquer ici pour coller le fichier ") + path
                 + tr(" depuis le presse-papiers.")
-            : tr("Il n'y a pas de fichier . mkv dans le presse-papiers");
+            : tr("Il n'y a pas de fichier .mkv dans le presse-papiers");
     } else if (link == QLatin1String("esc")) {
         hint = tr("Vous pouvez aussi interrompre l'analyse en cliquant ici.");
     } else if (link == QLatin1String("fix")) {

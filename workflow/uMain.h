@@ -5,6 +5,8 @@
 #include "matroska/uMatroska.h"
 #include "prefs/RecentFiles.h"
 #include "prefs/uSavePrefs.h"
+#include "workflow/uFileCaption.h"
+#include "workflow/uReportPane.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -18,6 +20,7 @@
 class QFileDialog;
 class QFrame;
 class QMenu;
+class QMenuBar;
 class QPushButton;
 class QStatusBar;
 class QToolBar;
@@ -33,25 +36,6 @@ class TTimeline;
 // The configured muxer path names an existing mkvmerge program; false until the muxer setting
 // is applied.
 extern bool MkvmergeFound;
-
-// The file caption: keeps the whole path as its text and shows it shortened in the middle when
-// it does not fit.
-class TFileCaption : public QLabel
-{
-public:
-    using QLabel::QLabel;
-
-    QString Caption() const { return FCaption; }
-    void SetCaption(const QString &caption);
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void ShowCaption();
-
-    QString FCaption;
-};
 
 // The program's main window: opens a file, analyses it, shows the report and repairs the file
 // with the muxer. One analysis or repair runs at a time, inside the request that started it;
@@ -77,6 +61,11 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
+    QMenuBar *MenuBar1;
+    QMenu *FileMenu;
+    QMenu *EditMenu;
+    QMenu *ToolsMenu;
+    QMenu *HelpMenu;
     QToolBar *ToolBar1;
     QToolButton *tbOpen;
     // The drop-down of tbOpen: the files opened last.
@@ -90,11 +79,15 @@ public:
     QToolButton *tbOptions;
     QToolButton *tbQuit;
     QFrame *Bevel1;
+    // The file's page: caption, gauge, report and timelines; StaticText1 to Timeline are its parts.
+    TReportPane *ReportPane;
     TFileCaption *StaticText1;
     TTextGauge *gauge;
     TLinkEdit *leComment;
     // The recording under the report: its gaps where they are.
     TTimeline *Timeline;
+    // The repaired file under it, on the same scale, once a repair is done.
+    TTimeline *TimelineAfter;
     QPushButton *MainBtn;
     QPushButton *secondBtn;
     QStatusBar *StatusBar1;
@@ -114,6 +107,7 @@ public:
     TWidestringAction *waSaveFolder;
     TBooleanAction *baSameFolder;
     TNopeAction *naFix;
+    TNopeAction *naShowRepaired;
     TWidestringAction *waTempFolder;
     TIntegerAction *iaTolerance;
     TBooleanAction *baEnchainer;
@@ -216,7 +210,10 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -226,16 +223,37 @@ private:
     void CreateImages();
     void CreateActions();
     void CreateToolBar();
+    void CreateMenuBar();
+    // Text under the tool-bar icons when the window is wide enough for it.
+    void FitToolBar();
     void ConfigureManager();
     void BindHandlers();
     void FormCreate();
-    void AssignMainButton(TCustomAbstractAction *action);
+    // The main button runs the action, under another caption when one is given; the second
+    // button, at its left, offers another step or nothing.
+    void AssignMainButton(TCustomAbstractAction *action, const QString &caption = QString());
+    void AssignSecondButton(QAction *action, const QString &caption = QString());
+    void MainBtnClicked();
+    void RememberMainClick(quint64 timestamp);
+    bool SecondClickOfAChange(quint64 timestamp) const;
     void ShowMainAction();
     void ShowTimeline(TState state);
     void SetRunning(bool running);
     bool Refused() const;
     // The repair is offered only after a successful analysis that found gaps, with a muxer.
     bool Repairable() const;
+    // Why a repair asked for now cannot run; empty when it can.
+    QString NotRepairableReason() const;
+    // The repaired file of this analysis with the same option is still there.
+    bool AlreadyRepaired() const;
+    // Why a file cannot be opened, from what the file system says of it.
+    static QString OpenFailureReason(const QString &path);
+    // A dropped file that is not opened, and why, in the status bar.
+    void ShowRefusedDrops(const QStringList &refused);
+    // A tolerance other than the report's analyses the file again.
+    void ReanalyseForTolerance();
+    bool ConfirmScriptDiscarded();
+    void ShowStatus(const QString &text);
     void UpdateFixEnabled();
 
     TState FState = stWelcome;
@@ -249,6 +267,17 @@ private:
     bool FScriptButtonWasEnabled = true;
     // The last analysis ended well and found gaps.
     bool FAnalysedWithGaps = false;
+    QString FShownCaption;
+    // The last click on the main button, by the input's clock, and what the button offered then.
+    quint64 FLastClickTime = 0;
+    QPointer<TCustomAbstractAction> FLastClickedAction;
+    QString FLastClickedCaption;
+    // The tolerance of the report shown, 0 without a report.
+    int FReportTolerance = 0;
+    // The last good repair of this analysis: its file and whether it cut.
+    QString FRepairedFile;
+    bool FRepairedCut = false;
+    bool FAlreadyRepaired = false;
     // Why the failure shown next happened, in a sentence added to its message.
     QString FFailureDetail;
 };

@@ -68,35 +68,35 @@ void TForm1::CreateActions()
     waOpenFile = Declare<TWidestringAction>(al, {
         "waOpenFile", tr("Ouvrir..."), QKeySequence(Qt::CTRL | Qt::Key_O),
         QStringLiteral("OpenFile"), QStringLiteral("o"), Corvell, false, true, QString(), 8,
-        tr("Ouvrir un fichier .mkv pour l'analyser") + CrLf
+        tr("Ouvrir un fichier vidéo pour l'analyser") + CrLf
             + tr("puis éventuellement le corriger."),
         QString()});
     naPasteFile = Declare<TNopeAction>(al, {
-        "naPasteFile", QStringLiteral("PasteFile"), QKeySequence(Qt::CTRL | Qt::Key_V),
+        "naPasteFile", tr("Coller"), QKeySequence(Qt::CTRL | Qt::Key_V),
         QStringLiteral("PasteFile"), QStringLiteral("v"), Corvell, false, true, QString(), 11,
-        tr("Coller un fichier .mkv depuis le presse-papiers"), QString()});
+        tr("Coller un fichier .mkv copié dans le gestionnaire de fichiers"), QString()});
     naAbort = Declare<TNopeAction>(al, {
-        "naAbort", tr("Echap"), QKeySequence(Qt::Key_Escape),
+        "naAbort", tr("Arrêter"), QKeySequence(Qt::Key_Escape),
         QStringLiteral("Abort"), QStringLiteral("esc"), Corvell, false, true, QString(), 5,
-        tr("Interrompre l'analyse ou la réparation."), QString()});
+        tr("Interrompre l'analyse, la réparation ou le script."), QString()});
     naAbort->Recordable = false;
     waOpenParentFolder = Declare<TWidestringAction>(al, {
-        "waOpenParentFolder", QStringLiteral("OpenParentFolder"), QKeySequence(Qt::Key_F8),
+        "waOpenParentFolder", tr("Ouvrir le dossier"), QKeySequence(Qt::Key_F8),
         QStringLiteral("OpenParentFolder"), QStringLiteral("p"), Corvell, false, true,
         QStringLiteral("aWidestring"), 4, tr("Ouvrir le dossier parent du fichier .mkv"),
         QString()});
     waFichiermkvmerge = Declare<TWidestringAction>(al, {
-        "waFichiermkvmerge", QStringLiteral("Fichiermkvmerge"), QKeySequence(),
+        "waFichiermkvmerge", tr("Fichier mkvmerge"), QKeySequence(),
         QStringLiteral("Fichiermkvmerge"), QStringLiteral("k"), Corvell, true, true,
         QStringLiteral("aWidestring"), -1,
-        tr("Donne le chemin et le nom complet du fichier mkvmerge ") + CrLf
-            + tr("utile pour réparer les fichiers .mkv qui ont des discontinuités. "),
+        tr("Donne le chemin et le nom complet du fichier mkvmerge") + CrLf
+            + tr("utile pour réparer les fichiers .mkv qui ont des discontinuités."),
         QString()});
     waSaveFolder = Declare<TWidestringAction>(al, {
-        "waSaveFolder", QStringLiteral("SaveFolder"), QKeySequence(Qt::CTRL | Qt::Key_S),
+        "waSaveFolder", tr("Dossier d'enregistrement"), QKeySequence(Qt::CTRL | Qt::Key_S),
         QStringLiteral("SaveFolder"), QStringLiteral("sv"), Corvell, true, true,
         QStringLiteral("aWidestring"), -1,
-        tr("indique le dossier où seront sauvés les fichiers _fixed.mkv produits, ") + CrLf
+        tr("Indique le dossier où seront enregistrés les fichiers _fixed.mkv produits,") + CrLf
             + tr("du moins si on n'a pas demandé qu'ils le soient dans le même dossier que "
                              "le fichier original."),
         tr("Voir aussi SameFolder")});
@@ -117,8 +117,13 @@ void TForm1::CreateActions()
         tr("Répare le fichier .mkv qui a été analysé en utilisant les paramètres donnés "
                        "dans SaveFolder et SameFolder"),
         QString()});
+    naShowRepaired = Declare<TNopeAction>(al, {
+        "naShowRepaired", tr("Afficher le fichier réparé"), QKeySequence(Qt::Key_F3),
+        QStringLiteral("ShowRepaired"), QString(), Corvell, false, false, QString(), 4,
+        tr("Montre le fichier réparé dans le gestionnaire de fichiers"), QString()});
+    naShowRepaired->setEnabled(false);
     waTempFolder = Declare<TWidestringAction>(al, {
-        "waTempFolder", QStringLiteral("TempFolder"), QKeySequence(),
+        "waTempFolder", tr("Dossier temporaire"), QKeySequence(),
         QStringLiteral("TempFolder"), QStringLiteral("tf"), Corvell, true, true,
         QStringLiteral("aWidestring"), -1,
         tr("Dossier temporaire où seront stockés les fichiers de codes temporels utiles à "
@@ -127,18 +132,18 @@ void TForm1::CreateActions()
         tr("Une fois l'application quittée, on peut effacer sans problème ces fichiers du "
                        "type *_track?.txt")});
     iaTolerance = Declare<TIntegerAction>(al, {
-        "iaTolerance", QStringLiteral("Tolerance"), QKeySequence(),
+        "iaTolerance", tr("Tolérance"), QKeySequence(),
         QStringLiteral("Tolerance"), QStringLiteral("tol"), Corvell, true, true,
         QStringLiteral("aInteger"), -1,
-        tr("Valeur d'un écart de timestamps accepté avant de considérer que c'est un gap"),
-        tr("En standard c'est 500. Eviter de descendre en-dessous de 100 sinon beaucoup de "
+        tr("Écart de temps entre deux images accepté avant de considérer que c'est un gap, en millisecondes"),
+        tr("En standard c'est 500. Éviter de descendre en-dessous de 100 sinon beaucoup de "
                        "petits artefacts seront considérés comme des gaps, ce qui fera un grand nombre "
                        "de corrections dont l'accumulation peut être gênante.")});
     iaTolerance->DefaultValue = 500;
     iaTolerance->Value = 500;
     iaTolerance->MinValue = MinimumTolerance;
     baEnchainer = Declare<TBooleanAction>(al, {
-        "baEnchainer", QStringLiteral("Enchainer"), QKeySequence(),
+        "baEnchainer", tr("Enchaîner la réparation"), QKeySequence(),
         QStringLiteral("Enchainer"), QStringLiteral("e"), Corvell, true, true,
         QStringLiteral("aBoolean"), -1,
         tr("Si True alors la réparation du fichier mkv commence automatiquement après "
@@ -146,7 +151,7 @@ void TForm1::CreateActions()
         QString()});
     baEnchainer->SetAutoCheck(true);
     baCouper = Declare<TBooleanAction>(al, {
-        "baCouper", QStringLiteral("Couper"), QKeySequence(),
+        "baCouper", tr("Couper aux gaps"), QKeySequence(),
         QStringLiteral("Couper"), QStringLiteral("c"), Corvell, true, true,
         QStringLiteral("aBoolean"), -1,
         tr("Si True, la réparation coupe le fichier aux gaps à partir du cluster qui les précède, "
@@ -159,7 +164,7 @@ void TForm1::CreateActions()
     baCouper->setCheckable(true);
 
     caScript = Declare<TCheckAction>(am, {
-        "caScript", QStringLiteral("Script"), QKeySequence(Qt::Key_F12),
+        "caScript", tr("Scripts"), QKeySequence(Qt::Key_F12),
         QStringLiteral("Script"), QStringLiteral("s"), Internal, false, false,
         QStringLiteral("fDoTrue"), 2, tr("Affiche ou masque la page des scripts"), QString()});
     caHelp = Declare<TCheckAction>(am, {
@@ -167,23 +172,23 @@ void TForm1::CreateActions()
         QStringLiteral("Help"), QStringLiteral("h"), Internal, false, false,
         QStringLiteral("fDoTrue"), 7, tr("Affiche ou masque la page d'aide"), QString()});
     caAbout = Declare<TCheckAction>(am, {
-        "caAbout", tr("A propos"), QKeySequence(Qt::Key_F11),
+        "caAbout", tr("À propos"), QKeySequence(Qt::Key_F11),
         QStringLiteral("About"), QStringLiteral("b"), Internal, false, false,
         QStringLiteral("fDoTrue"), 0,
-        tr("Affiche ou masque la page \"A propos...\" qui donne des informations sur "
+        tr("Affiche ou masque la page « À propos » qui donne des informations sur "
                        "l'application"),
         QString()});
     caOptions = Declare<TCheckAction>(am, {
-        "caOptions", QStringLiteral("Options"), QKeySequence(Qt::Key_F10),
+        "caOptions", tr("Options"), QKeySequence(Qt::Key_F10),
         QStringLiteral("Options"), QStringLiteral("r"), Internal, false, false,
         QStringLiteral("fDoTrue"), 1, tr("Affiche ou masque la page des réglages"),
         tr("Les réglages sont parfois aussi appelés Options ou Préférences.")});
     naQuit = Declare<TNopeAction>(am, {
-        "naQuit", tr("Quitter"), QKeySequence(Qt::ALT | Qt::Key_F4),
+        "naQuit", tr("Quitter"), QKeySequence(Qt::CTRL | Qt::Key_Q),
         QStringLiteral("Quitter"), QStringLiteral("q"), Internal, false, false, QString(), 3,
         tr("Quitter l'application"), QString()});
     naEMail = Declare<TNopeAction>(am, {
-        "naEMail", QStringLiteral("E-mail"), QKeySequence(Qt::ALT | Qt::Key_F5),
+        "naEMail", tr("Courriel"), QKeySequence(Qt::ALT | Qt::Key_F5),
         QStringLiteral("EMail"), QStringLiteral("em"), Internal, false, true, QString(), -1,
         tr("Préparer l'envoi d'un courriel à Corvell"), QString()});
     naHomePage = Declare<TNopeAction>(am, {

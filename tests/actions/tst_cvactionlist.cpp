@@ -434,7 +434,7 @@ void tst_CvActionList::recordedMacroReplays()
     QCOMPARE(engine.Messages(), QStringList{"*** Compilation succeeded ***"});
     engine.ExecuteScript();
     MacroTarget = nullptr;
-    QCOMPARE(engine.Messages(), QStringList{"*** Succesfully Executed ***"});
+    QCOMPARE(engine.Messages(), QStringList{"*** Successfully Executed ***"});
     QCOMPARE(replayed.Lines(), recorded.Lines().mid(0, 5) + recorded.Lines().mid(6)
                                    + QStringList{"    Splitter(Rect(1,2,3,4));"});
     QCOMPARE(wa->Value, QString());
@@ -447,7 +447,7 @@ void tst_CvActionList::recordedMacroReplays()
     engine.setScript({"begin", recorded.Lines().first(), "end."});
     engine.CompileScript();
     engine.ExecuteScript();
-    QCOMPARE(engine.Messages(), QStringList{"*** Succesfully Executed ***"});
+    QCOMPARE(engine.Messages(), QStringList{"*** Successfully Executed ***"});
     QCOMPARE(wa->Value, QString("C:\\l'été d''Anne\r\n'"));
 }
 

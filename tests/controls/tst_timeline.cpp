@@ -1,5 +1,7 @@
 #include "controls/uTimeline.h"
 
+#include <cmath>
+
 #include <QSignalSpy>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -46,6 +48,9 @@ private slots:
     void hoverAndClick();
     void drawnPicture();
     void svgMatchesGeometry();
+    void axis_data();
+    void axis();
+    void sharedScale();
 };
 
 void TestTimeline::timeText_data()
@@ -188,6 +193,66 @@ void TestTimeline::svgMatchesGeometry()
     QCOMPARE(rects.at(2), (QStringList{"hole0", "200.00", "100.00", TimelineColor(TTimelineShape::skHole)}));
     QCOMPARE(rects.at(3), (QStringList{"hole1", "998.00", "2.00", TimelineColor(TTimelineShape::skHole)}));
     QCOMPARE(title, QStringLiteral("Trou de 0:00:02.000 à 0:00:03.000, durée 0:00:01.000"));
+}
+
+void TestTimeline::axis_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<double>("length");
+    QTest::newRow("a minute, wide") << 1200 << 60000.0;
+    QTest::newRow("a minute, narrow") << 300 << 60000.0;
+    QTest::newRow("two hours") << 800 << 7200000.0;
+    QTest::newRow("ten seconds") << 1000 << 10000.0;
+}
+
+// Ticks at round times from the start to the end, as close as their labels allow, labelled in
+// the timeline's own format.
+void TestTimeline::axis()
+{
+    QFETCH(int, width);
+    QFETCH(double, length);
+    TTimeline timeline;
+    timeline.resize(width, timeline.sizeHint().height());
+    timeline.SetData(Recording(length, {}));
+    const QList<double> ticks = timeline.Ticks();
+    QVERIFY(ticks.size() >= 2);
+    QCOMPARE(ticks.first(), 0.0);
+    const double step = ticks.at(1);
+    QVERIFY(ticks.last() <= length && ticks.last() + step > length);
+    const double pixels = step * timeline.Strip().width() / length;
+    const int label = timeline.fontMetrics().horizontalAdvance(TimelineAxisText(length));
+    QVERIFY2(pixels > label, qPrintable(QStringLiteral("%1 px for a %2 px label").arg(pixels).arg(label)));
+    QVERIFY(std::fmod(step, 1000) == 0);
+    QCOMPARE(TimelineAxisText(3723456), QStringLiteral("1:02:03"));
+
+    QImage image(timeline.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    timeline.render(&image);
+    // The second tick's mark, under the strip, within a pixel of where its time falls.
+    const int tickX = qRound(timeline.Strip().left() + step * timeline.Strip().width() / length);
+    const int below = int(timeline.Strip().bottom()) + 3;
+    int darkest = 255;
+    for (int x = tickX - 1; x <= tickX + 1; ++x)
+        darkest = qMin(darkest, QColor(image.pixel(x, below)).lightness());
+    QVERIFY2(darkest < 128, qPrintable(QString::number(darkest)));
+}
+
+// Two timelines on one scale: the shorter recording takes its share of the width.
+void TestTimeline::sharedScale()
+{
+    TTimeline before;
+    TTimeline after;
+    for (TTimeline *timeline : {&before, &after}) {
+        timeline->resize(1002, timeline->sizeHint().height());
+        timeline->SetScaleExtent(60000);
+    }
+    before.SetData(Recording(60000, {{10000, 40000}}));
+    after.SetData(Recording(30000, {}));
+    QCOMPARE(before.Strip().width(), 1000.0);
+    QCOMPARE(after.Strip().width(), 500.0);
+    QCOMPARE(after.Shapes().first().Rect.width(), 500.0);
+    after.SetScaleExtent(0);
+    QCOMPARE(after.Strip().width(), 1000.0);
 }
 
 QTEST_MAIN(TestTimeline)

@@ -6,7 +6,21 @@
 #include "shell/uCvAppliMan.h"
 #include "workflow/uMain.h"
 
+#include "EbmlWriter.h"
+#include "controls/uTimeline.h"
+#include "shell/uOptionsFrame.h"
+#include "shell/uScriptFrame.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -29,6 +43,7 @@ private slots:
     void languageFollowsTheLocale_data();
     void languageFollowsTheLocale();
     void sameKeysAndSwitches();
+    void noFrenchUnderEnglish();
 
 private:
     static QTemporaryDir *FHome;
@@ -86,6 +101,80 @@ QStringList ActionNames(const TForm1 &form)
     return names;
 }
 
+// Words and letters that only French writes; a path or a name given by the user holds none here.
+const QRegularExpression French(QStringLiteral(
+    "[éèêàçùûôîœÉÈÀÇ]|\\b(le|la|les|des|du|une|est|sont|avec|pour|sans|aucun|aucune|fichier|fichiers|"
+    "dossier|réparer|ouvrir|quitter|coller|enregistrer|arrêter|gap trouvé|il y a|vous)\\b"),
+    QRegularExpression::CaseInsensitiveOption);
+
+void Collect(QStringList &found, const QString &where, const QString &text)
+{
+    QString plain = text;
+    plain.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    if (plain.contains(French))
+        found << where + QStringLiteral(": ") + plain.left(200);
+}
+
+// Every text a person can read in a window and its children: captions, tips, titles, contents,
+// the actions of its menus. The help's lists name the commands by their script names, which
+// are the scripts' words in every language and are left out.
+QStringList FrenchTexts(QWidget *root, const QStringList &scriptNames)
+{
+    QStringList found;
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (QWidget *widget : widgets) {
+        const QString where = QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName();
+        Collect(found, where + QStringLiteral(" tip"), widget->toolTip());
+        Collect(found, where + QStringLiteral(" status tip"), widget->statusTip());
+        if (widget->isWindow())
+            Collect(found, where + QStringLiteral(" title"), widget->windowTitle());
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            Collect(found, where, button->text());
+        else if (auto *label = qobject_cast<QLabel *>(widget))
+            Collect(found, where, label->text());
+        else if (auto *group = qobject_cast<QGroupBox *>(widget))
+            Collect(found, where, group->title());
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget))
+            Collect(found, where, plain->toPlainText());
+        else if (auto *rich = qobject_cast<QTextEdit *>(widget))
+            Collect(found, where, rich->toPlainText());
+        else if (auto *line = qobject_cast<QLineEdit *>(widget))
+            Collect(found, where, line->text());
+        else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            for (int i = 0; i < combo->count(); ++i)
+                Collect(found, where, combo->itemText(i));
+        } else if (auto *tabs = qobject_cast<QTabWidget *>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                Collect(found, where + QStringLiteral(" tab"), tabs->tabText(i));
+        } else if (auto *list = qobject_cast<QListWidget *>(widget)) {
+            for (int i = 0; i < list->count(); ++i) {
+                if (!scriptNames.contains(list->item(i)->text().section(QLatin1Char(' '), 0, 0)))
+                    Collect(found, where, list->item(i)->text());
+            }
+        } else if (auto *timeline = qobject_cast<TTimeline *>(widget)) {
+            for (const TTimelineShape &shape : timeline->Shapes())
+                Collect(found, where, shape.Text);
+        }
+        for (QAction *action : widget->actions()) {
+            Collect(found, where + QStringLiteral(" action"), action->text());
+            Collect(found, where + QStringLiteral(" action tip"), action->toolTip());
+        }
+    }
+    found.removeDuplicates();
+    return found;
+}
+
+QByteArray Recording(const QList<quint64> &clusterTimecodes)
+{
+    using namespace ebml;
+    QByteArray clusters;
+    for (quint64 timecode : clusterTimecodes)
+        clusters += cluster(timecode, simpleBlock(1, 0));
+    return header() + segment(info(1000000, double(clusterTimecodes.last() + 40)) + tracks({trackEntry(1, 1, 40000000)})
+                              + clusters);
+}
+
 } // namespace
 
 void tst_Translations::initMain()
@@ -97,7 +186,7 @@ void tst_Translations::initMain()
 
 void tst_Translations::cleanup()
 {
-    InstallTranslations(QLocale::c());
+    InstallTranslations(QLocale(QLocale::French, QLocale::France));
 }
 
 void tst_Translations::everyTextTranslated()
@@ -134,8 +223,9 @@ void tst_Translations::languageFollowsTheLocale_data()
     QTest::newRow("British English") << "en_GB" << true;
     QTest::newRow("French") << "fr_FR" << false;
     QTest::newRow("Canadian French") << "fr_CA" << false;
-    QTest::newRow("German") << "de_DE" << false;
-    QTest::newRow("C") << "C" << false;
+    QTest::newRow("German falls back to English") << "de_DE" << true;
+    QTest::newRow("Spanish falls back to English") << "es_ES" << true;
+    QTest::newRow("C falls back to English") << "C" << true;
 }
 
 void tst_Translations::languageFollowsTheLocale()
@@ -154,7 +244,7 @@ void tst_Translations::languageFollowsTheLocale()
     QCOMPARE(form.StatusPanel->text(),
              english ? QStringLiteral("Visit Corvell's web site") : QStringLiteral("Visitez le site web de Corvell"));
     QVERIFY(form.leComment->RichText().startsWith(english ? QStringLiteral("<Size 10>Open a <i>.mkv</i> file")
-                                                          : QStringLiteral("<Size 10>Ouvrez  un fichier")));
+                                                          : QStringLiteral("<Size 10>Ouvrez un fichier")));
     QCOMPARE(form.naFix->toolTip().section(QLatin1Char('\r'), 0, 0),
              english ? QStringLiteral("Repairs the .mkv file that was analysed, with the settings given in SaveFolder and SameFolder")
                      : QStringLiteral("Répare le fichier .mkv qui a été analysé en utilisant les paramètres donnés dans "
@@ -176,6 +266,92 @@ void tst_Translations::sameKeysAndSwitches()
     QVERIFY(english.naFix->text() != french.naFix->text());
     QCOMPARE(ActionNames(english), ActionNames(french));
     QVERIFY(ActionNames(english).contains(QStringLiteral("waOpenFile=OpenFile/o")));
+}
+
+// Under an English locale no page, report, message or menu that a person can reach shows French.
+void tst_Translations::noFrenchUnderEnglish()
+{
+    InstallTranslations(QLocale(QStringLiteral("de_DE")));
+    QTemporaryDir media;
+    QTemporaryDir work;
+    const auto write = [&media](const QString &name, const QByteArray &content) {
+        QFile file(media.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    write(QStringLiteral("gaps.mkv"), Recording({0, 40, 2000, 2040, 5000}));
+    write(QStringLiteral("cut.mkv"), Recording({0, 2000}).chopped(2));
+    write(QStringLiteral("notes.txt"), "not a video\n");
+    const QString film = media.filePath(QStringLiteral("film.mkv"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=4",
+                                            "-vf", "setpts='if(gte(T,2),PTS+20/TB,PTS)'", "-c:v", "libx264", "-preset",
+                                            "ultrafast", "-g", "25", film});
+    QVERIFY(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
+
+    TForm1 form;
+    form.show();
+    form.waTempFolder->SetValue(work.path() + QLatin1Char('/'));
+    form.waSaveFolder->SetValue(work.path());
+    form.baSameFolder->SetValue(false);
+    QStringList scriptNames;
+    for (const QString &name : ActionNames(form))
+        scriptNames << name.section(QLatin1Char('='), 1).section(QLatin1Char('/'), 0, 0);
+    QStringList found;
+    const auto look = [&](const QString &step) {
+        QCoreApplication::processEvents();
+        form.applicationActivate();
+        form.FillRecentMenu();
+        for (const QString &text : FrenchTexts(&form, scriptNames))
+            found << step + QStringLiteral(" | ") + text;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window != &form && window->isVisible()) {
+                for (const QString &text : FrenchTexts(window, scriptNames))
+                    found << step + QStringLiteral(" | ") + text;
+            }
+        }
+    };
+    look(QStringLiteral("welcome"));
+    QTest::keyClick(&form, Qt::Key_F2);
+    look(QStringLiteral("F2 without a file"));
+    form.OpenFile(media.filePath(QStringLiteral("missing.mkv")));
+    look(QStringLiteral("missing file"));
+    form.OpenFile(media.path());
+    look(QStringLiteral("folder"));
+    form.OpenFile(media.filePath(QStringLiteral("notes.txt")));
+    look(QStringLiteral("not a video"));
+    form.OpenFile(media.filePath(QStringLiteral("cut.mkv")));
+    look(QStringLiteral("cut off, no gap"));
+    form.OpenFile(media.filePath(QStringLiteral("gaps.mkv")));
+    look(QStringLiteral("report with gaps"));
+    form.DropFiles({media.filePath(QStringLiteral("notes.txt")), media.filePath(QStringLiteral("cut.mkv"))});
+    look(QStringLiteral("refused drop"));
+    form.OpenFile(film);
+    form.naFix->Execute();
+    QCOMPARE(form.State(), TForm1::stRepaired);
+    look(QStringLiteral("repaired"));
+    form.naFix->Execute();
+    look(QStringLiteral("already repaired"));
+    form.waFichiermkvmerge->SetValue(work.filePath(QStringLiteral("nowhere/mkvmerge")));
+    form.OpenFile(media.filePath(QStringLiteral("gaps.mkv")));
+    look(QStringLiteral("no muxer"));
+    form.RequestRepair();
+    look(QStringLiteral("repair refused"));
+    for (TCheckAction *page : {form.caOptions, form.caScript, form.caAbout, form.caHelp}) {
+        page->SetChecked(true);
+        look(page->objectName());
+    }
+    QTabWidget *options = form.OptionsFrame->TntPageControl1;
+    for (int i = 0; i < options->count(); ++i) {
+        options->setCurrentIndex(i);
+        look(QStringLiteral("options tab %1").arg(i));
+    }
+    form.am->ScriptFrame()->BitBtn1Click();
+    look(QStringLiteral("recording"));
+    form.am->ScriptFrame()->BitBtn2Click();
+    form.am->ScriptFrame()->ExecuteBtnClick();
+    look(QStringLiteral("script run"));
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(tst_Translations)

@@ -18,11 +18,14 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -97,6 +100,17 @@ private slots:
     void statusBarWithoutHomePage();
     void failureToOpenShownInStatusBar_data();
     void failureToOpenShownInStatusBar();
+    void scriptKeepsTheWindowAlive_data();
+    void scriptKeepsTheWindowAlive();
+    void dropAction_data();
+    void dropAction();
+    void doubleClickOnRepairRepairsOnly();
+    void toleranceChangeAnalysesAgain();
+    void repairKeyTellsWhyNot();
+    void openFailureReasons_data();
+    void openFailureReasons();
+    void menuBar();
+    void quitAsksAboutAnEditedScript();
 
 private:
     TForm1 *newForm();
@@ -255,44 +269,46 @@ void tst_MainWindow::catalogue_data()
 
     // Text defaults come from their default handlers (see firstStartDefaults).
     QTest::newRow("waOpenFile") << "waOpenFile" << "TWidestringAction" << "Ouvrir..." << "Ctrl+O" << "OpenFile" << "o" << "Corvell" << false << true << "" << "" << 8
-        << "Ouvrir un fichier .mkv pour l'analyser\r\npuis éventuellement le corriger." << "";
-    QTest::newRow("naPasteFile") << "naPasteFile" << "TNopeAction" << "PasteFile" << "Ctrl+V" << "PasteFile" << "v" << "Corvell" << false << true << "" << "" << 11
-        << "Coller un fichier .mkv depuis le presse-papiers" << "";
-    QTest::newRow("naAbort") << "naAbort" << "TNopeAction" << "Echap" << "Esc" << "Abort" << "esc" << "Corvell" << false << true << "" << "" << 5
-        << "Interrompre l'analyse ou la réparation." << "";
-    QTest::newRow("waOpenParentFolder") << "waOpenParentFolder" << "TWidestringAction" << "OpenParentFolder" << "F8" << "OpenParentFolder" << "p" << "Corvell" << false << true << "" << "aWidestring" << 4
+        << "Ouvrir un fichier vidéo pour l'analyser\r\npuis éventuellement le corriger." << "";
+    QTest::newRow("naPasteFile") << "naPasteFile" << "TNopeAction" << "Coller" << "Ctrl+V" << "PasteFile" << "v" << "Corvell" << false << true << "" << "" << 11
+        << "Coller un fichier .mkv copié dans le gestionnaire de fichiers" << "";
+    QTest::newRow("naAbort") << "naAbort" << "TNopeAction" << "Arrêter" << "Esc" << "Abort" << "esc" << "Corvell" << false << true << "" << "" << 5
+        << "Interrompre l'analyse, la réparation ou le script." << "";
+    QTest::newRow("waOpenParentFolder") << "waOpenParentFolder" << "TWidestringAction" << "Ouvrir le dossier" << "F8" << "OpenParentFolder" << "p" << "Corvell" << false << true << "" << "aWidestring" << 4
         << "Ouvrir le dossier parent du fichier .mkv" << "";
-    QTest::newRow("waFichiermkvmerge") << "waFichiermkvmerge" << "TWidestringAction" << "Fichiermkvmerge" << "" << "Fichiermkvmerge" << "k" << "Corvell" << true << true << "" << "aWidestring" << -1
-        << "Donne le chemin et le nom complet du fichier mkvmerge \r\nutile pour réparer les fichiers .mkv qui ont des discontinuités. " << "";
-    QTest::newRow("waSaveFolder") << "waSaveFolder" << "TWidestringAction" << "SaveFolder" << "Ctrl+S" << "SaveFolder" << "sv" << "Corvell" << true << true << "" << "aWidestring" << -1
-        << "indique le dossier où seront sauvés les fichiers _fixed.mkv produits, \r\ndu moins si on n'a pas demandé qu'ils le soient dans le même dossier que le fichier original."
+    QTest::newRow("waFichiermkvmerge") << "waFichiermkvmerge" << "TWidestringAction" << "Fichier mkvmerge" << "" << "Fichiermkvmerge" << "k" << "Corvell" << true << true << "" << "aWidestring" << -1
+        << "Donne le chemin et le nom complet du fichier mkvmerge\r\nutile pour réparer les fichiers .mkv qui ont des discontinuités." << "";
+    QTest::newRow("waSaveFolder") << "waSaveFolder" << "TWidestringAction" << "Dossier d'enregistrement" << "Ctrl+S" << "SaveFolder" << "sv" << "Corvell" << true << true << "" << "aWidestring" << -1
+        << "Indique le dossier où seront enregistrés les fichiers _fixed.mkv produits,\r\ndu moins si on n'a pas demandé qu'ils le soient dans le même dossier que le fichier original."
         << "Voir aussi SameFolder";
     QTest::newRow("baSameFolder") << "baSameFolder" << "TBooleanAction" << "Même dossier" << "" << "SameFolder" << "sf" << "Corvell" << true << true << "true" << "aBoolean" << -1
         << "Si True, les fichiers créés seront enregistrés dans le même dossier que le fichier .mkv d'origine" << "";
     QTest::newRow("naFix") << "naFix" << "TNopeAction" << "Réparer" << "F2" << "Fix" << "x" << "Corvell" << false << false << "" << "" << 17
         << "Répare le fichier .mkv qui a été analysé en utilisant les paramètres donnés dans SaveFolder et SameFolder" << "";
-    QTest::newRow("waTempFolder") << "waTempFolder" << "TWidestringAction" << "TempFolder" << "" << "TempFolder" << "tf" << "Corvell" << true << true << "" << "aWidestring" << -1
+    QTest::newRow("naShowRepaired") << "naShowRepaired" << "TNopeAction" << "Afficher le fichier réparé" << "F3" << "ShowRepaired" << "" << "Corvell" << false << false << "" << "" << 4
+        << "Montre le fichier réparé dans le gestionnaire de fichiers" << "";
+    QTest::newRow("waTempFolder") << "waTempFolder" << "TWidestringAction" << "Dossier temporaire" << "" << "TempFolder" << "tf" << "Corvell" << true << true << "" << "aWidestring" << -1
         << "Dossier temporaire où seront stockés les fichiers de codes temporels utiles à mkvmerge. Ces fichiers sont effacés à la fin du processus, du moins s'il s'est bien passé."
         << "Une fois l'application quittée, on peut effacer sans problème ces fichiers du type *_track?.txt";
-    QTest::newRow("iaTolerance") << "iaTolerance" << "TIntegerAction" << "Tolerance" << "" << "Tolerance" << "tol" << "Corvell" << true << true << "500" << "aInteger" << -1
-        << "Valeur d'un écart de timestamps accepté avant de considérer que c'est un gap"
-        << "En standard c'est 500. Eviter de descendre en-dessous de 100 sinon beaucoup de petits artefacts seront considérés comme des gaps, ce qui fera un grand nombre de corrections dont l'accumulation peut être gênante.";
-    QTest::newRow("baEnchainer") << "baEnchainer" << "TBooleanAction" << "Enchainer" << "" << "Enchainer" << "e" << "Corvell" << true << true << "false" << "aBoolean" << -1
+    QTest::newRow("iaTolerance") << "iaTolerance" << "TIntegerAction" << "Tolérance" << "" << "Tolerance" << "tol" << "Corvell" << true << true << "500" << "aInteger" << -1
+        << "Écart de temps entre deux images accepté avant de considérer que c'est un gap, en millisecondes"
+        << "En standard c'est 500. Éviter de descendre en-dessous de 100 sinon beaucoup de petits artefacts seront considérés comme des gaps, ce qui fera un grand nombre de corrections dont l'accumulation peut être gênante.";
+    QTest::newRow("baEnchainer") << "baEnchainer" << "TBooleanAction" << "Enchaîner la réparation" << "" << "Enchainer" << "e" << "Corvell" << true << true << "false" << "aBoolean" << -1
         << "Si True alors la réparation du fichier mkv commence automatiquement après l'analyse sans intervention de l'utilisateur" << "";
-    QTest::newRow("baCouper") << "baCouper" << "TBooleanAction" << "Couper" << "" << "Couper" << "c" << "Corvell" << true << true << "false" << "aBoolean" << -1
+    QTest::newRow("baCouper") << "baCouper" << "TBooleanAction" << "Couper aux gaps" << "" << "Couper" << "c" << "Corvell" << true << true << "false" << "aBoolean" << -1
         << "Si True, la réparation coupe le fichier aux gaps à partir du cluster qui les précède, ce qui perd des images ; sinon elle recolle les images de part et d'autre de chaque gap sans en perdre aucune"
         << "Par défaut (False) aucune image n'est perdue : seul le temps vide est retiré, le son restant synchronisé.";
-    QTest::newRow("caScript") << "caScript" << "TCheckAction" << "Script" << "F12" << "Script" << "s" << "internal" << false << false << "false" << "fDoTrue" << 2
+    QTest::newRow("caScript") << "caScript" << "TCheckAction" << "Scripts" << "F12" << "Script" << "s" << "internal" << false << false << "false" << "fDoTrue" << 2
         << "Affiche ou masque la page des scripts" << "";
     QTest::newRow("caHelp") << "caHelp" << "TCheckAction" << "Aide" << "F1" << "Help" << "h" << "internal" << false << false << "false" << "fDoTrue" << 7
         << "Affiche ou masque la page d'aide" << "";
-    QTest::newRow("caAbout") << "caAbout" << "TCheckAction" << "A propos" << "F11" << "About" << "b" << "internal" << false << false << "false" << "fDoTrue" << 0
-        << "Affiche ou masque la page \"A propos...\" qui donne des informations sur l'application" << "";
+    QTest::newRow("caAbout") << "caAbout" << "TCheckAction" << "À propos" << "F11" << "About" << "b" << "internal" << false << false << "false" << "fDoTrue" << 0
+        << "Affiche ou masque la page « À propos » qui donne des informations sur l'application" << "";
     QTest::newRow("caOptions") << "caOptions" << "TCheckAction" << "Options" << "F10" << "Options" << "r" << "internal" << false << false << "false" << "fDoTrue" << 1
         << "Affiche ou masque la page des réglages" << "Les réglages sont parfois aussi appelés Options ou Préférences.";
-    QTest::newRow("naQuit") << "naQuit" << "TNopeAction" << "Quitter" << "Alt+F4" << "Quitter" << "q" << "internal" << false << false << "" << "" << 3
+    QTest::newRow("naQuit") << "naQuit" << "TNopeAction" << "Quitter" << "Ctrl+Q" << "Quitter" << "q" << "internal" << false << false << "" << "" << 3
         << "Quitter l'application" << "";
-    QTest::newRow("naEMail") << "naEMail" << "TNopeAction" << "E-mail" << "Alt+F5" << "EMail" << "em" << "internal" << false << true << "" << "" << -1
+    QTest::newRow("naEMail") << "naEMail" << "TNopeAction" << "Courriel" << "Alt+F5" << "EMail" << "em" << "internal" << false << true << "" << "" << -1
         << "Préparer l'envoi d'un courriel à Corvell" << "";
     QTest::newRow("naHomePage") << "naHomePage" << "TNopeAction" << "Web" << "Alt+F6" << "HomePage" << "hp" << "internal" << false << true << "" << "" << -1
         << "Affiche la page web d'accueil de l'application" << "Utilise votre navigateur par défaut.";
@@ -383,8 +399,8 @@ void tst_MainWindow::namesAreUnique()
             scripts << action->ScriptName.toLower();
         }
     }
-    QCOMPARE(FForm->waOpenFile->Hint(), QStringLiteral("Ouvrir un fichier .mkv pour l'analyser\r\npuis éventuellement le corriger."));
-    QCOMPARE(FForm->caAbout->Hint(), QStringLiteral("Affiche ou masque la page \"A propos...\" qui donne des informations sur l'application"));
+    QCOMPARE(FForm->waOpenFile->Hint(), QStringLiteral("Ouvrir un fichier vidéo pour l'analyser\r\npuis éventuellement le corriger."));
+    QCOMPARE(FForm->caAbout->Hint(), QStringLiteral("Affiche ou masque la page « À propos » qui donne des informations sur l'application"));
     QCOMPARE(FForm->iaTolerance->Comments.value(0).left(22), QStringLiteral("En standard c'est 500."));
     QCOMPARE(FForm->am->TitreUses(), QStringList{"mkvmerge"});
     QCOMPARE(FForm->am->UrlUses().size(), 1);
@@ -415,7 +431,7 @@ void tst_MainWindow::firstStartDefaults()
 void tst_MainWindow::welcomeState()
 {
     QCOMPARE(FForm->State(), TForm1::stWelcome);
-    QVERIFY(FForm->leComment->RichText().startsWith("<Size 10>Ouvrez  un fichier <i>.mkv</i> pour l'analyser"));
+    QVERIFY(FForm->leComment->RichText().startsWith("<Size 10>Ouvrez un fichier <i>.mkv</i> pour l'analyser"));
     QVERIFY(FForm->leComment->RichText().endsWith("peut durer jusqu'à quelques minutes."));
     QVERIFY(!FForm->gauge->isVisible());
     QCOMPARE(FForm->MainAction(), FForm->waOpenFile);
@@ -441,8 +457,8 @@ void tst_MainWindow::analysingState()
     QVERIFY(gaugeShown);
     QCOMPARE(action, FForm->naAbort);
     QCOMPARE(message, QStringLiteral("<br><br>Veuillez patienter pendant l'analyse du fichier<br><b>%1</b><br><br><br><br>"
-                                     "Vous pouvez l'interrompre en tapant sur la touche <link esc>Echap</link> du clavier "
-                                     "ou en cliquant sur le bouton <link esc>Echap</link> ci-dessous.").arg(media("clusters.mkv")));
+                                     "Vous pouvez l'interrompre en tapant sur la touche <link esc>Échap</link> du clavier "
+                                     "ou en cliquant sur le bouton <link esc>Arrêter</link> ci-dessous.").arg(media("clusters.mkv")));
     QCOMPARE(FForm->State(), TForm1::stReport);
     QVERIFY(!FForm->gauge->isVisible());
 }
@@ -456,41 +472,45 @@ void tst_MainWindow::report_data()
     QTest::addColumn<QString>("ends");
     QTest::addColumn<QString>("mainAction");
 
-    QTest::newRow("seven gaps on three lines")
+    QTest::newRow("seven gaps, one a line with its length")
         << "seven.mkv" << true
         << "8 clusters ont été analysés.<br><br><color red><B>=> Il y a 7 gaps ###</B></color>:"
-        << QStringList{"<color Maroon>00:00:00.040-00:00:01.000</color>    <color Maroon>00:00:01.040-00:00:02.000</color>    <color Maroon>00:00:02.040-00:00:03.000</color>",
-                       "<color Maroon>00:00:03.040-00:00:04.000</color>    <color Maroon>00:00:04.040-00:00:05.000</color>    <color Maroon>00:00:05.040-00:00:06.000</color>",
-                       "<color Maroon>00:00:06.040-00:00:07.000</color>"}
+        << QStringList{"Gap 1 : de 0:00:00.040 à 0:00:01.000, durée 0:00:00.960",
+                       "Gap 2 : de 0:00:01.040 à 0:00:02.000, durée 0:00:00.960",
+                       "Gap 3 : de 0:00:02.040 à 0:00:03.000, durée 0:00:00.960",
+                       "Gap 4 : de 0:00:03.040 à 0:00:04.000, durée 0:00:00.960",
+                       "Gap 5 : de 0:00:04.040 à 0:00:05.000, durée 0:00:00.960",
+                       "Gap 6 : de 0:00:05.040 à 0:00:06.000, durée 0:00:00.960",
+                       "Gap 7 : de 0:00:06.040 à 0:00:07.000, durée 0:00:00.960"}
         << "<br><br>Cliquez sur <link fix>Réparer</link> pour les corriger." << "naFix";
     QTest::newRow("12.345 clusters, no gap")
         << "clusters.mkv" << true
         << "12.345 clusters ont été analysés.<br><br><color Green><B>*** Il n'y a aucun gap ***</B></color>."
         << QStringList()
-        << "<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger." << "naQuit";
+        << "<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger." << "waOpenFile";
     QTest::newRow("one gap")
         << "onegap.mkv" << true
         << "2 clusters ont été analysés.<br><br><color red><B>=> Il y a un gap</B></color>:"
-        << QStringList{"<color Maroon>00:00:00.040-00:00:02.000</color>"}
+        << QStringList{"Gap 1 : de 0:00:00.040 à 0:00:02.000, durée 0:00:01.960"}
         << "<br><br>Cliquez sur <link fix>Réparer</link> pour le corriger." << "naFix";
     QTest::newRow("cut off")
         << "cutoff.mkv" << true
         << "2 clusters ont été analysés.<br><br><color Green><B>*** Il n'y a aucun gap ***</B></color>."
         << QStringList()
-        << "<br></size><br>Le fichier est incomplet : il s'arrête à 00:00:00.040.<br><br>Timeweld n'a trouvé aucune "
-           "discontinuité du timestamp (\"gap\") à corriger."
-        << "naQuit";
+        << "<br></size><br>Tolérance : 500 ms (un écart plus court n'est pas un gap).<br>Le fichier est incomplet : "
+           "il s'arrête à 0:00:00.040.<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger."
+        << "waOpenFile";
     QTest::newRow("damaged bytes passed over")
         << "damaged.mkv" << true
         << "2 clusters ont été analysés.<br><br><color Green><B>*** Il n'y a aucun gap ***</B></color>."
         << QStringList()
-        << "<br></size><br>Des données endommagées ont été sautées (6 octets).<br><br>Timeweld n'a trouvé aucune "
-           "discontinuité du timestamp (\"gap\") à corriger."
-        << "naQuit";
+        << "<br></size><br>Tolérance : 500 ms (un écart plus court n'est pas un gap).<br>Des données endommagées ont "
+           "été sautées (6 octets).<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger."
+        << "waOpenFile";
     QTest::newRow("muxer missing")
         << "onegap.mkv" << false
         << "2 clusters ont été analysés."
-        << QStringList{"<color Maroon>00:00:00.040-00:00:02.000</color>"}
+        << QStringList{"Gap 1 : de 0:00:00.040 à 0:00:02.000, durée 0:00:01.960"}
         << "<br><br>Le fichier <i>mkvmerge</i> n'a pas été trouvé par <i>Timeweld</i> (chemin essayé : %muxer%).<br>"
            "Il est donc impossible de lancer la réparation de la vidéo <i>onegap.mkv</i>.<br>Installez-le avec "
            "<i>apt install mkvtoolnix</i>, ou vérifiez s'il est présent et indiquez sa localisation dans les réglages (F10)"
@@ -514,7 +534,7 @@ void tst_MainWindow::report()
     const QString text = FForm->leComment->RichText();
     QVERIFY2(text.startsWith(begins), qPrintable(text));
     QVERIFY2(text.endsWith(ends), qPrintable(text));
-    QStringList lines = textBetween(text, "<size 8>", "<br></size>").split("<br>");
+    QStringList lines = textBetween(text, "<size 9>", "<br></size>").split("<br>");
     QCOMPARE(lines.takeFirst(), QString());
     QCOMPARE(lines, gapLines);
     QCOMPARE(FForm->MainAction()->objectName(), mainAction);
@@ -531,10 +551,11 @@ void tst_MainWindow::openErrorAndSecondFile()
     QCOMPARE(FForm->State(), TForm1::stOpenError);
     QVERIFY(!FForm->FichierAnalyse);
     QCOMPARE(FForm->leComment->RichText(),
-             QStringLiteral("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'ouverture du fichier <b>%1"
-                            "</b><br>Vérifiez s'il existe réellement, ou s'il n'est pas bloqué par une autre application ")
+             QStringLiteral("<br><br>Le fichier <b>%1</b> ne peut pas être ouvert.<br><br>Il n'existe pas (il a peut-être "
+                            "été déplacé, renommé ou effacé).")
                  .arg(missing));
-    QCOMPARE(FForm->MainAction(), FForm->naQuit);
+    QCOMPARE(FForm->MainAction(), FForm->waOpenFile);
+    QCOMPARE(FForm->MainBtn->text(), QStringLiteral("Ouvrir un autre fichier"));
     QCOMPARE(FForm->StaticText1->Caption(), missing);
     QVERIFY(!FForm->waOpenParentFolder->isEnabled());
 
@@ -554,10 +575,10 @@ void tst_MainWindow::nonMatroskaThroughScript()
     QCOMPARE(FForm->State(), TForm1::stAnalysisError);
     QCOMPARE(FForm->leComment->RichText(),
              QStringLiteral("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'analyse du fichier <b>%1</b>"
-                            "<br>Il est possible que ce fichier ne respecte pas les spécifications des vidéos .mkv ou "
-                            "contienne des erreurs que Timeweld ne sait pas corriger.")
+                            "<br>Il est possible que ce fichier ne suive pas le format Matroska ou contienne des "
+                            "erreurs que Timeweld ne sait pas corriger.")
                  .arg(media("notes.txt")));
-    QCOMPARE(FForm->MainAction(), FForm->naQuit);
+    QCOMPARE(FForm->MainAction(), FForm->waOpenFile);
 }
 
 void tst_MainWindow::requestsDuringAnalysisAreRefused()
@@ -640,7 +661,11 @@ void tst_MainWindow::repairNames()
         QStringLiteral("<br><br>Le fichier <link dest>%1</link> a été créé.<br><br>Vous pouvez cliquer sur le lien pour "
                        "l'atteindre.").arg(dir.filePath(expected))));
     QVERIFY2(FForm->leComment->RichText().contains(QStringLiteral("Aucune image n'a été perdue")), qPrintable(FForm->leComment->RichText()));
-    QCOMPARE(FForm->MainAction(), FForm->naQuit);
+    // The next steps: the repaired file where the repair button was, another file beside it.
+    QCOMPARE(FForm->MainAction(), FForm->naShowRepaired);
+    QVERIFY(FForm->naShowRepaired->isEnabled());
+    QVERIFY(FForm->secondBtn->isVisible());
+    QCOMPARE(FForm->secondBtn->text(), QStringLiteral("Ouvrir un autre fichier"));
     QCOMPARE(QDir(FWork.path()).entryList({"*_track*"}, QDir::Files), QStringList());
 }
 
@@ -651,11 +676,26 @@ void tst_MainWindow::twoRepairsAfterOneAnalysis()
     FForm->OpenFile(dir.filePath("film.mkv"));
     FForm->naFix->Execute();
     QCOMPARE(FForm->State(), TForm1::stRepaired);
+    // The same repair again writes no identical copy: it says so and offers the file there is.
     FForm->leCommentCustomLinkClick("fix");
     QCOMPARE(FForm->State(), TForm1::stRepaired);
+    QCOMPARE(FForm->FichierCorrige, dir.filePath("film_fixed.mkv"));
+    QVERIFY2(FForm->leComment->RichText().contains(QStringLiteral("a déjà été réparé")), qPrintable(FForm->leComment->RichText()));
+    QVERIFY(!QFileInfo::exists(dir.filePath("film_fixed_001.mkv")));
+    QCOMPARE(FForm->MainAction(), FForm->naShowRepaired);
+
+    // Another option makes another file.
+    FForm->baCouper->SetValue(true);
+    FForm->naFix->Execute();
     QCOMPARE(FForm->FichierCorrige, dir.filePath("film_fixed_001.mkv"));
-    QVERIFY(QFileInfo(dir.filePath("film_fixed.mkv")).size() > 0);
     QVERIFY(QFileInfo(dir.filePath("film_fixed_001.mkv")).size() > 0);
+    FForm->baCouper->SetValue(false);
+
+    // Once the repaired file is gone, repairing writes it again.
+    QVERIFY(QFile::remove(dir.filePath("film_fixed.mkv")));
+    FForm->naFix->Execute();
+    QCOMPARE(FForm->FichierCorrige, dir.filePath("film_fixed.mkv"));
+    QVERIFY(QFileInfo(dir.filePath("film_fixed.mkv")).size() > 0);
 }
 
 void tst_MainWindow::chaining_data()
@@ -785,8 +825,8 @@ void tst_MainWindow::muxerErrorFailsRepair()
     QCOMPARE(FForm->State(), TForm1::stRepairError);
     // The real cause: the muxer's status and its last error line.
     QCOMPARE(FForm->leComment->RichText(),
-             QStringLiteral("<br><br>Une <color Maroon>erreur</color> inattendue s'est produite lors de la création du "
-                            "fichier <b>%1</b>.<br><br>mkvmerge s'est terminé avec le statut 0 : Error: no space left")
+             QStringLiteral("<br><br>La <color Maroon>réparation</color> a échoué : le fichier <b>%1</b> n'a pas été "
+                            "créé.<br><br>mkvmerge s'est terminé avec le statut 0 : Error: no space left")
                  .arg(FWork.filePath("onegap.mkv")));
     QCOMPARE(QDir(FWork.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
@@ -896,6 +936,9 @@ void tst_MainWindow::droppedFiles()
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(FForm.get(), &drop);
+    // What is not opened is named in the status bar, with why.
+    QVERIFY2(FForm->StatusBar1->currentMessage().contains(names.contains("a.txt") ? "a.txt n'est pas ouvert" : ""),
+             qPrintable(FForm->StatusBar1->currentMessage()));
     if (opened.isEmpty()) {
         QCOMPARE(FForm->State(), TForm1::stWelcome);
         QVERIFY(!FForm->FichierAnalyse);
@@ -1174,7 +1217,7 @@ void tst_MainWindow::linkHints_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("hint");
     QTest::newRow("open") << "open" << "Vous pouvez aussi cliquer ici pour ouvrir un fichier";
-    QTest::newRow("paste, empty clipboard") << "paste" << "Il n'y a pas de fichier . mkv dans le presse-papiers";
+    QTest::newRow("paste, empty clipboard") << "paste" << "Il n'y a pas de fichier .mkv dans le presse-papiers";
     QTest::newRow("esc") << "esc" << "Vous pouvez aussi interrompre l'analyse en cliquant ici.";
     QTest::newRow("fix") << "fix" << "Vous pouvez aussi lancer la réparation en cliquant ici.";
     QTest::newRow("merge") << "merge" << "Cliquez pour accéder au dossier du fichier mkvmerge.";
@@ -1198,16 +1241,16 @@ void tst_MainWindow::toolBarTipsShowShortcuts_data()
     QTest::addColumn<QString>("tip");
 
     QTest::newRow("open") << "tbOpen"
-        << "Ouvrir... (Ctrl+O)\nOuvrir un fichier .mkv pour l'analyser\r\npuis éventuellement le corriger.";
+        << "Ouvrir... (Ctrl+O)\nOuvrir un fichier vidéo pour l'analyser\r\npuis éventuellement le corriger.";
     QTest::newRow("paste, hint as the clipboard leaves it") << "tbPaste"
-        << "PasteFile (Ctrl+V)\nIl n'y a pas de fichier .mkv dans le presse-papiers";
-    QTest::newRow("parent folder") << "tbParentFolder" << "OpenParentFolder (F8)\nAucun fichier .mkv n'a été ouvert.";
+        << "Coller (Ctrl+V)\nIl n'y a pas de fichier .mkv dans le presse-papiers";
+    QTest::newRow("parent folder") << "tbParentFolder" << "Ouvrir le dossier (F8)\nAucun fichier .mkv n'a été ouvert.";
     QTest::newRow("help") << "tbHelp" << "Aide (F1)\nAffiche ou masque la page d'aide";
-    QTest::newRow("script") << "tbScript" << "Script (F12)\nAffiche ou masque la page des scripts";
+    QTest::newRow("script") << "tbScript" << "Scripts (F12)\nAffiche ou masque la page des scripts";
     QTest::newRow("about") << "tbAbout"
-        << "A propos (F11)\nAffiche ou masque la page \"A propos...\" qui donne des informations sur l'application";
+        << "À propos (F11)\nAffiche ou masque la page « À propos » qui donne des informations sur l'application";
     QTest::newRow("options") << "tbOptions" << "Options (F10)\nAffiche ou masque la page des réglages";
-    QTest::newRow("quit") << "tbQuit" << "Quitter (Alt+F4)\nQuitter l'application";
+    QTest::newRow("quit") << "tbQuit" << "Quitter (Ctrl+Q)\nQuitter l'application";
 }
 
 void tst_MainWindow::toolBarTipsShowShortcuts()
@@ -1274,6 +1317,197 @@ void tst_MainWindow::failureToOpenShownInStatusBar()
     } else {
         QTRY_COMPARE(FForm->StatusBar1->currentMessage(), message.arg(QFileInfo(FForm->FichierCorrige).absolutePath()));
     }
+}
+
+void tst_MainWindow::scriptKeepsTheWindowAlive_data()
+{
+    QTest::addColumn<QString>("loop");
+    QTest::newRow("busy loop") << "while true do i := i + 1;";
+    QTest::newRow("sleep loop") << "while true do Sleep(20);";
+}
+
+// A script that never ends leaves the window alive (timers fire, it repaints) and Esc stops it,
+// through the real page and its button; the script text stays.
+void tst_MainWindow::scriptKeepsTheWindowAlive()
+{
+    QFETCH(QString, loop);
+    FForm->am->caScript->SetChecked(true);
+    TScriptFrame *frame = FForm->am->ScriptFrame();
+    const QString text = QStringLiteral("var i: Integer;\nbegin\n  i := 0;\n  %1\nend.").arg(loop);
+    frame->Editor->setPlainText(text);
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(10);
+    QTimer::singleShot(300, FForm.get(), [this] {
+        QVERIFY(FForm->am->GetScript()->isRunning());
+        QCOMPARE(FForm->am->ScriptFrame()->ExecuteBtn->text(), QStringLiteral("Arrêter"));
+        QTest::keyClick(FForm.get(), Qt::Key_Escape);
+    });
+    QTest::mouseClick(frame->ExecuteBtn, Qt::LeftButton);
+    QVERIFY(!FForm->am->GetScript()->isRunning());
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QVERIFY(FForm->am->GetScript()->Aborted());
+    QVERIFY(frame->Memo->toPlainText().contains(QStringLiteral("Aborted by user")));
+    QCOMPARE(frame->Editor->toPlainText(), text);
+    QCOMPARE(frame->ExecuteBtn->text(), QStringLiteral("Exécuter"));
+}
+
+void tst_MainWindow::dropAction_data()
+{
+    QTest::addColumn<int>("possible");
+    QTest::addColumn<int>("proposed");
+    QTest::addColumn<int>("taken");
+    QTest::newRow("copy") << int(Qt::CopyAction) << int(Qt::CopyAction) << int(Qt::CopyAction);
+    QTest::newRow("move proposed, copy possible: copy")
+        << int(Qt::CopyAction | Qt::MoveAction) << int(Qt::MoveAction) << int(Qt::CopyAction);
+    QTest::newRow("link only: link") << int(Qt::LinkAction) << int(Qt::LinkAction) << int(Qt::LinkAction);
+    QTest::newRow("move only: refused") << int(Qt::MoveAction) << int(Qt::MoveAction) << int(Qt::IgnoreAction);
+}
+
+// A drop never takes a file away from where it was: a move is turned into a copy or refused.
+void tst_MainWindow::dropAction()
+{
+    QFETCH(int, possible);
+    QFETCH(int, proposed);
+    QFETCH(int, taken);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(media("nogap.mkv"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::DropActions(possible), &mime, Qt::LeftButton, Qt::NoModifier);
+    enter.setDropAction(Qt::DropAction(proposed));
+    QCoreApplication::sendEvent(FForm.get(), &enter);
+    QCOMPARE(enter.isAccepted(), taken != Qt::IgnoreAction);
+    QDropEvent drop(QPointF(10, 10), Qt::DropActions(possible), &mime, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(Qt::DropAction(proposed));
+    QCoreApplication::sendEvent(FForm.get(), &drop);
+    QCOMPARE(drop.isAccepted(), taken != Qt::IgnoreAction);
+    if (taken == Qt::IgnoreAction) {
+        QCOMPARE(FForm->State(), TForm1::stWelcome);
+        return;
+    }
+    QCOMPARE(int(drop.dropAction()), taken);
+    QCOMPARE(FForm->State(), TForm1::stReport);
+}
+
+// The repair button turns into the next step under the pointer; the second click of a double
+// click on it must neither stop the repair nor run that step.
+void tst_MainWindow::doubleClickOnRepairRepairsOnly()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(media("film.mkv"), dir.filePath("film.mkv")));
+    FForm->OpenFile(dir.filePath("film.mkv"));
+    QCOMPARE(FForm->MainAction(), FForm->naFix);
+    QSignalSpy shown(FForm->naShowRepaired, &QAction::triggered);
+    QSignalSpy aborted(FForm->naAbort, &QAction::triggered);
+    // Through the window, as the system sends it: press, release, press, release at once.
+    const QPoint centre = FForm->MainBtn->mapTo(FForm.get(), FForm->MainBtn->rect().center());
+    QTest::mouseDClick(FForm->windowHandle(), Qt::LeftButton, {}, centre);
+    QCOMPARE(FForm->State(), TForm1::stRepaired);
+    QVERIFY(FForm->isVisible());
+    QCOMPARE(shown.count(), 0);
+    QCOMPARE(aborted.count(), 0);
+    QCOMPARE(FForm->MainAction(), FForm->naShowRepaired);
+    QVERIFY(!QFileInfo::exists(dir.filePath("film_fixed_001.mkv")));
+}
+
+// The report never keeps the verdict of another tolerance, and says which one it used.
+void tst_MainWindow::toleranceChangeAnalysesAgain()
+{
+    FForm->OpenFile(media("onegap.mkv"));
+    QCOMPARE(FForm->FichierAnalyse->GapCount, 1);
+    QVERIFY(FForm->leComment->RichText().contains(QStringLiteral("Tolérance : 500 ms")));
+    FForm->iaTolerance->SetValue(3000);
+    QTRY_COMPARE(FForm->FichierAnalyse->GapCount, 0);
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    QVERIFY(FForm->leComment->RichText().contains(QStringLiteral("Tolérance : 3000 ms")));
+    QVERIFY(!FForm->naFix->isEnabled());
+    FForm->iaTolerance->SetValue(500);
+    QTRY_COMPARE(FForm->FichierAnalyse->GapCount, 1);
+    QVERIFY(FForm->naFix->isEnabled());
+}
+
+// F2 when there is nothing to repair says why in the status bar.
+void tst_MainWindow::repairKeyTellsWhyNot()
+{
+    QTest::keyClick(FForm.get(), Qt::Key_F2);
+    QCOMPARE(FForm->StatusBar1->currentMessage(), QStringLiteral("Il n'y a rien à réparer : ouvrez d'abord un fichier."));
+    FForm->OpenFile(media("nogap.mkv"));
+    QTest::keyClick(FForm.get(), Qt::Key_F2);
+    QCOMPARE(FForm->StatusBar1->currentMessage(),
+             QStringLiteral("Il n'y a rien à réparer : l'analyse de ce fichier n'a trouvé aucun gap."));
+    QCOMPARE(FForm->State(), TForm1::stReport);
+}
+
+void tst_MainWindow::openFailureReasons_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing.mkv" << "Il n'existe pas (il a peut-être été déplacé, renommé ou effacé).";
+    QTest::newRow("folder") << "folder.mkv" << "C'est un dossier : choisissez une vidéo qu'il contient.";
+}
+
+void tst_MainWindow::openFailureReasons()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("folder.mkv"));
+    FForm->OpenFile(dir.filePath(name));
+    QCOMPARE(FForm->State(), TForm1::stOpenError);
+    QVERIFY2(FForm->leComment->RichText().endsWith(reason), qPrintable(FForm->leComment->RichText()));
+    QVERIFY(FForm->RecentFiles().Items().isEmpty() || !FForm->RecentFiles().Items().contains(dir.filePath(name)));
+}
+
+void tst_MainWindow::menuBar()
+{
+    const QList<QList<QAction *>> expected{
+        QList<QAction *>{FForm->waOpenFile, FForm->RecentMenu->menuAction(), nullptr, FForm->naFix, FForm->naShowRepaired,
+         FForm->waOpenParentFolder, nullptr, FForm->naQuit},
+        QList<QAction *>{FForm->naPasteFile},
+        QList<QAction *>{FForm->caOptions, FForm->caScript},
+        QList<QAction *>{FForm->caHelp, FForm->caAbout}};
+    const QList<QMenu *> menus{FForm->FileMenu, FForm->EditMenu, FForm->ToolsMenu, FForm->HelpMenu};
+    for (int i = 0; i < menus.size(); ++i) {
+        QList<QAction *> entries;
+        for (QAction *entry : menus.at(i)->actions())
+            entries << (entry->isSeparator() ? nullptr : entry);
+        QCOMPARE(entries, expected.at(i));
+    }
+    QCOMPARE(FForm->naQuit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QVERIFY(FForm->caOptions->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Comma)));
+    // Text under the tool-bar icons where there is room, and every button inside the window.
+    FForm->resize(1400, 800);
+    QCoreApplication::processEvents();
+    QCOMPARE(FForm->tbHelp->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    FForm->resize(FForm->minimumSize());
+    QCoreApplication::processEvents();
+    QVERIFY(FForm->tbQuit->mapTo(FForm.get(), QPoint(FForm->tbQuit->width(), 0)).x() <= FForm->width());
+}
+
+void tst_MainWindow::quitAsksAboutAnEditedScript()
+{
+    // No question about the preferences comes after it.
+    FForm->gp->SetMode(spNone);
+    SkipSavePrompt = true;
+    TScriptFrame *frame = FForm->am->ScriptFrame();
+    frame->Editor->insertPlainText(QStringLiteral("// unsaved\n"));
+    const auto answer = [](QMessageBox::StandardButton button, bool &asked) {
+        QTimer::singleShot(0, [button, &asked] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                asked = true;
+                box->button(button)->click();
+            }
+        });
+    };
+    bool asked = false;
+    answer(QMessageBox::Cancel, asked);
+    QVERIFY(!FForm->close());
+    QVERIFY(asked);
+    QVERIFY(FForm->isVisible());
+    asked = false;
+    answer(QMessageBox::Discard, asked);
+    QVERIFY(FForm->close());
+    QVERIFY(asked);
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -167,7 +167,7 @@ void tst_Program::portablePreferences()
     QVERIFY2(result.finished, "the program did not close by itself");
     QCOMPARE(result.status, 0);
     const QStringList lines = iniText().split("\r\n");
-    QVERIFY2(lines.contains("Version=Timeweld 2.4.4 Fr de Corvell"), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.contains("Version=Timeweld 2.4.4 En de Corvell"), qPrintable(lines.join('\n')));
     QVERIFY(lines.contains("ExeName=" + QDir::toNativeSeparators(FProgram)));
     QVERIFY(!lines.filter(QRegularExpression("^Dernière Sauvegarde=\\d\\d\\D\\d\\d\\D\\d{4} \\d\\d\\D\\d\\d\\D\\d\\d$")).isEmpty());
     const qsizetype form = lines.indexOf("[Form1]");

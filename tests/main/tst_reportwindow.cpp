@@ -10,6 +10,7 @@
 #include "shell/uOptionsFrame.h"
 #include "shell/uScriptFrame.h"
 #include "workflow/CvSnippets.h"
+#include "workflow/GapLine.h"
 #include "workflow/uMain.h"
 
 #include <QFileDialog>
@@ -208,7 +209,8 @@ void tst_ReportWindow::clickingAHoleShowsItsGap()
     for (int hole : {59, 0, 31}) {
         QTest::mouseClick(FForm->Timeline, Qt::LeftButton, {}, holes.at(hole).Rect.center().toPoint());
         const TGap &gap = FForm->FichierAnalyse->Gaps.at(size_t(hole));
-        QCOMPARE(FForm->leComment->textCursor().selectedText(), gap.StartText + QLatin1Char('-') + gap.EndText);
+        QCOMPARE(FForm->leComment->textCursor().selectedText(),
+                 QStringLiteral("Gap %1 : ").arg(hole + 1) + GapLine(gap.Start, gap.End));
         const QRect shown = FForm->leComment->cursorRect();
         QVERIFY2(FForm->leComment->viewport()->rect().contains(shown), qPrintable(QString::number(hole)));
     }
@@ -224,13 +226,20 @@ void tst_ReportWindow::repairedStripHasNoHole()
     QCOMPARE(FForm->Timeline->Data().Holes.size(), 1);
     const double analysedLength = FForm->Timeline->Data().Extent();
 
+    QVERIFY(FForm->TimelineAfter->isHidden());
     FForm->naFix->Execute();
     QCOMPARE(FForm->State(), TForm1::stRepaired);
+    // The file before, with its hole, above the file after, without it, on one scale.
     QVERIFY(FForm->Timeline->isVisible());
-    QVERIFY(Holes(FForm->Timeline).isEmpty());
-    const double repairedLength = FForm->Timeline->Data().Extent();
+    QVERIFY(FForm->TimelineAfter->isVisible());
+    QVERIFY(FForm->TimelineAfter->y() > FForm->Timeline->y());
+    QCOMPARE(Holes(FForm->Timeline).size(), 1);
+    QVERIFY(Holes(FForm->TimelineAfter).isEmpty());
+    const double repairedLength = FForm->TimelineAfter->Data().Extent();
     QVERIFY2(repairedLength > 6000 && repairedLength < analysedLength - 30000,
              qPrintable(QStringLiteral("%1 then %2").arg(analysedLength).arg(repairedLength)));
+    const double ratio = FForm->TimelineAfter->Strip().width() / FForm->Timeline->Strip().width();
+    QVERIFY2(qAbs(ratio - repairedLength / analysedLength) < 0.02, qPrintable(QString::number(ratio)));
     // The walk of the repaired file leaves the analysed one as it was.
     QCOMPARE(FForm->FichierAnalyse->FileName, media("film.mkv"));
     QCOMPARE(FForm->FichierAnalyse->Gaps.size(), size_t(1));
@@ -324,10 +333,10 @@ void tst_ReportWindow::recentFilesMenu()
     QStringList listed;
     for (QAction *entry : menu->actions())
         listed << entry->text();
-    // A file that could not be opened is not listed; one that has gone since is forgotten.
-    QCOMPARE(listed, (QStringList{"&1  " + media("notes.txt"), "&2  " + media("sixty.mkv"), "&3  " + media("seven.mkv")}));
+    // A file that could not be opened or read is not listed; one that has gone since is forgotten.
+    QCOMPARE(listed, (QStringList{"&1  " + media("sixty.mkv"), "&2  " + media("seven.mkv")}));
 
-    menu->actions().at(2)->trigger();
+    menu->actions().at(1)->trigger();
     QCOMPARE(FForm->FichierAnalyse->FileName, media("seven.mkv"));
     QCOMPARE(FForm->waOpenFile->Value, media("seven.mkv"));
     QCOMPARE(FForm->RecentFiles().Items().first(), media("seven.mkv"));

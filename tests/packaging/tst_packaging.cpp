@@ -61,7 +61,9 @@ QStringList tst_Packaging::expectedFiles()
                       "share/icons/hicolor/scalable/apps/" + id + ".svg",
                       "share/man/man1/timeweld.1",
                       "share/man/man1/timeweld-cli.1",
-                      "share/doc/timeweld/README.md"};
+                      "share/doc/timeweld/README.md",
+                      "share/doc/timeweld/guide.fr.html",
+                      "share/doc/timeweld/guide.en.html"};
     for (const QString &size : QStringLiteral(ICON_SIZES).split(','))
         files << QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size, id);
     return files;
@@ -98,8 +100,20 @@ void tst_Packaging::installHoldsEveryFile()
     QFETCH(QString, file);
     const QFileInfo info(FPrefix + '/' + file);
     QVERIFY2(info.isFile() && info.size() > 0, qPrintable(info.filePath()));
-    if (file.startsWith("bin/"))
+    if (file.startsWith("bin/")) {
         QVERIFY(info.isExecutable());
+        // The debug symbols stay in the build tree.
+        const Result kind = run("file", {"-b", info.filePath()});
+        QVERIFY2(kind.out.contains(", stripped"), qPrintable(kind.out));
+    }
+    // The README of an installation is for its users, not the guide to building it.
+    if (file.endsWith("README.md")) {
+        QFile readme(info.filePath());
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(readme.readAll());
+        QVERIFY(!text.contains("cmake"));
+        QVERIFY(text.contains("guide.en.html"));
+    }
 }
 
 void tst_Packaging::desktopEntryOpensMatroskaFiles()

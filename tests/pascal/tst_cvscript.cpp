@@ -89,7 +89,7 @@ void tst_CvScript::defaultScriptCompilesAndRuns()
     QCOMPARE(script.Messages(), QStringList{QStringLiteral("*** Compilation succeeded ***")});
     QVERIFY(script.Compiled());
     script.ExecuteScript();
-    QCOMPARE(script.Messages(), QStringList{QStringLiteral("*** Succesfully Executed ***")});
+    QCOMPARE(script.Messages(), QStringList{QStringLiteral("*** Successfully Executed ***")});
 }
 
 void tst_CvScript::failedCompileLeavesNothingToRun()
@@ -144,7 +144,7 @@ void tst_CvScript::abortWhileIdleSilencesTheNextRun()
     QVERIFY(!script.Aborted());
     script.ExecuteScript();
     QCOMPARE(marks, 2);
-    QCOMPARE(script.Messages(), QStringList{QStringLiteral("*** Succesfully Executed ***")});
+    QCOMPARE(script.Messages(), QStringList{QStringLiteral("*** Successfully Executed ***")});
 }
 
 void tst_CvScript::abortFromThePumpStopsAnEndlessLoop()
@@ -178,7 +178,7 @@ void tst_CvScript::sleepPumpsAndEndsOnAbort()
     script.ExecuteScript();
     QVERIFY(timer.elapsed() >= 150);
     QVERIFY2(pumps >= 5, qPrintable(QString::number(pumps)));
-    QCOMPARE(script.Messages(), QStringList{QStringLiteral("*** Succesfully Executed ***")});
+    QCOMPARE(script.Messages(), QStringList{QStringLiteral("*** Successfully Executed ***")});
 
     script.setScript({QStringLiteral("begin sleep(600000); end.")});
     script.CompileScript();
@@ -224,7 +224,7 @@ void tst_CvScript::builtinTypesAndConstants()
     QStringList messages;
     QCOMPARE(run(declarations, body, &messages), QStringList{expected});
     QCOMPARE(messages, (QStringList{QStringLiteral("*** Compilation succeeded ***"),
-                                    QStringLiteral("*** Succesfully Executed ***")}));
+                                    QStringLiteral("*** Successfully Executed ***")}));
 }
 
 void tst_CvScript::pathFunctions_data()
@@ -333,7 +333,7 @@ void tst_CvScript::compileDuringARunIsRefused()
     script.ExecuteScript();
     QCOMPARE(marks, 3);
     QVERIFY(script.Messages().contains(QStringLiteral("[Error] A script is running; it cannot be compiled now")));
-    QCOMPARE(script.Messages().last(), QStringLiteral("*** Succesfully Executed ***"));
+    QCOMPARE(script.Messages().last(), QStringLiteral("*** Successfully Executed ***"));
 }
 
 // What a user's batch looks like: every film of a folder opened and repaired by the actions'
@@ -376,7 +376,7 @@ void tst_CvScript::batchOverAFolder()
     script.CompileScript();
     QCOMPARE(script.Messages(), QStringList{QStringLiteral("*** Compilation succeeded ***")});
     script.ExecuteScript();
-    QCOMPARE(script.Messages(), QStringList{QStringLiteral("*** Succesfully Executed ***")});
+    QCOMPARE(script.Messages(), QStringList{QStringLiteral("*** Successfully Executed ***")});
     QCOMPARE(opened, (QStringList{dir.filePath(QStringLiteral("one.mkv")), dir.filePath(QStringLiteral("two.mkv"))}));
     QCOMPARE(fixes, 2);
     QCOMPARE(shown, QStringList{QStringLiteral("2 fichiers réparés")});

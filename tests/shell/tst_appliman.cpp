@@ -552,7 +552,7 @@ void TestAppliMan::macroRecordedAndReplayed()
     w.window.setGeometry(10, 10, 500, 400);
 
     page->ExecuteBtnClick();
-    QCOMPARE(page->Memo->toPlainText().split(QLatin1Char('\n')).last(), QStringLiteral("*** Succesfully Executed ***"));
+    QCOMPARE(page->Memo->toPlainText().split(QLatin1Char('\n')).last(), QStringLiteral("*** Successfully Executed ***"));
     QVERIFY(w.am->HelpForm()->isVisible());
     QCOMPARE(w.pings, 1);
     QCOMPARE(w.folder->Value, QStringLiteral("/films/l'été/"));

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTest>
 
 namespace {
@@ -103,7 +104,11 @@ void TestHelpForm::tabsAndSortedEntries()
 {
     Lists lists;
     THelpForm form;
-    QCOMPARE(form.windowTitle(), QStringLiteral("Help for Shortcuts, Script and Macros"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Aide de Timeweld"));
+    // The guide comes first; the reference of the commands has its own tab.
+    QCOMPARE(form.Pages->currentWidget(), form.Guide);
+    QVERIFY(form.Guide->toPlainText().contains(QStringLiteral("Guide de Timeweld")));
+    QCOMPARE(form.Pages->indexOf(form.Reference), 1);
     form.AddActionList(QStringLiteral("main"), &lists.main);
     form.AddActionList(QStringLiteral("actions"), &lists.actions);
 
@@ -256,9 +261,12 @@ void TestHelpForm::resizeRules()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.resize(1000, 700);
     QTRY_COMPARE(form.height(), 700);
-    QCOMPARE(form.pc->geometry(), QRect(8, 2, 321, 700 - 2 - 8));
-    QCOMPARE(form.leCommentaire->height(), 700 - 226 - 8);
-    QCOMPARE(form.leName->width(), 1000 - 335 - 8);
+    form.Pages->setCurrentWidget(form.Reference);
+    const QSize page = form.Reference->size();
+    QVERIFY(page.width() > 960 && page.height() > 640);
+    QCOMPARE(form.pc->geometry(), QRect(8, 2, 321, page.height() - 2 - 8));
+    QCOMPARE(form.leCommentaire->height(), page.height() - 226 - 8);
+    QCOMPARE(form.leName->width(), page.width() - 335 - 8);
     QCOMPARE(form.leHint->width(), form.leName->width());
     QCOMPARE(form.leSwitch->width(), form.leName->width());
     QCOMPARE(form.leSyntaxe->width(), form.leName->width());

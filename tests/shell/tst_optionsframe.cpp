@@ -51,8 +51,8 @@ void TestOptionsFrame::textsNameWhatIsTrueHere()
 {
     TOptionsFrame frame;
     const QString preferences = frame.Memo_Preferences->toPlainText();
-    QVERIFY2(preferences.contains("sauvées dans vos réglages utilisateur ("
-                                  + TCorvellPreferences::SettingsFileOf("Timeweld") + ") ou dans un fichier  ini"),
+    QVERIFY2(preferences.contains("enregistrées dans vos réglages utilisateur ("
+                                  + TCorvellPreferences::SettingsFileOf("Timeweld") + ") ou dans un fichier ini"),
              qPrintable(preferences));
     QVERIFY(TCorvellPreferences::SettingsFileOf("Timeweld").endsWith("/Corvell/Timeweld.conf"));
     QVERIFY(!preferences.contains("Windows"));

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 namespace {
@@ -48,6 +50,18 @@ struct Page
     int reentries = 0;
 };
 
+// Answers the next question box with that button.
+void AnswerWith(QMessageBox::StandardButton answer, bool &asked)
+{
+    QTimer::singleShot(0, [answer, &asked] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked = true;
+        box->button(answer)->click();
+    });
+}
+
 // Accepts the frame's file dialog with a name typed into it.
 void AcceptWith(QFileDialog *dialog, const QString &name)
 {
@@ -77,6 +91,8 @@ private slots:
     void macroHeader();
     void saveAndLoadThroughTheDialogs();
     void unreadableFileIsReported();
+    void editedScriptIsNotLostUnasked_data();
+    void editedScriptIsNotLostUnasked();
 };
 
 void TestScriptFrame::newPage()
@@ -84,11 +100,11 @@ void TestScriptFrame::newPage()
     TScriptFrame frame;
     QVERIFY(frame.isHidden());
     QCOMPARE(Lines(frame.Editor),
-             (QStringList{QStringLiteral("//Ecrivez un script entre begin et end."),
+             (QStringList{QStringLiteral("//Écrivez un script entre begin et end."),
                           QStringLiteral("//N'oubliez pas de finir chaque commande par ;"), QString(),
                           QStringLiteral("begin"), QString(), QStringLiteral("end.")}));
     QCOMPARE(frame.BitBtn1->text(), QStringLiteral("Démarrer"));
-    QCOMPARE(frame.ExecuteBtn->text(), QStringLiteral("Executer"));
+    QCOMPARE(frame.ExecuteBtn->text(), QStringLiteral("Exécuter"));
     QCOMPARE(frame.od->windowTitle(), QStringLiteral("Ouvrir un script"));
     QCOMPARE(frame.sd->windowTitle(), QStringLiteral("Enregistrer le script"));
 }
@@ -109,9 +125,9 @@ void TestScriptFrame::layout()
     frame.ArrangeControls();
     const int w = size.width();
     const int h = size.height();
-    QCOMPARE(frame.Editor->geometry(), QRect(8, 8, w - 121 - 8, h - 49 - 24));
-    QCOMPARE(frame.Memo->geometry(), QRect(8, h - 49 - 8, w - 121 - 8, 49));
-    QCOMPARE(frame.Panel->geometry(), QRect(w - 121, h - 289 - 49, 121, 289));
+    QCOMPARE(frame.Editor->geometry(), QRect(8, 8, w - 121 - 8, h - 100 - 24));
+    QCOMPARE(frame.Memo->geometry(), QRect(8, h - 100 - 8, w - 121 - 8, 100));
+    QCOMPARE(frame.Panel->geometry(), QRect(w - 121, qMax(0, h - 289 - 100), 121, 289));
 }
 
 void TestScriptFrame::run_data()
@@ -119,13 +135,14 @@ void TestScriptFrame::run_data()
     QTest::addColumn<QString>("script");
     QTest::addColumn<QStringList>("lastLines");
     QTest::addColumn<QList<int>>("applied");
+    // A failed compile runs nothing: its error and summary stay the last lines.
     QTest::newRow("empty editor") << QString()
-                                  << QStringList{QStringLiteral("### Compilation Failed"),
-                                                 QStringLiteral("### Compilation not Ready")}
+                                  << QStringList{QStringLiteral("[Error] (1:1): 'begin' expected but end of file found"),
+                                                 QStringLiteral("### Compilation Failed")}
                                   << QList<int>();
     QTest::newRow("action call") << QStringLiteral("begin\n  Tolerance(250);\nend.")
                                  << QStringList{QStringLiteral("*** Compilation succeeded ***"),
-                                                QStringLiteral("*** Succesfully Executed ***")}
+                                                QStringLiteral("*** Successfully Executed ***")}
                                  << QList<int>{250};
 }
 
@@ -142,7 +159,7 @@ void TestScriptFrame::run()
     QVERIFY(!memo.contains(QStringLiteral("old messages")));
     QCOMPARE(memo.mid(memo.size() - 2), lastLines);
     if (script.isEmpty())
-        QVERIFY(memo.size() > 2);
+        QVERIFY(memo.first().startsWith(QStringLiteral("[Error]")));
     QCOMPARE(page.applied, applied);
     QVERIFY(page.frame.ExecuteBtn->isEnabled());
 }
@@ -156,7 +173,7 @@ void TestScriptFrame::secondRunIsRefusedWhileOneRuns()
     QCOMPARE(page.applied, QList<int>{7});
     QCOMPARE(Lines(page.frame.Memo),
              (QStringList{QStringLiteral("*** Compilation succeeded ***"),
-                          QStringLiteral("*** Succesfully Executed ***")}));
+                          QStringLiteral("*** Successfully Executed ***")}));
 }
 
 void TestScriptFrame::recorder()
@@ -179,7 +196,7 @@ void TestScriptFrame::recorder()
     page.applied.clear();
     page.frame.ExecuteBtnClick();
     QCOMPARE(page.applied, QList<int>{250});
-    QCOMPARE(Lines(page.frame.Memo).last(), QStringLiteral("*** Succesfully Executed ***"));
+    QCOMPARE(Lines(page.frame.Memo).last(), QStringLiteral("*** Successfully Executed ***"));
 }
 
 void TestScriptFrame::startTwiceRestartsAndStopTwiceAddsNothing()
@@ -226,7 +243,7 @@ void checkFilters(QFileDialog *dialog)
     QStringList shown;
     for (int i = 0; i < types->count(); ++i)
         shown << types->itemText(i);
-    QCOMPARE(shown, (QStringList{QStringLiteral("Fichiers textes (*.txt)"), QStringLiteral("Tous Fichiers (*.*)")}));
+    QCOMPARE(shown, (QStringList{QStringLiteral("Scripts (*.pas *.txt)"), QStringLiteral("Tous les fichiers (*)")}));
     dialog->selectNameFilter(dialog->nameFilters().at(1));
     auto *model = dialog->findChild<QFileSystemModel *>();
     QVERIFY(model);
@@ -268,6 +285,39 @@ void TestScriptFrame::unreadableFileIsReported()
     QVERIFY_THROWS_EXCEPTION(EScriptFileError,
                              frame.SaveScript(dir.filePath(QStringLiteral("no/such/folder/a.txt"))));
     QCOMPARE(frame.Editor->toPlainText(), QStringLiteral("begin end."));
+}
+
+void TestScriptFrame::editedScriptIsNotLostUnasked_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("dialogOpened");
+    QTest::newRow("cancel keeps the script") << int(QMessageBox::Cancel) << false;
+    QTest::newRow("discard goes on") << int(QMessageBox::Discard) << true;
+}
+
+// Loading over a script edited since it was loaded or saved asks first.
+void TestScriptFrame::editedScriptIsNotLostUnasked()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, dialogOpened);
+    TScriptFrame frame;
+    QVERIFY(!frame.Modified());
+    frame.Editor->insertPlainText(QStringLiteral("// mine\n"));
+    QVERIFY(frame.Modified());
+    const QString edited = frame.Editor->toPlainText();
+    bool asked = false;
+    bool opened = false;
+    AnswerWith(QMessageBox::StandardButton(answer), asked);
+    frame.od->setOption(QFileDialog::DontUseNativeDialog);
+    QTimer::singleShot(50, frame.od, [&frame, &opened] {
+        opened = frame.od->isVisible();
+        frame.od->reject();
+    });
+    frame.LoadBtnClick();
+    QTest::qWait(100);
+    QVERIFY(asked);
+    QCOMPARE(opened, dialogOpened);
+    QCOMPARE(frame.Editor->toPlainText(), edited);
 }
 
 QTEST_MAIN(TestScriptFrame)

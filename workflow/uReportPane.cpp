@@ -1,0 +1,144 @@
+#include "workflow/uReportPane.h"
+
+#include "controls/uLinkEdit.h"
+#include "controls/uTextGauges.h"
+#include "controls/uTimeline.h"
+#include "workflow/uFileCaption.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int Indent = 32;
+// The welcome text opens size 10 and later texts close their sizes back to the pane's own:
+// the pane has that size too, so every page reads at one size.
+constexpr int ReportTextSize = 10;
+
+const QColor Purple(0x80, 0x00, 0x80);
+const QColor Navy(0x00, 0x00, 0x80);
+
+// A part that comes and goes keeps its room, so the others do not jump when it does.
+void KeepRoomWhenHidden(QWidget *widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
+} // namespace
+
+TReportPane::TReportPane(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ReportPane"));
+    CreateParts();
+    LayOutParts();
+}
+
+void TReportPane::CreateParts()
+{
+    Caption = new TFileCaption(this);
+    // A file name is shown as it is, never read as rich text.
+    Caption->setTextFormat(Qt::PlainText);
+    Caption->setFixedHeight(28);
+    // The caption shortens a long path itself: it never asks the window for more room.
+    Caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    QFont captionFont(QStringLiteral("Arial"));
+    captionFont.setPixelSize(20);
+    captionFont.setBold(true);
+    Caption->setFont(captionFont);
+    QPalette captionPalette = Caption->palette();
+    captionPalette.setColor(QPalette::WindowText, Purple);
+    Caption->setPalette(captionPalette);
+
+    Gauge = new TTextGauge(this);
+    Gauge->setFixedHeight(20);
+    KeepRoomWhenHidden(Gauge);
+    Gauge->SetCaption("%d");
+    Gauge->SetTextKind(tkPercentDone);
+    Gauge->SetAlertValue(120);
+    Gauge->SetProgress(0);
+    Gauge->hide();
+
+    Report = new TLinkEdit(this);
+    Report->setReadOnly(true);
+    Report->setAcceptDrops(false);
+    Report->setFrameShape(QFrame::NoFrame);
+    QFont reportFont(QStringLiteral("Arial"));
+    reportFont.setPointSize(ReportTextSize);
+    Report->setFont(reportFont);
+    QPalette reportPalette = Report->palette();
+    reportPalette.setColor(QPalette::Base, palette().color(QPalette::Button));
+    reportPalette.setColor(QPalette::Text, Qt::black);
+    Report->setPalette(reportPalette);
+    Report->SetLinkColor(Navy);
+    Report->SetUrlColor(Navy);
+    Report->SetMailColor(Navy);
+    Report->SetUseInternalCursor(false);
+
+    BeforeLabel = new QLabel(tr("Avant"), this);
+    Before = new TTimeline(this);
+    AfterLabel = new QLabel(tr("Après"), this);
+    After = new TTimeline(this);
+    After->setObjectName(QStringLiteral("TimelineAfter"));
+    KeepRoomWhenHidden(Before);
+    HideTimelines();
+}
+
+void TReportPane::LayOutParts()
+{
+    auto *report = new QVBoxLayout;
+    report->setContentsMargins(Indent, 22, Indent, 0);
+    report->setSpacing(4);
+    report->addWidget(Caption);
+    report->addSpacing(8);
+    report->addWidget(Gauge);
+    report->addWidget(Report, 1);
+
+    // The timelines span the pane; the report keeps its indent.
+    auto *timelines = new QGridLayout;
+    timelines->setContentsMargins(8, 6, 8, 6);
+    timelines->setHorizontalSpacing(6);
+    timelines->setVerticalSpacing(2);
+    timelines->addWidget(BeforeLabel, 0, 0, Qt::AlignTop);
+    timelines->addWidget(Before, 0, 1);
+    timelines->addWidget(AfterLabel, 1, 0, Qt::AlignTop);
+    timelines->addWidget(After, 1, 1);
+    timelines->setColumnStretch(1, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(report, 1);
+    layout->addLayout(timelines);
+}
+
+void TReportPane::HideTimelines()
+{
+    for (QWidget *part : std::initializer_list<QWidget *>{BeforeLabel, Before, AfterLabel, After})
+        part->hide();
+}
+
+void TReportPane::ShowTimeline(const TTimelineData &analysed)
+{
+    HideTimelines();
+    Before->SetScaleExtent(0);
+    Before->SetData(analysed);
+    Before->setVisible(!analysed.IsEmpty());
+}
+
+void TReportPane::ShowTimelines(const TTimelineData &analysed, const TTimelineData &repaired)
+{
+    ShowTimeline(analysed);
+    const double scale = std::max(analysed.Extent(), repaired.Extent());
+    Before->SetScaleExtent(scale);
+    After->SetScaleExtent(scale);
+    After->SetData(repaired);
+    const bool shown = !repaired.IsEmpty();
+    for (QWidget *part : std::initializer_list<QWidget *>{BeforeLabel, AfterLabel, After})
+        part->setVisible(shown);
+}
