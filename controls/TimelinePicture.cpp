@@ -49,24 +49,34 @@ QString TimelineAxisText(double milliseconds)
 
 QString TimelineHoleText(const TTimelineHole &hole)
 {
+    if (hole.Kept)
+        return QCoreApplication::translate("TTimeline", "Image figée de %1 à %2, durée %3 : une autre piste continue, "
+                                                        "la réparation la garde")
+            .arg(TimelineTimeText(hole.Start), TimelineTimeText(hole.End), TimelineTimeText(Span(hole)));
     return QCoreApplication::translate("TTimeline", "Trou de %1 à %2, durée %3")
         .arg(TimelineTimeText(hole.Start), TimelineTimeText(hole.End), TimelineTimeText(Span(hole)));
 }
 
 QString TimelineRecordingText(const TTimelineData &data)
 {
+    // A hole that another track fills is no time missing from the recording.
     double missing = 0;
-    for (const TTimelineHole &hole : data.Holes)
-        missing += Span(hole);
-    if (data.Holes.isEmpty())
+    int holes = 0;
+    for (const TTimelineHole &hole : data.Holes) {
+        if (!hole.Kept) {
+            missing += Span(hole);
+            ++holes;
+        }
+    }
+    if (holes == 0)
         return QCoreApplication::translate("TTimeline", "Enregistrement de %1, sans trou")
             .arg(TimelineTimeText(data.Extent()));
-    if (data.Holes.size() == 1)
+    if (holes == 1)
         return QCoreApplication::translate("TTimeline", "Enregistrement de %1, dont un trou de %2")
             .arg(TimelineTimeText(data.Extent()), TimelineTimeText(missing));
     return QCoreApplication::translate("TTimeline", "Enregistrement de %1, dont %2 trous pour %3")
         .arg(TimelineTimeText(data.Extent()))
-        .arg(data.Holes.size())
+        .arg(holes)
         .arg(TimelineTimeText(missing));
 }
 
@@ -85,6 +95,10 @@ QString TimelineColor(TTimelineShape::TKind kind)
         return QStringLiteral("#c00000");
     case TTimelineShape::skIncomplete:
         return QStringLiteral("#808080");
+    case TTimelineShape::skKeptHole:
+        return QStringLiteral("#e0a000");
+    case TTimelineShape::skJump:
+        return QStringLiteral("#2050c0");
     }
     return QString();
 }
@@ -108,8 +122,14 @@ QList<TTimelineShape> TimelineShapes(const TTimelineData &data, const QRectF &st
         const double width = std::min(strip.width(), std::max(TimelineMinimumMark, Span(hole) * scale));
         const double left = std::clamp(strip.left() + std::max(0.0, hole.Start) * scale, strip.left(),
                                        strip.right() - width);
-        shapes.append({TTimelineShape::skHole, QRectF(left, strip.top(), width, strip.height()), i,
-                       TimelineHoleText(hole)});
+        shapes.append({hole.Kept ? TTimelineShape::skKeptHole : TTimelineShape::skHole,
+                       QRectF(left, strip.top(), width, strip.height()), i, TimelineHoleText(hole)});
+    }
+    for (const double jump : data.Jumps) {
+        const double left = std::clamp(strip.left() + std::max(0.0, jump) * scale, strip.left(), strip.right() - TimelineMinimumMark);
+        shapes.append({TTimelineShape::skJump, QRectF(left, strip.top(), TimelineMinimumMark, strip.height()), -1,
+                       QCoreApplication::translate("TTimeline", "Le temps recule à %1 : la réparation remet la suite à sa place")
+                           .arg(TimelineTimeText(jump))});
     }
     return shapes;
 }
@@ -120,7 +140,7 @@ int TimelineHoleAt(const QList<TTimelineShape> &shapes, const QPointF &point)
     int nearest = -1;
     double nearestDistance = Reach;
     for (const TTimelineShape &shape : shapes) {
-        if (shape.Kind != TTimelineShape::skHole || point.y() < shape.Rect.top() || point.y() > shape.Rect.bottom())
+        if (shape.Hole < 0 || point.y() < shape.Rect.top() || point.y() > shape.Rect.bottom())
             continue;
         if (point.x() >= shape.Rect.left() && point.x() <= shape.Rect.right())
             return shape.Hole;

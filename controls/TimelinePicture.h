@@ -12,6 +12,8 @@ struct TTimelineHole
 {
     double Start = 0;
     double End = 0;
+    // Another track goes on through it (sound over a frozen picture): the repair keeps it.
+    bool Kept = false;
 };
 
 struct TTimelineData
@@ -21,6 +23,8 @@ struct TTimelineData
     // The recording was cut off: its end is missing.
     bool Incomplete = false;
     QList<TTimelineHole> Holes;
+    // Where time goes back (a stream that reconnected), in milliseconds of the file's times.
+    QList<double> Jumps;
 
     double Extent() const;
     bool IsEmpty() const { return Extent() <= 0; }
@@ -28,7 +32,7 @@ struct TTimelineData
 
 struct TTimelineShape
 {
-    enum TKind { skRecording, skHole, skIncomplete };
+    enum TKind { skRecording, skHole, skIncomplete, skKeptHole, skJump };
 
     TKind Kind = skRecording;
     QRectF Rect;

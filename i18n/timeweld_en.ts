@@ -803,12 +803,12 @@ and go back to the application</translation>
         <translation>&lt;br&gt;Time goes back after %1 and starts again at %2: the repair puts what follows back in its place.</translation>
     </message>
     <message>
-        <source>Il n&apos;y a rien à retirer : l&apos;analyse n&apos;a trouvé aucun gap au-delà de la tolérance.</source>
-        <translation>There is nothing to remove: the analysis found no gap over the tolerance.</translation>
-    </message>
-    <message>
         <source>Il n&apos;y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image figée, un écran immobile). Aucun fichier n&apos;a été écrit.</source>
         <translation>There is nothing to remove: another track goes on during every gap (sound over a frozen picture, a still screen). No file was written.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Il n&apos;y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image figée, un écran immobile). La réparation garderait le fichier tel quel.</source>
+        <translation>&lt;br&gt;&lt;br&gt;There is nothing to remove: another track goes on during every gap (sound over a frozen picture, a still screen). A repair would keep the file as it is.</translation>
     </message>
 </context>
 <context>
@@ -1120,6 +1120,14 @@ end.</translation>
     <message>
         <source>Enregistrement coupé à %1 : la fin du fichier manque</source>
         <translation>Recording cut off at %1: the end of the file is missing</translation>
+    </message>
+    <message>
+        <source>Image figée de %1 à %2, durée %3 : une autre piste continue, la réparation la garde</source>
+        <translation>Frozen picture from %1 to %2, length %3: another track goes on, the repair keeps it</translation>
+    </message>
+    <message>
+        <source>Le temps recule à %1 : la réparation remet la suite à sa place</source>
+        <translation>Time goes back at %1: the repair puts what follows back in its place</translation>
     </message>
 </context>
 <context>

@@ -584,7 +584,8 @@ void TForm1::RunAnalysis()
     }
     const bool aborted = FRunControl.Cancel;
     FReportTolerance = succeeded ? iaTolerance->Value : 0;
-    FAnalysedWithGaps = succeeded && !aborted && FichierAnalyse->GapCount > 0;
+    // Time that goes back is mended too, gaps or none.
+    FAnalysedWithGaps = succeeded && !aborted && !FichierAnalyse->Result().Plan.Empty();
     UpdateFixEnabled();
     if (aborted)
         ShowState(stAnalysisInterrupted);
@@ -645,8 +646,11 @@ QString TForm1::ReportText() const
         + EscapeLinkMarkup(QFileInfo(FichierAnalyse->FileName).fileName())
         + tr("</i>.<br>Installez-le avec <i>apt install mkvtoolnix</i>, ou vérifiez s'il est présent et "
              "indiquez sa localisation dans les réglages (F10)");
-    if (gaps == 0)
+    if (gaps == 0 && FichierAnalyse->BackJumps.empty())
         text += tr("<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger.");
+    else if (NothingToRemove())
+        text += tr("<br><br>Il n'y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image "
+                   "figée, un écran immobile). La réparation garderait le fichier tel quel.");
     else if (!MkvmergeFound)
         text += missing;
     else if (gaps == 1)
@@ -678,7 +682,7 @@ void TForm1::ShowState(TState state, const QString &path)
         break;
     case stReport:
         text = ReportText();
-        if (FichierAnalyse && FichierAnalyse->GapCount > 0) {
+        if (FichierAnalyse && !FichierAnalyse->Result().Plan.Empty()) {
             action = naFix;
             caption.clear();
             second = waOpenFile;
@@ -844,11 +848,19 @@ QString TForm1::NotRepairableReason() const
         return tr("Une analyse ou une réparation est en cours.");
     if (!FichierAnalyse)
         return tr("Il n'y a rien à réparer : ouvrez d'abord un fichier.");
+    if (NothingToRemove())
+        return tr("Il n'y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image figée, "
+                  "un écran immobile). Aucun fichier n'a été écrit.");
     if (!FAnalysedWithGaps)
         return tr("Il n'y a rien à réparer : l'analyse de ce fichier n'a trouvé aucun gap.");
     if (!MkvmergeFound)
         return tr("Le fichier mkvmerge n'a pas été trouvé : indiquez sa localisation dans les réglages (F10).");
     return QString();
+}
+
+bool TForm1::NothingToRemove() const
+{
+    return FichierAnalyse && !FRunning && FichierAnalyse->GapCount > 0 && FichierAnalyse->Result().Plan.Empty();
 }
 
 bool TForm1::AlreadyRepaired() const
@@ -861,6 +873,10 @@ void TForm1::RequestRepair()
     if (Refused())
         return;
     // Asked for by a switch, a script or the help page while there is nothing to repair.
+    if (NothingToRemove()) {
+        StatusBar1->showMessage(NotRepairableReason(), StatusTimeoutMs);
+        return;
+    }
     if (!Repairable()) {
         FichierCorrige.clear();
         FFailureDetail = NotRepairableReason();
@@ -894,11 +910,7 @@ void TForm1::RunRepair()
     if (FRunControl.Cancel) {
         ShowState(stRepairInterrupted);
     } else if (succeeded && FichierAnalyse->LastRepair.NothingToRemove) {
-        FFailureDetail = FichierAnalyse->Gaps.empty()
-            ? tr("Il n'y a rien à retirer : l'analyse n'a trouvé aucun gap au-delà de la tolérance.")
-            : tr("Il n'y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image figée, "
-                 "un écran immobile). Aucun fichier n'a été écrit.");
-        ShowState(stRepairError);
+        ShowState(stReport);
     } else if (succeeded) {
         FichierCorrige = FichierAnalyse->LastRepair.OutputFile;
         FRepairedFile = FichierCorrige;
@@ -963,6 +975,10 @@ int TForm1::Outcome(QString &line) const
         break;
     }
     const int gaps = FichierAnalyse ? FichierAnalyse->GapCount : 0;
+    if (FRepairAsked && NothingToRemove()) {
+        line = QStringLiteral("nothing to remove: every gap is kept: another track goes on during it");
+        return 0;
+    }
     // A repair asked for and never started is no success.
     if (FRepairAsked && gaps > 0) {
         line = MkvmergeFound ? QStringLiteral("repair failed: the repair did not start")

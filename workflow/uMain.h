@@ -244,6 +244,9 @@ private:
     bool Repairable() const;
     // Why a repair asked for now cannot run; empty when it can.
     QString NotRepairableReason() const;
+    // The analysis found gaps, but another track goes on through every one: the weld has nothing
+    // to take out.
+    bool NothingToRemove() const;
     // The repaired file of this analysis with the same option is still there.
     bool AlreadyRepaired() const;
     // Why a file cannot be opened, from what the file system says of it.

@@ -6,6 +6,7 @@
 #include "controls/ErrorReport.h"
 #include "controls/uLinkEdit.h"
 #include "controls/uTextGauges.h"
+#include "controls/uTimeline.h"
 #include "controls/uWideFileCtrl.h"
 #include "matroska/RepairFiles.h"
 #include "prefs/uPreferences.h"
@@ -131,6 +132,7 @@ QTemporaryDir *tst_MainWindow::FHome = nullptr;
 namespace {
 
 constexpr quint64 Video = 1;
+constexpr quint64 Audio = 2;
 constexpr quint64 FrameOf25 = 40000000;
 
 QByteArray matroska(const QList<quint64> &clusterTimecodes)
@@ -207,6 +209,24 @@ void tst_MainWindow::initTestCase()
                                                         + ebml::bytes("DEADBEEF0102")
                                                         + ebml::cluster(40, ebml::simpleBlock(Video, 0))));
     write("notes.txt", "not a video\n");
+    // Pictures stop from 0.04 s to 2 s while the sound goes on; time goes back 2 s after 2 s.
+    const auto clusters = [](const QList<std::pair<quint64, quint64>> &times) {
+        QByteArray out;
+        for (const auto &[picture, sound] : times)
+            out += ebml::cluster(picture, ebml::simpleBlock(Video, 0) + ebml::simpleBlock(Audio, qint16(sound - picture)));
+        return out;
+    };
+    QList<std::pair<quint64, quint64>> frozen{{0, 0}};
+    for (quint64 t = 40; t < 2000; t += 40)
+        frozen.append({2000, t});
+    for (quint64 t = 2000; t < 2400; t += 40)
+        frozen.append({t, t});
+    QList<std::pair<quint64, quint64>> back;
+    for (quint64 t = 0; t < 4000; t += 40)
+        back.append({t < 2000 ? t : t - 2000, t < 2000 ? t : t - 2000});
+    const QByteArray twoTracks = ebml::tracks({ebml::trackEntry(Video, 1, FrameOf25), ebml::trackEntry(Audio, 2, FrameOf25)});
+    write("frozen.mkv", ebml::header() + ebml::segment(ebml::info(1000000, 2400.0) + twoTracks + clusters(frozen)));
+    write("back.mkv", ebml::header() + ebml::segment(ebml::info(1000000, 4000.0) + twoTracks + clusters(back)));
 }
 
 void tst_MainWindow::init()
@@ -507,6 +527,19 @@ void tst_MainWindow::report_data()
         << "<br></size><br>Tolérance : 500 ms (un écart plus court n'est pas un gap).<br>Des données endommagées ont "
            "été sautées (6 octets).<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger."
         << "waOpenFile";
+    QTest::newRow("a frozen picture over the sound: kept")
+        << "frozen.mkv" << true << "60 clusters ont été analysés.<br><br><color red><B>=> Il y a un gap</B></color>:"
+        << QStringList{"Gap 1 : de 0:00:00.040 à 0:00:02.000, durée 0:00:01.960 (gardé : la piste 2 continue)"}
+        << "<br><br>Il n'y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image figée, "
+           "un écran immobile). La réparation garderait le fichier tel quel."
+        << "waOpenFile";
+    QTest::newRow("time going back")
+        << "back.mkv" << true << "100 clusters ont été analysés.<br><br><color Green><B>*** Il n'y a aucun gap ***</B></color>."
+        << QStringList()
+        << "<br></size><br>Le temps recule après 0:00:02.000 et reprend à 0:00:00.000 : la réparation remet la suite à sa "
+           "place.<br>Tolérance : 500 ms (un écart plus court n'est pas un gap).<br><br>Cliquez sur <link fix>Réparer</link> "
+           "pour les corriger."
+        << "naFix";
     QTest::newRow("muxer missing")
         << "onegap.mkv" << false
         << "2 clusters ont été analysés."
@@ -540,6 +573,12 @@ void tst_MainWindow::report()
     QCOMPARE(FForm->MainAction()->objectName(), mainAction);
     QCOMPARE(FForm->MainBtn->isEnabled(), muxer);
     QVERIFY(!FForm->gauge->isVisible());
+    // The timeline marks a hole the repair keeps apart from one it removes, and time going back.
+    const TTimelineData &timeline = FForm->Timeline->Data();
+    QCOMPARE(timeline.Holes.size(), gapLines.size());
+    for (int i = 0; i < timeline.Holes.size(); ++i)
+        QCOMPARE(timeline.Holes[i].Kept, gapLines[i].contains(QStringLiteral("gardé")));
+    QCOMPARE(timeline.Jumps.isEmpty(), !text.contains(QStringLiteral("Le temps recule")));
 }
 
 void tst_MainWindow::openErrorAndSecondFile()
