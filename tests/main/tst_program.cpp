@@ -205,13 +205,13 @@ void tst_Program::outcomes_data()
     QTest::newRow("nothing opened") << QStringList{"/pn", "/quit"} << 0 << "";
     // A run that was told to do something it could not start is no success.
     QTest::newRow("repair asked with no file") << QStringList{"/pn", "/x", "/quit"} << 64 << "nothing to repair: ";
-    QTest::newRow("unknown switch") << QStringList{"/pn", "/bogus", "/quit"} << 64 << "Switch inconnu : /bogus";
+    QTest::newRow("unknown switch") << QStringList{"/pn", "/bogus", "/quit"} << 64 << "Unknown switch: /bogus";
     QTest::newRow("unknown switch with a file") << QStringList{"/pn", "/o=FILM", "/bogus", "/x", "/quit"} << 64
-        << "Switch inconnu : /bogus";
+        << "Unknown switch: /bogus";
     QTest::newRow("missing name that begins with a dash") << QStringList{"/pn", "-x.mkv", "/quit"} << 64
-        << "Switch inconnu : -x.mkv";
+        << "Unknown switch: -x.mkv";
     QTest::newRow("refused tolerance stops before the repair")
-        << QStringList{"/pn", "/k=MKVMERGE", "/tol=abc", "/o=FILM", "/x", "/quit"} << 64 << "Tolerance attend un nombre entier";
+        << QStringList{"/pn", "/k=MKVMERGE", "/tol=abc", "/o=FILM", "/x", "/quit"} << 64 << "Tolerance expects a whole number";
 }
 
 // With switches that ask to quit, the status and one line on the standard error tell the
@@ -411,10 +411,10 @@ void tst_Program::answeredWithoutWindow_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("firstLine");
-    QTest::newRow("--help") << QStringList{"--help"} << "C.UTF-8" << "usage : timeweld [switch...] [FICHIER]";
+    QTest::newRow("--help in French") << QStringList{"--help"} << "fr_FR.UTF-8" << "usage : timeweld [switch...] [FICHIER]";
     QTest::newRow("--help in English") << QStringList{"--help"} << "en_US.UTF-8" << "usage: timeweld [switch...] [FILE]";
-    QTest::newRow("--help after switches") << QStringList{"/pn", "--help", "/quit"} << "C.UTF-8"
-        << "usage : timeweld [switch...] [FICHIER]";
+    QTest::newRow("--help after switches, C locale") << QStringList{"/pn", "--help", "/quit"} << "C.UTF-8"
+        << "usage: timeweld [switch...] [FILE]";
     QTest::newRow("--version") << QStringList{"--version"} << "C.UTF-8" << "timeweld 2.4.4";
 }
 
