@@ -24,7 +24,9 @@
 #include "shell/uOptionsFrame.h"
 #include "shell/uScriptFrame.h"
 #include "workflow/CvSnippets.h"
+#include "workflow/RecordingFiles.h"
 #include "workflow/uDos.h"
+#include "workflow/uQueue.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -58,6 +60,8 @@ constexpr int ToolBarHeight = 40;
 constexpr int ButtonSize = 32;
 constexpr int ClientWidth = 707;
 constexpr int ClientHeight = 435;
+// Room the queue takes above the report when it shows.
+constexpr int QueueHeight = 260;
 constexpr int Indent = 32;
 constexpr int MainButtonWidth = 150;
 constexpr int MainButtonHeight = 50;
@@ -296,6 +300,9 @@ void TForm1::CreateParts()
     secondBtn = NewBitmapButton(client);
     secondBtn->setObjectName(QStringLiteral("secondBtn"));
     secondBtn->hide();
+    Queue = new TQueue(client);
+    Queue->hide();
+    connect(Queue, &TQueue::ReportRequested, this, &TForm1::ShowQueuedReport);
     LayOutParts(client);
 
     StatusBar1 = new QStatusBar(this);
@@ -321,7 +328,7 @@ void TForm1::CreateParts()
     od->setNameFilters({tr("Fichiers mkv (*.mkv)"), tr("Tous Fichiers (*.*)")});
     od->selectNameFilter(tr("Fichiers mkv (*.mkv)"));
     od->setDirectory(GetVideoFolder());
-    od->setFileMode(QFileDialog::ExistingFile);
+    od->setFileMode(QFileDialog::ExistingFiles);
     od->setAcceptMode(QFileDialog::AcceptOpen);
     od->setSizeGripEnabled(true);
 }
@@ -352,6 +359,7 @@ void TForm1::LayOutParts(QWidget *client)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(Bevel1);
+    layout->addWidget(Queue, 2);
     layout->addLayout(report, 1);
     layout->addLayout(timeline);
     layout->addLayout(buttons);
@@ -555,6 +563,34 @@ void TForm1::OpenFile(const QString &path)
     FichierAnalyse = std::move(analyser);
     FRecentFiles.Add(path);
     RunAnalysis();
+}
+
+void TForm1::OpenQueue(const QStringList &paths)
+{
+    if (Refused())
+        return;
+    CommitTolerance();
+    Queue->SetSettings({waTempFolder->Value, iaTolerance->Value, waFichiermkvmerge->Value, baSameFolder->Value,
+                        waSaveFolder->Value, baCouper->Value ? TRepairMode::Cut : TRepairMode::Weld});
+    if (Queue->isHidden()) {
+        Queue->show();
+        resize(width(), qMax(height(), ClientHeight + QueueHeight));
+    }
+    Queue->Add(paths);
+}
+
+void TForm1::ShowQueuedReport(std::shared_ptr<TAnalyseFichierMKV> analysis, bool repaired)
+{
+    if (Refused() || !analysis)
+        return;
+    FichierAnalyse = std::move(analysis);
+    FAnalysedWithGaps = false;
+    UpdateFixEnabled();
+    FRepairAsked = false;
+    StaticText1->SetCaption(FichierAnalyse->FileName);
+    waOpenParentFolder->setEnabled(true);
+    FichierCorrige = repaired ? FichierAnalyse->LastRepair.OutputFile : QString();
+    ShowState(repaired ? stRepaired : stReport);
 }
 
 void TForm1::RunAnalysis()
@@ -885,6 +921,7 @@ int TForm1::Outcome(QString &line) const
 
 void TForm1::Interrupt()
 {
+    Queue->Stop();
     TCvScript *script = am->GetScript();
     const bool scriptRunning = script && script->isRunning();
     // Esc when nothing runs changes nothing; the page shown after a step brings the button back.
@@ -998,6 +1035,15 @@ void TForm1::DropFiles(const QStringList &paths)
 {
     if (Refused())
         return;
+    QStringList recordings;
+    for (const QString &path : paths) {
+        if (QFileInfo(path).isDir() || IsRecordingName(path))
+            recordings << path;
+    }
+    if (recordings.size() > 1 || (recordings.size() == 1 && QFileInfo(recordings.constFirst()).isDir())) {
+        OpenQueue(recordings);
+        return;
+    }
     for (const QString &path : paths) {
         if (IsMkv(path)) {
             waOpenFile->SetValue(path);
@@ -1040,6 +1086,10 @@ bool TForm1::waOpenFilePrepare(QString &value)
     PrepareOpenDialog();
     if (od->exec() != QDialog::Accepted || od->selectedFiles().isEmpty())
         return false;
+    if (od->selectedFiles().size() > 1) {
+        OpenQueue(od->selectedFiles());
+        return false;
+    }
     value = QDir::toNativeSeparators(od->selectedFiles().constFirst());
     return IsMkv(value);
 }
@@ -1069,6 +1119,13 @@ void TForm1::FillRecentMenu()
     }
     if (files.isEmpty())
         RecentMenu->addAction(tr("Aucun fichier récent"))->setEnabled(false);
+    RecentMenu->addSeparator();
+    connect(RecentMenu->addAction(tr("Ouvrir un dossier...")), &QAction::triggered, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, tr("Analyser les vidéos d'un dossier"),
+                                                                 FRecentFiles.LastFolder());
+        if (!folder.isEmpty())
+            OpenQueue({folder});
+    });
 }
 
 void TForm1::waOpenFileApply(const QString &value)

@@ -14,6 +14,7 @@
 #include "shell/uScriptFrame.h"
 #include "workflow/CvSnippets.h"
 #include "workflow/uMain.h"
+#include "workflow/uQueue.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -875,14 +876,18 @@ void tst_MainWindow::droppedFiles_data()
 {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("opened");
-    QTest::newRow("a.txt, b.MKV, c.mkv") << QStringList{"a.txt", "b.MKV", "c.mkv"} << "b.MKV";
-    QTest::newRow("no .mkv") << QStringList{"a.txt", "d.mkv.txt"} << "";
+    QTest::addColumn<QStringList>("queued");
+    QTest::newRow("a.txt, c.mkv: the one recording opens") << QStringList{"a.txt", "c.mkv"} << "c.mkv" << QStringList();
+    QTest::newRow("a.txt, b.MKV, c.mkv: the recordings go to the queue")
+        << QStringList{"a.txt", "b.MKV", "c.mkv"} << "" << QStringList{"b.MKV", "c.mkv"};
+    QTest::newRow("no .mkv") << QStringList{"a.txt", "d.mkv.txt"} << "" << QStringList();
 }
 
 void tst_MainWindow::droppedFiles()
 {
     QFETCH(QStringList, names);
     QFETCH(QString, opened);
+    QFETCH(QStringList, queued);
     QTemporaryDir dir;
     QList<QUrl> urls;
     for (const QString &name : names) {
@@ -896,6 +901,11 @@ void tst_MainWindow::droppedFiles()
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(FForm.get(), &drop);
+    QStringList listed;
+    for (const auto &job : FForm->Queue->Model()->Jobs())
+        listed << QFileInfo(job->FileName).fileName();
+    QCOMPARE(listed, queued);
+    QCOMPARE(FForm->Queue->isVisible(), !queued.isEmpty());
     if (opened.isEmpty()) {
         QCOMPARE(FForm->State(), TForm1::stWelcome);
         QVERIFY(!FForm->FichierAnalyse);
