@@ -5,6 +5,7 @@
 #include "workflow/RecordingFiles.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -249,6 +250,9 @@ void TQueue::StartNextRepair()
     const TQueueSettings settings = FSettings;
     TAnalyseFichierMKV &analyser = *job->Analyser;
     const QString output = RepairOutputFile(job->FileName, settings.SameFolder, settings.SaveFolder, analyser.IsWebM());
+    // A folder that cannot be made is the repair's to report.
+    if (!settings.SameFolder)
+        QDir().mkpath(settings.SaveFolder);
     analyser.OnMkvmergeOutput = [this, target = job.get()](const QByteArray &chunk) {
         const int percent = MuxerProgress(chunk);
         if (percent >= 0)

@@ -355,7 +355,7 @@ void tst_CliManyFiles::interruptLeavesNothing()
     QVERIFY(QDir().mkpath(QFileInfo(muxer).path()));
     QFile script(muxer);
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\n[ \"$1\" = --version ] && exec /usr/bin/mkvmerge --version\n"
+    script.write(QStringLiteral("#!/bin/sh\ncase \"$1\" in --version|-J) exec /usr/bin/mkvmerge \"$@\";; esac\n"
                                 "/usr/bin/mkvmerge \"$@\" >/dev/null || exit 2\ntouch '%1'\nexec sleep 30\n").arg(marker).toUtf8());
     script.close();
     QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -367,6 +367,7 @@ void tst_CliManyFiles::interruptLeavesNothing()
     QProcess process;
     process.start(FCli, {"repair", folder, "--mkvmerge", muxer, "--temp", FTemp});
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 60000);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
     ::kill(pid_t(process.processId()), SIGINT);
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
