@@ -6,6 +6,7 @@
 #include "controls/ErrorReport.h"
 #include "controls/uLinkEdit.h"
 #include "controls/uTextGauges.h"
+#include "controls/uTimeline.h"
 #include "controls/uWideFileCtrl.h"
 #include "matroska/RepairFiles.h"
 #include "prefs/uPreferences.h"
@@ -31,6 +32,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
 #include <algorithm>
@@ -78,6 +80,7 @@ private slots:
     void cutOption();
     void droppedFiles_data();
     void droppedFiles();
+    void droppedFolderReports();
     void toleranceTyped_data();
     void toleranceTyped();
     void optionsFollowActions();
@@ -914,6 +917,28 @@ void tst_MainWindow::droppedFiles()
         QCOMPARE(FForm->FichierAnalyse->FileName, dir.filePath(opened));
         QCOMPARE(FForm->waOpenFile->Value, dir.filePath(opened));
     }
+}
+
+void tst_MainWindow::droppedFolderReports()
+{
+    // A folder goes to the queue; a row's report and timeline show in the report area, and the
+    // window's own repair stays with the queue.
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(media("film.mkv"), dir.filePath(QStringLiteral("film.mkv"))));
+    QVERIFY(QFile::copy(media("nogap.mkv"), dir.filePath(QStringLiteral("nogap.mkv"))));
+    FForm->DropFiles({dir.path()});
+    QVERIFY(FForm->Queue->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->Queue->Busy(), 60000);
+    QCOMPARE(FForm->Queue->Model()->rowCount(), 2);
+    FForm->Queue->View()->setCurrentIndex(FForm->Queue->Model()->index(0, 0));
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    QCOMPARE(FForm->FichierAnalyse->FileName, dir.filePath(QStringLiteral("film.mkv")));
+    QCOMPARE(FForm->FichierAnalyse->GapCount, 1);
+    QVERIFY(FForm->Timeline->isVisible());
+    QVERIFY(!FForm->naFix->isEnabled());
+    FForm->Queue->View()->setCurrentIndex(FForm->Queue->Model()->index(1, 0));
+    QCOMPARE(FForm->FichierAnalyse->FileName, dir.filePath(QStringLiteral("nogap.mkv")));
+    QCOMPARE(FForm->FichierAnalyse->GapCount, 0);
 }
 
 void tst_MainWindow::toleranceTyped_data()
