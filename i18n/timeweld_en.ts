@@ -640,6 +640,14 @@ and go back to the application</translation>
         <source>Il n&apos;y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image figée, un écran immobile). Aucun fichier n&apos;a été écrit.</source>
         <translation>There is nothing to remove: another track goes on during every gap (sound over a frozen picture, a still screen). No file was written.</translation>
     </message>
+    <message>
+        <source>Ouvrir un dossier...</source>
+        <translation>Open a folder...</translation>
+    </message>
+    <message>
+        <source>Analyser les vidéos d&apos;un dossier</source>
+        <translation>Analyse the videos of a folder</translation>
+    </message>
 </context>
 <context>
     <name>TIniPreferencesMan</name>
@@ -754,6 +762,131 @@ Choose whether your preferences are saved in your user settings (%1) or in an in
     <message>
         <source>Le fichier mkvmerge n&apos;a pas été trouvé%1. Installez-le avec « apt install mkvtoolnix », ou copiez-le dans un dossier de votre système et indiquez ici son emplacement.</source>
         <translation>The file mkvmerge was not found%1. Install it with “apt install mkvtoolnix”, or copy it to a folder of your system and give its location here.</translation>
+    </message>
+</context>
+<context>
+    <name>TQueue</name>
+    <message>
+        <source>le nom du fichier n&apos;est pas un texte UTF-8 valide</source>
+        <translation>the file name is not valid UTF-8 text</translation>
+    </message>
+    <message>
+        <source>ouverture impossible (%1)</source>
+        <translation>cannot be opened (%1)</translation>
+    </message>
+    <message>
+        <source>Réparer la sélection</source>
+        <translation>Repair selected</translation>
+    </message>
+    <message>
+        <source>Réparer tout ce qui a des gaps</source>
+        <translation>Repair all with gaps</translation>
+    </message>
+    <message>
+        <source>Arrêter</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Arrête les analyses et la réparation en cours (Échap)</source>
+        <translation>Stops the analyses and the repair in progress (Esc)</translation>
+    </message>
+    <message>
+        <source>%1 : %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1 analysé(s), %2 avec des gaps (%3 à retirer), %4 réparé(s) (%5 retiré), %6 en échec</source>
+        <translation>%1 analysed, %2 with gaps (%3 to remove), %4 repaired (%5 removed), %6 failed</translation>
+    </message>
+    <message>
+        <source> : </source>
+        <translation>: </translation>
+    </message>
+</context>
+<context>
+    <name>TQueueModel</name>
+    <message>
+        <source>Fichier</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Durée</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>Gaps</source>
+        <translation>Gaps</translation>
+    </message>
+    <message>
+        <source>Temps retiré</source>
+        <translation>Time removed</translation>
+    </message>
+    <message>
+        <source>Temps gardé</source>
+        <translation>Time kept</translation>
+    </message>
+    <message>
+        <source>Incomplet ou abîmé</source>
+        <translation>Incomplete or damaged</translation>
+    </message>
+    <message>
+        <source>État</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>incomplet</source>
+        <translation>incomplete</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n octet(s) abîmé(s)</source>
+        <translation>
+            <numerusform>%n damaged byte</numerusform>
+            <numerusform>%n damaged bytes</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>En attente</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>Analyse</source>
+        <translation>Analysing</translation>
+    </message>
+    <message>
+        <source>Gaps à réparer</source>
+        <translation>Gaps to repair</translation>
+    </message>
+    <message>
+        <source>Sans gap</source>
+        <translation>No gap</translation>
+    </message>
+    <message>
+        <source>Erreur : %1</source>
+        <translation>Error: %1</translation>
+    </message>
+    <message>
+        <source>Arrêté</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>Réparation en attente</source>
+        <translation>Repair waiting</translation>
+    </message>
+    <message>
+        <source>Réparation</source>
+        <translation>Repairing</translation>
+    </message>
+    <message>
+        <source>Réparé : %1</source>
+        <translation>Repaired: %1</translation>
+    </message>
+    <message>
+        <source>Rien à retirer</source>
+        <translation>Nothing to remove</translation>
+    </message>
+    <message>
+        <source>Échec de la réparation : %1</source>
+        <translation>Repair failed: %1</translation>
     </message>
 </context>
 <context>

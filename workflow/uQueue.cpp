@@ -351,7 +351,7 @@ QString TQueue::SummaryText() const
                        .arg(analysed).arg(withGaps).arg(MillisecondsText(toRemove)).arg(repaired)
                        .arg(MillisecondsText(removed)).arg(failures.size());
     if (!failures.isEmpty())
-        text += QStringLiteral(" : ") + failures.join(QStringLiteral(" ; "));
+        text += tr(" : ") + failures.join(QStringLiteral("; "));
     return text;
 }
 
