@@ -102,8 +102,9 @@ TQueue::TQueue(QWidget *parent)
     FView->setSelectionBehavior(QAbstractItemView::SelectRows);
     FView->setItemDelegateForColumn(TQueueModel::StatusColumn, new TProgressDelegate(FView));
     FView->header()->setStretchLastSection(true);
+    FView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     FView->header()->setSectionResizeMode(TQueueModel::FileColumn, QHeaderView::Interactive);
-    FView->header()->resizeSection(TQueueModel::FileColumn, 200);
+    FView->header()->resizeSection(TQueueModel::FileColumn, 240);
     FSummary->setWordWrap(true);
     FSummary->setObjectName(QStringLiteral("QueueSummary"));
     FStop->setToolTip(tr("Arrête les analyses et la réparation en cours (Échap)"));
