@@ -488,7 +488,8 @@ int main(int argc, char *argv[])
     }
     const QStringList files = RecordingFiles(options.paths, options.recursive);
     if (files.isEmpty()) {
-        printLine(stderr, QStringLiteral("no recording found in %1").arg(printable(options.paths.join(QLatin1Char(' ')))));
+        for (const QString &folder : options.paths)
+            printLine(stderr, QStringLiteral("cannot open %1: is a folder without recordings").arg(printable(folder)));
         return OpenError;
     }
     if (files.size() > 1 && !options.svgFile.isEmpty())
