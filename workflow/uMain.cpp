@@ -303,6 +303,10 @@ void TForm1::CreateParts()
     Queue = new TQueue(client);
     Queue->hide();
     connect(Queue, &TQueue::ReportRequested, this, &TForm1::ShowQueuedReport);
+    Queue->SetSettingsSource([this] {
+        return TQueueSettings{waTempFolder->Value, iaTolerance->Value, waFichiermkvmerge->Value, baSameFolder->Value,
+                              waSaveFolder->Value, baCouper->Value ? TRepairMode::Cut : TRepairMode::Weld};
+    });
     LayOutParts(client);
 
     StatusBar1 = new QStatusBar(this);
@@ -545,6 +549,7 @@ void TForm1::OpenFile(const QString &path)
     StaticText1->SetCaption(path);
     waOpenParentFolder->setEnabled(QFileInfo(path).isFile());
     FichierAnalyse.reset();
+    FQueuedReport = false;
     FAnalysedWithGaps = false;
     UpdateFixEnabled();
     FRepairAsked = false;
@@ -570,8 +575,6 @@ void TForm1::OpenQueue(const QStringList &paths)
     if (Refused())
         return;
     CommitTolerance();
-    Queue->SetSettings({waTempFolder->Value, iaTolerance->Value, waFichiermkvmerge->Value, baSameFolder->Value,
-                        waSaveFolder->Value, baCouper->Value ? TRepairMode::Cut : TRepairMode::Weld});
     if (Queue->isHidden()) {
         Queue->show();
         resize(width(), qMax(height(), ClientHeight + QueueHeight));
@@ -584,7 +587,8 @@ void TForm1::ShowQueuedReport(std::shared_ptr<TAnalyseFichierMKV> analysis, bool
     if (Refused() || !analysis)
         return;
     FichierAnalyse = std::move(analysis);
-    FAnalysedWithGaps = false;
+    FQueuedReport = true;
+    FAnalysedWithGaps = FichierAnalyse->GapCount > 0;
     UpdateFixEnabled();
     FRepairAsked = false;
     StaticText1->SetCaption(FichierAnalyse->FileName);
@@ -817,6 +821,10 @@ void TForm1::RequestRepair()
 {
     if (Refused())
         return;
+    if (FQueuedReport && Repairable()) {
+        Queue->RepairCurrent();
+        return;
+    }
     // Asked for by a switch, a script or the help page while there is nothing to repair.
     if (!Repairable()) {
         FichierCorrige.clear();

@@ -257,6 +257,8 @@ private:
     bool FScriptButtonWasEnabled = true;
     // The last analysis ended well and found gaps.
     bool FAnalysedWithGaps = false;
+    // The report shown is one of the queue's rows: the queue repairs it.
+    bool FQueuedReport = false;
     // Why the failure shown next happened, in a sentence added to its message.
     QString FFailureDetail;
 };

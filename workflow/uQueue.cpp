@@ -169,7 +169,7 @@ void TQueue::StartAnalysis(const std::shared_ptr<TQueueJob> &job)
     job->Control.Cancel = false;
     job->Control.Progress = [this, target = job.get()](double fraction) { PostProgress(target, fraction); };
     JobChanged(job.get());
-    const TQueueSettings settings = FSettings;
+    const TQueueSettings settings = FSettingsSource ? FSettingsSource() : TQueueSettings();
     FAnalyses.start([this, job, settings] {
         QMetaObject::invokeMethod(this, [this, target = job.get()] { AnalysisStarted(target); }, Qt::QueuedConnection);
         const bool analysed = AnalyseJob(*job, settings);
@@ -212,6 +212,12 @@ void TQueue::RepairSelected()
     StartNextRepair();
 }
 
+void TQueue::RepairCurrent()
+{
+    QueueRepair(FModel->Job(FView->currentIndex().row()));
+    StartNextRepair();
+}
+
 void TQueue::RepairAllWithGaps()
 {
     for (const auto &job : FModel->Jobs())
@@ -248,7 +254,7 @@ void TQueue::StartNextRepair()
     job->Progress = 0;
     job->PostedProgress = -1;
     JobChanged(job.get());
-    const TQueueSettings settings = FSettings;
+    const TQueueSettings settings = FSettingsSource ? FSettingsSource() : TQueueSettings();
     TAnalyseFichierMKV &analyser = *job->Analyser;
     const QString output = RepairOutputFile(job->FileName, settings.SameFolder, settings.SaveFolder, analyser.IsWebM());
     // A folder that cannot be made is the repair's to report.

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -39,12 +40,20 @@ public:
     // The machine's cores, at most 4: more walks at once would only make one disk seek.
     static int AnalysesAtOnce();
 
-    void SetSettings(const TQueueSettings &settings) { FSettings = settings; }
+    // The settings every analysis and repair starts with, asked for as each one starts: the
+    // window's as they are then.
+    void SetSettingsSource(std::function<TQueueSettings()> source) { FSettingsSource = std::move(source); }
+    void SetSettings(const TQueueSettings &settings)
+    {
+        SetSettingsSource([settings] { return settings; });
+    }
     // Lists the recordings the paths name, folders searched with their subfolders, and starts
     // analysing them. A file already listed comes again only when it was stopped. Answers how
     // many rows were added or started again.
     int Add(const QStringList &paths);
     void RepairSelected();
+    // Repairs the current row, the one whose report is shown.
+    void RepairCurrent();
     void RepairAllWithGaps();
     // Stops the queue: the analyses running, the repair running, whose partial output goes, and
     // everything waiting.
@@ -76,7 +85,7 @@ private:
     void UpdateButtons();
     bool Repairable(const TQueueJob &job) const;
 
-    TQueueSettings FSettings;
+    std::function<TQueueSettings()> FSettingsSource;
     TQueueModel *FModel;
     QTreeView *FView;
     QPushButton *FRepairSelected;

@@ -935,10 +935,23 @@ void tst_MainWindow::droppedFolderReports()
     QCOMPARE(FForm->FichierAnalyse->FileName, dir.filePath(QStringLiteral("film.mkv")));
     QCOMPARE(FForm->FichierAnalyse->GapCount, 1);
     QVERIFY(FForm->Timeline->isVisible());
-    QVERIFY(!FForm->naFix->isEnabled());
     FForm->Queue->View()->setCurrentIndex(FForm->Queue->Model()->index(1, 0));
     QCOMPARE(FForm->FichierAnalyse->FileName, dir.filePath(QStringLiteral("nogap.mkv")));
     QCOMPARE(FForm->FichierAnalyse->GapCount, 0);
+    QVERIFY(!FForm->naFix->isEnabled());
+
+    // The report's repair is the queue's: it runs in the row, and the row's report then shows
+    // the file written.
+    FForm->Queue->View()->setCurrentIndex(FForm->Queue->Model()->index(0, 0));
+    QVERIFY(FForm->naFix->isEnabled());
+    FForm->naFix->Execute();
+    QVERIFY(FForm->Queue->Busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->Queue->Busy(), 60000);
+    QCOMPARE(int(FForm->Queue->Model()->Job(0)->Status), int(TQueueJob::Repaired));
+    QCOMPARE(FForm->State(), TForm1::stRepaired);
+    QCOMPARE(FForm->FichierCorrige, dir.filePath(QStringLiteral("film_fixed.mkv")));
+    QVERIFY(QFileInfo::exists(FForm->FichierCorrige));
+    QCOMPARE(int(FForm->Queue->Model()->Job(1)->Status), int(TQueueJob::Analysed));
 }
 
 void tst_MainWindow::toleranceTyped_data()
