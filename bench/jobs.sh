@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Measures `timeweld-cli analyse --jobs N` against one file at a time, on two sets kept in the
 # user's cache:
-#   small/     200 small recordings (10 s of 160x120 at 25 fps with AAC, a 2 s gap at 5 s), made
-#              by ffmpeg once and copied;
+#   small/     200 small recordings (40 s of 160x120 at 25 fps with AAC, a 2 s gap at 20 s),
+#              made by ffmpeg once and copied;
 #   hour.mkv   one hour of small frames, as bench/run.sh makes it (made here when missing);
 # and on both together. For each set it prints the median wall time of BENCH_ROUNDS warm runs with
-# --jobs 1 and with --jobs N (N: BENCH_JOBS, else the number of cores), and their ratio.
+# --jobs 1 and with --jobs N (N: BENCH_JOBS, else the number of cores), and their ratio. The
+# program's start (some 0.05 s of loading libraries) is in every run, as a user meets it.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -33,16 +34,16 @@ if [ ! -f "$CACHE/hour.mkv" ]; then
     mv "$work/hour.mkv" "$CACHE/hour.mkv"
     rm -rf "$work"
 fi
-if [ "$(find "$CACHE/small" -name '*.mkv' 2>/dev/null | wc -l)" -ne "$SMALL" ]; then
+if [ "$(find "$CACHE/small" -name 'rec*-40s.mkv' 2>/dev/null | wc -l)" -ne "$SMALL" ]; then
     echo "Generating $CACHE/small (once)..." >&2
     rm -rf "$CACHE/small"
     work="$(mktemp -d "$CACHE/make.XXXXXX")"
-    ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=10 \
-        -f lavfi -i sine=frequency=440:sample_rate=48000:duration=10 \
-        -filter_complex "[0:v]setpts='PTS+if(gte(T,5),2/TB,0)'[v];[1:a]asetpts='PTS+if(gte(T,5),2/TB,0)'[a]" \
-        -map "[v]" -map "[a]" -c:v libx264 -preset ultrafast -g 25 -c:a aac -b:a 64k "$work/one.mkv"
+    ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=40 \
+        -f lavfi -i sine=frequency=440:sample_rate=48000:duration=40 \
+        -filter_complex "[0:v]setpts='PTS+if(gte(T,20),2/TB,0)'[v];[1:a]asetpts='PTS+if(gte(T,20),2/TB,0)'[a]" \
+        -map "[v]" -map "[a]" -c:v libx264 -preset ultrafast -crf 35 -g 50 -c:a aac -b:a 32k "$work/one.mkv"
     mkdir -p "$work/small"
-    for i in $(seq -w "$SMALL"); do cp "$work/one.mkv" "$work/small/rec$i.mkv"; done
+    for i in $(seq -w "$SMALL"); do cp "$work/one.mkv" "$work/small/rec$i-40s.mkv"; done
     mv "$work/small" "$CACHE/small"
     rm -rf "$work"
 fi
