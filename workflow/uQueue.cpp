@@ -167,6 +167,7 @@ void TQueue::StartAnalysis(const std::shared_ptr<TQueueJob> &job)
     job->Status = TQueueJob::Waiting;
     job->Reason.clear();
     job->Control.Cancel = false;
+    job->PostedProgress = -1;
     job->Control.Progress = [this, target = job.get()](double fraction) { PostProgress(target, fraction); };
     JobChanged(job.get());
     const TQueueSettings settings = FSettingsSource ? FSettingsSource() : TQueueSettings();
@@ -253,6 +254,8 @@ void TQueue::StartNextRepair()
     job->Status = TQueueJob::Repairing;
     job->Progress = 0;
     job->PostedProgress = -1;
+    // The row follows the muxer's progress, not the walks of the repair's own check.
+    job->Control.Progress = nullptr;
     JobChanged(job.get());
     const TQueueSettings settings = FSettingsSource ? FSettingsSource() : TQueueSettings();
     TAnalyseFichierMKV &analyser = *job->Analyser;
