@@ -293,6 +293,8 @@ void tst_CliManyFiles::jsonFields()
 
 void tst_CliManyFiles::jsonAgreesWithText()
 {
+    // The jumps that initTestCase made, in milliseconds.
+    const QHash<QString, double> jump{{QStringLiteral("long.mkv"), 2000}, {QStringLiteral("jump.mkv"), 3000}};
     const QJsonObject run = jsonOf({"analyse", media("long.mkv"), media("jump.mkv")}, 0);
     const QJsonArray files = run.value(QStringLiteral("files")).toArray();
     QCOMPARE(files.size(), 2);
@@ -313,7 +315,8 @@ void tst_CliManyFiles::jsonAgreesWithText()
             QCOMPARE(g.value(QStringLiteral("length_ms")).toDouble(),
                      g.value(QStringLiteral("end_ms")).toDouble() - g.value(QStringLiteral("start_ms")).toDouble());
             QVERIFY(g.value(QStringLiteral("removed")).toBool());
-            QVERIFY(qAbs(g.value(QStringLiteral("length_ms")).toDouble() - 2000 - 1000 * (file.value(QStringLiteral("path")).toString().endsWith(QLatin1String("jump.mkv")))) < 50);
+            const QString name = QFileInfo(file.value(QStringLiteral("path")).toString()).fileName();
+            QVERIFY(qAbs(g.value(QStringLiteral("length_ms")).toDouble() - jump.value(name)) < 50);
         }
     }
 }
