@@ -81,6 +81,7 @@ private slots:
     void droppedFiles_data();
     void droppedFiles();
     void droppedFolderReports();
+    void escapeStopsTheQueue();
     void toleranceTyped_data();
     void toleranceTyped();
     void optionsFollowActions();
@@ -952,6 +953,36 @@ void tst_MainWindow::droppedFolderReports()
     QCOMPARE(FForm->FichierCorrige, dir.filePath(QStringLiteral("film_fixed.mkv")));
     QVERIFY(QFileInfo::exists(FForm->FichierCorrige));
     QCOMPARE(int(FForm->Queue->Model()->Job(1)->Status), int(TQueueJob::Analysed));
+}
+
+void tst_MainWindow::escapeStopsTheQueue()
+{
+    // The muxer writes its whole file under its temporary name, then lingers: Esc there stops the
+    // repair running and the one waiting, and leaves no partial file.
+    QTemporaryDir dir;
+    for (const char *name : {"a.mkv", "b.mkv"})
+        QVERIFY(QFile::copy(media("film.mkv"), dir.filePath(QString::fromLatin1(name))));
+    QTemporaryDir tools;
+    const QString muxer = tools.filePath(QStringLiteral("mkvmerge"));
+    const QString marker = tools.filePath(QStringLiteral("muxing"));
+    QFile script(muxer);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\ncase \"$1\" in --version|-J) exec /usr/bin/mkvmerge \"$@\";; esac\n"
+                                "/usr/bin/mkvmerge \"$@\" >/dev/null || exit 2\ntouch '%1'\nexec sleep 30\n").arg(marker).toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    FForm->waFichiermkvmerge->SetValue(muxer);
+
+    FForm->DropFiles({dir.path()});
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->Queue->Busy(), 60000);
+    FForm->Queue->RepairAllWithGaps();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 60000);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    QTest::keyClick(FForm.get(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->Queue->Busy(), 20000);
+    for (const auto &job : FForm->Queue->Model()->Jobs())
+        QCOMPARE(int(job->Status), int(TQueueJob::Stopped));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.mkv", "b.mkv"}));
 }
 
 void tst_MainWindow::toleranceTyped_data()
