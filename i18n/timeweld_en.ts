@@ -810,6 +810,14 @@ and go back to the application</translation>
         <source>&lt;br&gt;&lt;br&gt;Il n&apos;y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image figée, un écran immobile). La réparation garderait le fichier tel quel.</source>
         <translation>&lt;br&gt;&lt;br&gt;There is nothing to remove: another track goes on during every gap (sound over a frozen picture, a still screen). A repair would keep the file as it is.</translation>
     </message>
+    <message>
+        <source>Ouvrir un dossier...</source>
+        <translation>Open a folder...</translation>
+    </message>
+    <message>
+        <source>Analyser les vidéos d&apos;un dossier</source>
+        <translation>Analyse the videos of a folder</translation>
+    </message>
 </context>
 <context>
     <name>THelpForm</name>
@@ -943,6 +951,131 @@ Choose whether your preferences are kept in your user settings (%1) or in an ini
     <message>
         <source>Tolérance en millisecondes</source>
         <translation>Tolerance in milliseconds</translation>
+    </message>
+</context>
+<context>
+    <name>TQueue</name>
+    <message>
+        <source>le nom du fichier n&apos;est pas un texte UTF-8 valide</source>
+        <translation>the file name is not valid UTF-8 text</translation>
+    </message>
+    <message>
+        <source>ouverture impossible (%1)</source>
+        <translation>cannot be opened (%1)</translation>
+    </message>
+    <message>
+        <source>Réparer la sélection</source>
+        <translation>Repair selected</translation>
+    </message>
+    <message>
+        <source>Réparer tout ce qui a des gaps</source>
+        <translation>Repair all with gaps</translation>
+    </message>
+    <message>
+        <source>Arrêter</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Arrête les analyses et la réparation en cours (Échap)</source>
+        <translation>Stops the analyses and the repair in progress (Esc)</translation>
+    </message>
+    <message>
+        <source>%1 : %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1 analysé(s), %2 avec des gaps (%3 à retirer), %4 réparé(s) (%5 retiré), %6 en échec</source>
+        <translation>%1 analysed, %2 with gaps (%3 to remove), %4 repaired (%5 removed), %6 failed</translation>
+    </message>
+    <message>
+        <source> : </source>
+        <translation>: </translation>
+    </message>
+</context>
+<context>
+    <name>TQueueModel</name>
+    <message>
+        <source>Fichier</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Durée</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>Gaps</source>
+        <translation>Gaps</translation>
+    </message>
+    <message>
+        <source>Temps retiré</source>
+        <translation>Time removed</translation>
+    </message>
+    <message>
+        <source>Temps gardé</source>
+        <translation>Time kept</translation>
+    </message>
+    <message>
+        <source>Incomplet ou abîmé</source>
+        <translation>Incomplete or damaged</translation>
+    </message>
+    <message>
+        <source>État</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>incomplet</source>
+        <translation>incomplete</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n octet(s) abîmé(s)</source>
+        <translation>
+            <numerusform>%n damaged byte</numerusform>
+            <numerusform>%n damaged bytes</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>En attente</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>Analyse</source>
+        <translation>Analysing</translation>
+    </message>
+    <message>
+        <source>Gaps à réparer</source>
+        <translation>Gaps to repair</translation>
+    </message>
+    <message>
+        <source>Sans gap</source>
+        <translation>No gap</translation>
+    </message>
+    <message>
+        <source>Erreur : %1</source>
+        <translation>Error: %1</translation>
+    </message>
+    <message>
+        <source>Arrêté</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>Réparation en attente</source>
+        <translation>Repair waiting</translation>
+    </message>
+    <message>
+        <source>Réparation</source>
+        <translation>Repairing</translation>
+    </message>
+    <message>
+        <source>Réparé : %1</source>
+        <translation>Repaired: %1</translation>
+    </message>
+    <message>
+        <source>Rien à retirer</source>
+        <translation>Nothing to remove</translation>
+    </message>
+    <message>
+        <source>Échec de la réparation : %1</source>
+        <translation>Repair failed: %1</translation>
     </message>
 </context>
 <context>

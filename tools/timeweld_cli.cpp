@@ -3,9 +3,12 @@
 #include "matroska/RepairFiles.h"
 #include "matroska/Tolerance.h"
 #include "matroska/uMatroska.h"
+#include "platform/FileNames.h"
 #include "platform/PlatformPaths.h"
 #include "platform/RunLeftovers.h"
+#include "tools/JsonReport.h"
 #include "workflow/CvSnippets.h"
+#include "workflow/RecordingFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,10 +16,15 @@
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
+#include <QThread>
+#include <QThreadPool>
 
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <future>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -32,11 +40,16 @@ enum ExitStatus {
 constexpr int DefaultTolerance = 500;
 constexpr int SvgWidth = 1000;
 constexpr int SvgHeight = 40;
+constexpr int MaxJobs = 256;
 
 struct Options
 {
     QString command;
-    QString fileName;
+    // The files and folders named, as given.
+    QStringList paths;
+    bool recursive = false;
+    int jobs = 0;
+    bool json = false;
     int tolerance = DefaultTolerance;
     QString tempFolder;
     QString mkvmerge;
@@ -48,20 +61,18 @@ struct Options
 
 constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The run's own control: the signal handler only sets its flag.
-TRunControl RunControl;
+// Every file's control, made before the signals are caught and kept until the end: the signal
+// handler only sets their flags.
+TRunControl *Controls = nullptr;
+size_t ControlCount = 0;
 
 void interrupt(int)
 {
-    RunControl.Cancel = true;
+    for (size_t i = 0; i < ControlCount; ++i)
+        Controls[i].Cancel = true;
     // A second signal ends the program at once, should the walk be stuck in a read.
     for (const int stop : StopSignals)
         std::signal(stop, SIG_DFL);
-}
-
-bool interrupted()
-{
-    return RunControl.Cancel;
 }
 
 void printLine(FILE *stream, const QString &line)
@@ -94,12 +105,15 @@ QString printable(const QString &name)
 
 void printUsage(FILE *stream)
 {
-    printLine(stream, QStringLiteral("usage: timeweld-cli analyse FILE [--tolerance MS] [--temp DIR] [--svg SVGFILE]"));
-    printLine(stream, QStringLiteral("       timeweld-cli repair FILE [--mkvmerge PATH] [--same-folder | --save-folder DIR]"
-                                     " [--cut] [--tolerance MS] [--temp DIR]"));
+    printLine(stream, QStringLiteral("usage: timeweld-cli analyse FILE|FOLDER... [-r] [--jobs N] [--json] [--tolerance MS] [--temp DIR]"
+                                     " [--svg SVGFILE]"));
+    printLine(stream, QStringLiteral("       timeweld-cli repair FILE|FOLDER... [-r] [--jobs N] [--json] [--mkvmerge PATH]"
+                                     " [--same-folder | --save-folder DIR] [--cut] [--tolerance MS] [--temp DIR]"));
     printLine(stream, QStringLiteral("       timeweld-cli --help"));
     printLine(stream, QStringLiteral("repair closes every gap by moving the frames after it back, keeping every frame;"));
     printLine(stream, QStringLiteral("with --cut it cuts the file at the gaps instead, dropping the frames between."));
+    printLine(stream, QStringLiteral("A folder stands for the recordings in it (-r: in its subfolders too); --jobs N analyses"));
+    printLine(stream, QStringLiteral("N files at once (default: the number of cores); repairs run one at a time."));
 }
 
 int usage(const QString &problem)
@@ -148,114 +162,232 @@ QString gapLine(const TGap &gap)
     return line + QStringLiteral(" kept: %1").arg(keeper);
 }
 
-int analyse(TAnalyseFichierMKV &analyser, const Options &options)
+// One file's run: its own analyser and control, and what it has to say. A run of one file in
+// text says it at once; the runs of several files keep their lines until their turn comes, and a
+// JSON run keeps only the lines of its errors.
+struct Job
 {
-    if (!analyser.Opened()) {
-        printLine(stderr, QStringLiteral("cannot open %1: %2").arg(printable(options.fileName), analyser.OpenError));
-        return OpenError;
-    }
+    QString fileName;
+    TRunControl *control = nullptr;
+    std::unique_ptr<TAnalyseFichierMKV> analyser;
+    bool direct = false;
+    bool json = false;
+    QByteArray out;
+    QByteArray err;
+    int status = Done;
+    QString reason;
+    bool analysed = false;
+    bool repaired = false;
+    QJsonObject report;
+    std::promise<void> analysisDone;
+};
+
+QByteArray lineBytes(const QString &line)
+{
+    return (line + QLatin1Char('\n')).toLocal8Bit();
+}
+
+void say(Job &job, const QString &line)
+{
+    if (job.direct)
+        printLine(stdout, line);
+    else if (!job.json)
+        job.out += lineBytes(line);
+}
+
+int fail(Job &job, int status, const QString &line)
+{
+    job.status = status;
+    job.reason = line;
+    // Among the lines of several files, each error names its own.
+    if (job.direct)
+        printLine(stderr, line);
+    else
+        job.err += lineBytes(QStringLiteral("%1: %2").arg(printable(job.fileName), line));
+    return status;
+}
+
+bool interrupted(const Job &job)
+{
+    return job.control->Cancel;
+}
+
+int analyse(Job &job, const Options &options)
+{
+    TAnalyseFichierMKV &analyser = *job.analyser;
+    // A name found in a folder whose bytes are not UTF-8 would open another file, or none.
+    if (!job.direct && platform::lossyFileName(job.fileName))
+        return fail(job, OpenError, QStringLiteral("cannot open %1: its name is not valid UTF-8").arg(printable(job.fileName)));
+    if (!analyser.Opened())
+        return fail(job, OpenError, QStringLiteral("cannot open %1: %2").arg(printable(job.fileName), analyser.OpenError));
     const QString folder = analyser.MakeOwnFolder(options.tempFolder);
-    if (folder.isEmpty()) {
-        printLine(stderr, QStringLiteral("analysis failed: %1").arg(printable(analyser.FailureReason)));
-        return AnalysisError;
-    }
+    if (folder.isEmpty())
+        return fail(job, AnalysisError, QStringLiteral("analysis failed: %1").arg(printable(analyser.FailureReason)));
     // The timestamp files are what the analyse command gives; a repair needs them no longer.
     analyser.KeepOwnFolder = options.command == QLatin1String("analyse");
     const bool analysed = analyser.Analyse(folder, options.tolerance);
     // A failed analysis leaves nothing to keep.
     if (!analysed)
         analyser.KeepOwnFolder = false;
-    if (interrupted()) {
-        printLine(stderr, QStringLiteral("interrupted"));
-        return Interrupted;
-    }
-    if (!analysed) {
-        printLine(stderr, QStringLiteral("analysis failed: %1").arg(printable(analyser.FailureReason)));
-        return AnalysisError;
-    }
+    if (interrupted(job))
+        return fail(job, Interrupted, QStringLiteral("interrupted"));
+    if (!analysed)
+        return fail(job, AnalysisError, QStringLiteral("analysis failed: %1").arg(printable(analyser.FailureReason)));
+    job.analysed = true;
 
     const bool stream = analyser.Container == TContainer::TransportStream;
-    printLine(stdout, QStringLiteral("%1: %2").arg(stream ? QStringLiteral("packets") : QStringLiteral("clusters")).arg(analyser.ClusterCount));
+    say(job, QStringLiteral("%1: %2").arg(stream ? QStringLiteral("packets") : QStringLiteral("clusters")).arg(analyser.ClusterCount));
     if (stream)
-        printLine(stdout, QStringLiteral("lost packets: %1").arg(analyser.LostPackets()));
-    printLine(stdout, QStringLiteral("gaps: %1").arg(analyser.GapCount));
+        say(job, QStringLiteral("lost packets: %1").arg(analyser.LostPackets()));
+    say(job, QStringLiteral("gaps: %1").arg(analyser.GapCount));
     for (const TGap &gap : analyser.Gaps)
-        printLine(stdout, gapLine(gap));
+        say(job, gapLine(gap));
     for (const TBackJump &jump : analyser.BackJumps)
-        printLine(stdout, QStringLiteral("back: %1-%2").arg(MillisecondsText(jump.End), MillisecondsText(jump.Next)));
+        say(job, QStringLiteral("back: %1-%2").arg(MillisecondsText(jump.End), MillisecondsText(jump.Next)));
     if (analyser.Incomplete)
-        printLine(stdout, QStringLiteral("incomplete: %1").arg(MillisecondsText(analyser.EndTime)));
+        say(job, QStringLiteral("incomplete: %1").arg(MillisecondsText(analyser.EndTime)));
     if (analyser.SkippedBytes > 0)
-        printLine(stdout, QStringLiteral("skipped: %1").arg(analyser.SkippedBytes));
+        say(job, QStringLiteral("skipped: %1").arg(analyser.SkippedBytes));
     if (analyser.UndeclaredBlocks > 0)
-        printLine(stdout, QStringLiteral("undeclared blocks: %1").arg(analyser.UndeclaredBlocks));
+        say(job, QStringLiteral("undeclared blocks: %1").arg(analyser.UndeclaredBlocks));
     // A repair's timestamp files go with it: only the analysis names them.
     for (size_t i = 0; analyser.KeepOwnFolder && i < analyser.Tracks.size(); ++i) {
         const QString &file = analyser.Tracks[i]->FileName;
-        printLine(stdout, QStringLiteral("track %1: %2").arg(i).arg(file.isEmpty() ? QStringLiteral("-") : printable(file)));
+        say(job, QStringLiteral("track %1: %2").arg(i).arg(file.isEmpty() ? QStringLiteral("-") : printable(file)));
     }
-    if (!options.svgFile.isEmpty() && !writeSvg(analyser, options.svgFile)) {
-        printLine(stderr, QStringLiteral("cannot write %1").arg(options.svgFile));
-        return AnalysisError;
-    }
+    if (!options.svgFile.isEmpty() && !writeSvg(analyser, options.svgFile))
+        return fail(job, AnalysisError, QStringLiteral("cannot write %1").arg(options.svgFile));
     return Done;
 }
 
-int repair(TAnalyseFichierMKV &analyser, const Options &options)
+// The muxer's words go out line by line as they come, escaped like the tool's own: a name it
+// repeats cannot move the terminal's cursor or forge a line. A JSON run drops them.
+std::function<bool(const QByteArray &)> muxerLines(Job &job, QByteArray &pending)
 {
-    const int analysis = analyse(analyser, options);
-    if (analysis != Done)
-        return analysis;
-    if (options.mkvmerge.isEmpty()) {
-        printLine(stderr, QStringLiteral("repair failed: mkvmerge not found, give it with --mkvmerge"));
-        return RepairError;
-    }
-    if (!options.sameFolder && !QDir().mkpath(options.saveFolder)) {
-        printLine(stderr, QStringLiteral("repair failed: the output folder %1 cannot be made").arg(printable(options.saveFolder)));
-        return RepairError;
-    }
-
-    const QString output = RepairOutputFile(options.fileName, options.sameFolder, options.saveFolder, analyser.IsWebM());
-    std::fflush(stdout);
-    // The muxer's words go out line by line as they come, escaped like the tool's own: a name
-    // it repeats cannot move the terminal's cursor or forge a line.
-    QByteArray pending;
-    analyser.OnMkvmergeOutput = [&pending](const QByteArray &chunk) {
+    return [&job, &pending](const QByteArray &chunk) {
+        if (job.json)
+            return true;
         for (const char c : chunk) {
             if (c != '\n' && c != '\r') {
                 pending += c;
                 continue;
             }
             if (!pending.isEmpty())
-                printLine(stdout, printable(QString::fromUtf8(pending)));
+                say(job, printable(QString::fromUtf8(pending)));
             pending.clear();
         }
         std::fflush(stdout);
         return true;
     };
+}
+
+int repair(Job &job, const Options &options)
+{
+    if (job.status != Done)
+        return job.status;
+    TAnalyseFichierMKV &analyser = *job.analyser;
+    if (options.mkvmerge.isEmpty())
+        return fail(job, RepairError, QStringLiteral("repair failed: mkvmerge not found, give it with --mkvmerge"));
+    if (!options.sameFolder && !QDir().mkpath(options.saveFolder))
+        return fail(job, RepairError, QStringLiteral("repair failed: the output folder %1 cannot be made").arg(printable(options.saveFolder)));
+
+    const QString output = RepairOutputFile(job.fileName, options.sameFolder, options.saveFolder, analyser.IsWebM());
+    std::fflush(stdout);
+    QByteArray pending;
+    analyser.OnMkvmergeOutput = muxerLines(job, pending);
     const bool repaired = analyser.Repair(output, options.mkvmerge, options.mode);
-    if (!pending.isEmpty())
-        printLine(stdout, printable(QString::fromUtf8(pending)));
+    if (!pending.isEmpty() && !job.json)
+        say(job, printable(QString::fromUtf8(pending)));
     analyser.OnMkvmergeOutput = nullptr;
-    if (interrupted()) {
-        printLine(stderr, QStringLiteral("interrupted"));
-        return Interrupted;
-    }
-    if (!repaired) {
-        printLine(stderr, QStringLiteral("repair failed: %1").arg(printable(analyser.RepairFailureReason)));
-        return RepairError;
-    }
+    if (interrupted(job))
+        return fail(job, Interrupted, QStringLiteral("interrupted"));
+    if (!repaired)
+        return fail(job, RepairError, QStringLiteral("repair failed: %1").arg(printable(analyser.RepairFailureReason)));
+    job.repaired = true;
     const TRepairResult &result = analyser.LastRepair;
     if (result.NothingToRemove) {
-        printLine(stdout, QStringLiteral("nothing to remove: %1").arg(result.NothingReason));
+        say(job, QStringLiteral("nothing to remove: %1").arg(result.NothingReason));
         return Done;
     }
     const int64_t lost = result.FramesBefore - result.FramesAfter;
-    printLine(stdout, QStringLiteral("removed: %1").arg(MillisecondsText(result.RemovedTime)));
-    printLine(stdout, QStringLiteral("frames: %1 kept, %2 %3").arg(result.FramesAfter).arg(lost)
-                          .arg(options.mode == TRepairMode::Cut ? QStringLiteral("cut") : QStringLiteral("lost")));
-    printLine(stdout, QStringLiteral("output: %1").arg(printable(result.OutputFile)));
+    say(job, QStringLiteral("removed: %1").arg(MillisecondsText(result.RemovedTime)));
+    say(job, QStringLiteral("frames: %1 kept, %2 %3").arg(result.FramesAfter).arg(lost)
+                 .arg(options.mode == TRepairMode::Cut ? QStringLiteral("cut") : QStringLiteral("lost")));
+    say(job, QStringLiteral("output: %1").arg(printable(result.OutputFile)));
     return Done;
+}
+
+// The JSON object of a file whose run has ended; its analyser is no longer needed after it.
+void finish(Job &job, const Options &options)
+{
+    if (job.json) {
+        TFileRun run;
+        run.Path = job.fileName;
+        run.Status = job.status;
+        run.Reason = job.reason;
+        run.Analysis = job.analysed ? job.analyser.get() : nullptr;
+        run.TimestampFiles = job.analysed && job.analyser->KeepOwnFolder;
+        run.Repaired = job.repaired;
+        job.report = FileReport(run);
+    }
+    if (options.command == QLatin1String("analyse") || job.status != Done || job.repaired)
+        job.analyser.reset();
+}
+
+void analyseJob(Job &job, const Options &options)
+{
+    job.analyser = std::make_unique<TAnalyseFichierMKV>(job.fileName);
+    job.analyser->Control = job.control;
+    analyse(job, options);
+    if (options.command == QLatin1String("analyse"))
+        finish(job, options);
+}
+
+// Writes a finished file's block in the order of the arguments: "file: PATH", its lines, and its
+// errors on the error stream.
+void printBlock(const Job &job)
+{
+    if (!job.json) {
+        printLine(stdout, QStringLiteral("file: %1").arg(printable(job.fileName)));
+        std::fputs(job.out.constData(), stdout);
+    }
+    std::fflush(stdout);
+    std::fputs(job.err.constData(), stderr);
+    std::fflush(stderr);
+}
+
+// Analyses on a pool of options.jobs threads; repairs, disk-bound and each a muxer run, one at a
+// time on this thread, in the order of the files, while the next files are analysed.
+int runAll(std::vector<std::unique_ptr<Job>> &jobs, const Options &options)
+{
+    const bool repairing = options.command == QLatin1String("repair");
+    QThreadPool pool;
+    pool.setMaxThreadCount(options.jobs);
+    for (auto &job : jobs) {
+        Job *target = job.get();
+        pool.start([target, &options] {
+            analyseJob(*target, options);
+            target->analysisDone.set_value();
+        });
+    }
+    int worst = Done;
+    QList<QJsonObject> reports;
+    for (auto &job : jobs) {
+        job->analysisDone.get_future().wait();
+        if (repairing) {
+            repair(*job, options);
+            finish(*job, options);
+        }
+        if (!job->direct)
+            printBlock(*job);
+        worst = std::max(worst, job->status);
+        reports << job->report;
+        job->report = QJsonObject();
+    }
+    pool.waitForDone();
+    if (options.json)
+        std::fputs(RunReport(options.command, worst, reports).constData(), stdout);
+    return worst;
 }
 
 // Fills options from the words after the command; an empty answer means they were good.
@@ -270,7 +402,17 @@ QString parse(QStringList arguments, Options &options)
                             || (!repairing && argument == QLatin1String("--svg"))
                             || (repairing && (argument == QLatin1String("--mkvmerge")
                                               || argument == QLatin1String("--save-folder")));
-        if (repairing && argument == QLatin1String("--same-folder")) {
+        const bool valuedEverywhere = argument == QLatin1String("--jobs");
+        if (argument == QLatin1String("-r") || argument == QLatin1String("--recursive")) {
+            options.recursive = true;
+        } else if (argument == QLatin1String("--json")) {
+            options.json = true;
+        } else if (valuedEverywhere) {
+            bool ok = false;
+            options.jobs = arguments.isEmpty() ? 0 : arguments.takeFirst().toInt(&ok);
+            if (!ok || options.jobs < 1 || options.jobs > MaxJobs)
+                return QStringLiteral("--jobs needs a number of files at once from 1 to %1").arg(MaxJobs);
+        } else if (repairing && argument == QLatin1String("--same-folder")) {
             sameFolderGiven = true;
             options.sameFolder = true;
         } else if (repairing && argument == QLatin1String("--cut")) {
@@ -293,15 +435,15 @@ QString parse(QStringList arguments, Options &options)
                 options.sameFolder = false;
                 options.saveFolder = value;
             }
-        } else if (options.fileName.isEmpty()) {
-            options.fileName = argument;
-        } else {
+        } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             return QStringLiteral("unexpected argument %1").arg(argument);
+        } else {
+            options.paths << argument;
         }
     }
     if (sameFolderGiven && saveFolderGiven)
         return QStringLiteral("--same-folder and --save-folder exclude each other");
-    if (options.fileName.isEmpty())
+    if (options.paths.isEmpty())
         return QStringLiteral("no file to %1").arg(options.command);
     return QString();
 }
@@ -351,18 +493,43 @@ int main(int argc, char *argv[])
         printLine(stderr, QStringLiteral("no private temporary folder could be made; name one with --temp"));
         return AnalysisError;
     }
+    const QStringList files = RecordingFiles(options.paths, options.recursive);
+    if (files.isEmpty()) {
+        for (const QString &folder : options.paths)
+            printLine(stderr, QStringLiteral("cannot open %1: is a folder without recordings").arg(printable(folder)));
+        return OpenError;
+    }
+    if (files.size() > 1 && !options.svgFile.isEmpty())
+        return usage(QStringLiteral("--svg takes one file"));
     const bool repairing = options.command == QLatin1String("repair");
     if (repairing) {
-        options.fileName = absolute(options.fileName);
         options.tempFolder = absolute(options.tempFolder);
         options.saveFolder = absolute(options.saveFolder);
         options.mkvmerge = options.mkvmerge.isEmpty() ? FindMkvmerge() : absolute(options.mkvmerge);
     }
+    if (options.jobs == 0)
+        options.jobs = std::max(1, QThread::idealThreadCount());
+    // One file named as a file, in text, says its lines as they come, as it always has.
+    const bool single = files.size() == 1 && options.paths.size() == 1 && !QFileInfo(options.paths.constFirst()).isDir();
 
     QCoreApplication application(argc, argv);
+    std::vector<std::unique_ptr<Job>> jobs;
+    const std::unique_ptr<TRunControl[]> controls(new TRunControl[size_t(files.size())]);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        auto job = std::make_unique<Job>();
+        job->fileName = repairing ? absolute(files.at(i)) : files.at(i);
+        job->control = &controls[size_t(i)];
+        job->json = options.json;
+        job->direct = single && !options.json;
+        jobs.push_back(std::move(job));
+    }
+    Controls = controls.get();
+    ControlCount = size_t(files.size());
     for (const int stop : StopSignals)
         std::signal(stop, interrupt);
-    TAnalyseFichierMKV analyser(options.fileName);
-    analyser.Control = &RunControl;
-    return repairing ? repair(analyser, options) : analyse(analyser, options);
+    const int status = runAll(jobs, options);
+    for (const int stop : StopSignals)
+        std::signal(stop, SIG_DFL);
+    ControlCount = 0;
+    return status;
 }

@@ -24,8 +24,10 @@
 #include "shell/uOptionsFrame.h"
 #include "shell/uScriptFrame.h"
 #include "workflow/CvSnippets.h"
+#include "workflow/RecordingFiles.h"
 #include "workflow/uDos.h"
 #include "workflow/GapLine.h"
+#include "workflow/uQueue.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -64,6 +66,8 @@ constexpr int ToolBarHeight = 40;
 constexpr int ButtonSize = 32;
 constexpr int ClientWidth = 707;
 constexpr int ClientHeight = 480;
+// Room the queue takes above the report when it shows.
+constexpr int QueueHeight = 260;
 constexpr int Indent = 32;
 constexpr int MainButtonWidth = 150;
 constexpr int MainButtonHeight = 50;
@@ -262,6 +266,13 @@ void TForm1::CreateParts()
     secondBtn = NewBitmapButton(client);
     secondBtn->setObjectName(QStringLiteral("secondBtn"));
     secondBtn->hide();
+    Queue = new TQueue(client);
+    Queue->hide();
+    connect(Queue, &TQueue::ReportRequested, this, &TForm1::ShowQueuedReport);
+    Queue->SetSettingsSource([this] {
+        return TQueueSettings{waTempFolder->Value, iaTolerance->Value, waFichiermkvmerge->Value, baSameFolder->Value,
+                              waSaveFolder->Value, baCouper->Value ? TRepairMode::Cut : TRepairMode::Weld};
+    });
     LayOutParts(client);
 
     StatusBar1 = new QStatusBar(this);
@@ -287,7 +298,7 @@ void TForm1::CreateParts()
                         tr("Flux de transport (*.ts *.m2ts *.mts) (*.ts *.m2ts *.mts)"),
                         tr("Tous les fichiers (*) (*)")});
     od->setDirectory(GetVideoFolder());
-    od->setFileMode(QFileDialog::ExistingFile);
+    od->setFileMode(QFileDialog::ExistingFiles);
     od->setAcceptMode(QFileDialog::AcceptOpen);
     od->setSizeGripEnabled(true);
 }
@@ -307,6 +318,7 @@ void TForm1::LayOutParts(QWidget *client)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(Bevel1);
+    layout->addWidget(Queue, 2);
     layout->addWidget(ReportPane, 1);
     layout->addLayout(buttons);
 }
@@ -539,6 +551,7 @@ void TForm1::OpenFile(const QString &path)
     StaticText1->SetCaption(path);
     waOpenParentFolder->setEnabled(QFileInfo(path).isFile());
     FichierAnalyse.reset();
+    FQueuedReport = false;
     FAnalysedWithGaps = false;
     UpdateFixEnabled();
     FRepairAsked = false;
@@ -561,6 +574,33 @@ void TForm1::OpenFile(const QString &path)
     // Only a file that could be read is offered again.
     if (FState == stReport || FState == stRepaired)
         FRecentFiles.Add(path);
+}
+
+void TForm1::OpenQueue(const QStringList &paths)
+{
+    if (Refused())
+        return;
+    CommitTolerance();
+    if (Queue->isHidden()) {
+        Queue->show();
+        resize(width(), qMax(height(), ClientHeight + QueueHeight));
+    }
+    Queue->Add(paths);
+}
+
+void TForm1::ShowQueuedReport(std::shared_ptr<TAnalyseFichierMKV> analysis, bool repaired)
+{
+    if (Refused() || !analysis)
+        return;
+    FichierAnalyse = std::move(analysis);
+    FQueuedReport = true;
+    FAnalysedWithGaps = FichierAnalyse->GapCount > 0;
+    UpdateFixEnabled();
+    FRepairAsked = false;
+    StaticText1->SetCaption(FichierAnalyse->FileName);
+    waOpenParentFolder->setEnabled(true);
+    FichierCorrige = repaired ? FichierAnalyse->LastRepair.OutputFile : QString();
+    ShowState(repaired ? stRepaired : stReport);
 }
 
 void TForm1::RunAnalysis()
@@ -872,6 +912,10 @@ void TForm1::RequestRepair()
 {
     if (Refused())
         return;
+    if (FQueuedReport && Repairable()) {
+        Queue->RepairCurrent();
+        return;
+    }
     // Asked for by a switch, a script or the help page while there is nothing to repair.
     if (NothingToRemove()) {
         StatusBar1->showMessage(NotRepairableReason(), StatusTimeoutMs);
@@ -991,6 +1035,7 @@ int TForm1::Outcome(QString &line) const
 
 void TForm1::Interrupt()
 {
+    Queue->Stop();
     TCvScript *script = am->GetScript();
     const bool scriptRunning = script && script->isRunning();
     // Esc when nothing runs changes nothing; the page shown after a step brings the button back.
@@ -1163,6 +1208,16 @@ void TForm1::DropFiles(const QStringList &paths)
         ShowStatus(tr("Une analyse ou une réparation est en cours : le fichier déposé n'est pas ouvert."));
         return;
     }
+    // Several recordings, or a folder, go to the queue; what is no recording is named.
+    QStringList recordings;
+    QStringList others;
+    for (const QString &path : paths)
+        (QFileInfo(path).isDir() || IsRecordingName(path) ? recordings : others) << path;
+    if (recordings.size() > 1 || (recordings.size() == 1 && QFileInfo(recordings.constFirst()).isDir())) {
+        ShowRefusedDrops(others);
+        OpenQueue(recordings);
+        return;
+    }
     QString opened;
     QStringList refused;
     for (const QString &path : paths) {
@@ -1239,6 +1294,10 @@ bool TForm1::waOpenFilePrepare(QString &value)
     PrepareOpenDialog();
     if (od->exec() != QDialog::Accepted || od->selectedFiles().isEmpty())
         return false;
+    if (od->selectedFiles().size() > 1) {
+        OpenQueue(od->selectedFiles());
+        return false;
+    }
     value = QDir::toNativeSeparators(od->selectedFiles().constFirst());
     return true;
 }
@@ -1268,6 +1327,13 @@ void TForm1::FillRecentMenu()
     }
     if (files.isEmpty())
         RecentMenu->addAction(tr("Aucun fichier récent"))->setEnabled(false);
+    RecentMenu->addSeparator();
+    connect(RecentMenu->addAction(tr("Ouvrir un dossier...")), &QAction::triggered, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, tr("Analyser les vidéos d'un dossier"),
+                                                                 FRecentFiles.LastFolder());
+        if (!folder.isEmpty())
+            OpenQueue({folder});
+    });
 }
 
 void TForm1::waOpenFileApply(const QString &value)

@@ -30,6 +30,7 @@ class TCvActionList;
 class TCvAppliMan;
 class TLinkEdit;
 class TOptionsFrame;
+class TQueue;
 class TTextGauge;
 class TTimeline;
 
@@ -90,6 +91,8 @@ public:
     TTimeline *TimelineAfter;
     QPushButton *MainBtn;
     QPushButton *secondBtn;
+    // The recordings opened or dropped together, above the report; hidden until then.
+    TQueue *Queue;
     QStatusBar *StatusBar1;
     QLabel *StatusPanel;
     TOptionsFrame *OptionsFrame;
@@ -126,11 +129,16 @@ public:
     TNopeAction *naPrefsReg;
 
     TRunControl FRunControl;
-    std::unique_ptr<TAnalyseFichierMKV> FichierAnalyse;
+    // Shared with the queue when its report is one of the queue's rows.
+    std::shared_ptr<TAnalyseFichierMKV> FichierAnalyse;
     QString FichierCorrige;
 
     // Analysis and repair workflows.
     void OpenFile(const QString &path);
+    // Several files, or a folder: shows the queue and hands it the recordings they name.
+    void OpenQueue(const QStringList &paths);
+    // The report of a recording the queue analysed (and repaired): its repair is the queue's.
+    void ShowQueuedReport(std::shared_ptr<TAnalyseFichierMKV> analysis, bool repaired);
     void RunAnalysis();
     void ShowState(TState state, const QString &path = QString());
     void AnalyseProgress(float percent);
@@ -281,6 +289,8 @@ private:
     QString FRepairedFile;
     bool FRepairedCut = false;
     bool FAlreadyRepaired = false;
+    // The report shown is one of the queue's rows: the queue repairs it.
+    bool FQueuedReport = false;
     // Why the failure shown next happened, in a sentence added to its message.
     QString FFailureDetail;
 };

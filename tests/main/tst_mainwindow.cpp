@@ -15,6 +15,7 @@
 #include "shell/uScriptFrame.h"
 #include "workflow/CvSnippets.h"
 #include "workflow/uMain.h"
+#include "workflow/uQueue.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -34,6 +35,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
 #include <algorithm>
@@ -81,6 +83,8 @@ private slots:
     void cutOption();
     void droppedFiles_data();
     void droppedFiles();
+    void droppedFolderReports();
+    void escapeStopsTheQueue();
     void toleranceTyped_data();
     void toleranceTyped();
     void optionsFollowActions();
@@ -954,14 +958,18 @@ void tst_MainWindow::droppedFiles_data()
 {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("opened");
-    QTest::newRow("a.txt, b.MKV, c.mkv") << QStringList{"a.txt", "b.MKV", "c.mkv"} << "b.MKV";
-    QTest::newRow("no .mkv") << QStringList{"a.txt", "d.mkv.txt"} << "";
+    QTest::addColumn<QStringList>("queued");
+    QTest::newRow("a.txt, c.mkv: the one recording opens") << QStringList{"a.txt", "c.mkv"} << "c.mkv" << QStringList();
+    QTest::newRow("a.txt, b.MKV, c.mkv: the recordings go to the queue")
+        << QStringList{"a.txt", "b.MKV", "c.mkv"} << "" << QStringList{"b.MKV", "c.mkv"};
+    QTest::newRow("no .mkv") << QStringList{"a.txt", "d.mkv.txt"} << "" << QStringList();
 }
 
 void tst_MainWindow::droppedFiles()
 {
     QFETCH(QStringList, names);
     QFETCH(QString, opened);
+    QFETCH(QStringList, queued);
     QTemporaryDir dir;
     QList<QUrl> urls;
     for (const QString &name : names) {
@@ -978,6 +986,11 @@ void tst_MainWindow::droppedFiles()
     // What is not opened is named in the status bar, with why.
     QVERIFY2(FForm->StatusBar1->currentMessage().contains(names.contains("a.txt") ? "a.txt n'est pas ouvert" : ""),
              qPrintable(FForm->StatusBar1->currentMessage()));
+    QStringList listed;
+    for (const auto &job : FForm->Queue->Model()->Jobs())
+        listed << QFileInfo(job->FileName).fileName();
+    QCOMPARE(listed, queued);
+    QCOMPARE(FForm->Queue->isVisible(), !queued.isEmpty());
     if (opened.isEmpty()) {
         QCOMPARE(FForm->State(), TForm1::stWelcome);
         QVERIFY(!FForm->FichierAnalyse);
@@ -986,6 +999,71 @@ void tst_MainWindow::droppedFiles()
         QCOMPARE(FForm->FichierAnalyse->FileName, dir.filePath(opened));
         QCOMPARE(FForm->waOpenFile->Value, dir.filePath(opened));
     }
+}
+
+void tst_MainWindow::droppedFolderReports()
+{
+    // A folder goes to the queue; a row's report and timeline show in the report area, and the
+    // window's own repair stays with the queue.
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(media("film.mkv"), dir.filePath(QStringLiteral("film.mkv"))));
+    QVERIFY(QFile::copy(media("nogap.mkv"), dir.filePath(QStringLiteral("nogap.mkv"))));
+    FForm->DropFiles({dir.path()});
+    QVERIFY(FForm->Queue->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->Queue->Busy(), 60000);
+    QCOMPARE(FForm->Queue->Model()->rowCount(), 2);
+    FForm->Queue->View()->setCurrentIndex(FForm->Queue->Model()->index(0, 0));
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    QCOMPARE(FForm->FichierAnalyse->FileName, dir.filePath(QStringLiteral("film.mkv")));
+    QCOMPARE(FForm->FichierAnalyse->GapCount, 1);
+    QVERIFY(FForm->Timeline->isVisible());
+    FForm->Queue->View()->setCurrentIndex(FForm->Queue->Model()->index(1, 0));
+    QCOMPARE(FForm->FichierAnalyse->FileName, dir.filePath(QStringLiteral("nogap.mkv")));
+    QCOMPARE(FForm->FichierAnalyse->GapCount, 0);
+    QVERIFY(!FForm->naFix->isEnabled());
+
+    // The report's repair is the queue's: it runs in the row, and the row's report then shows
+    // the file written.
+    FForm->Queue->View()->setCurrentIndex(FForm->Queue->Model()->index(0, 0));
+    QVERIFY(FForm->naFix->isEnabled());
+    FForm->naFix->Execute();
+    QVERIFY(FForm->Queue->Busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->Queue->Busy(), 60000);
+    QCOMPARE(int(FForm->Queue->Model()->Job(0)->Status), int(TQueueJob::Repaired));
+    QCOMPARE(FForm->State(), TForm1::stRepaired);
+    QCOMPARE(FForm->FichierCorrige, dir.filePath(QStringLiteral("film_fixed.mkv")));
+    QVERIFY(QFileInfo::exists(FForm->FichierCorrige));
+    QCOMPARE(int(FForm->Queue->Model()->Job(1)->Status), int(TQueueJob::Analysed));
+}
+
+void tst_MainWindow::escapeStopsTheQueue()
+{
+    // The muxer writes its whole file under its temporary name, then lingers: Esc there stops the
+    // repair running and the one waiting, and leaves no partial file.
+    QTemporaryDir dir;
+    for (const char *name : {"a.mkv", "b.mkv"})
+        QVERIFY(QFile::copy(media("film.mkv"), dir.filePath(QString::fromLatin1(name))));
+    QTemporaryDir tools;
+    const QString muxer = tools.filePath(QStringLiteral("mkvmerge"));
+    const QString marker = tools.filePath(QStringLiteral("muxing"));
+    QFile script(muxer);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\ncase \"$1\" in --version|-J) exec /usr/bin/mkvmerge \"$@\";; esac\n"
+                                "/usr/bin/mkvmerge \"$@\" >/dev/null || exit 2\ntouch '%1'\nexec sleep 30\n").arg(marker).toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    FForm->waFichiermkvmerge->SetValue(muxer);
+
+    FForm->DropFiles({dir.path()});
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->Queue->Busy(), 60000);
+    FForm->Queue->RepairAllWithGaps();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 60000);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    QTest::keyClick(FForm.get(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->Queue->Busy(), 20000);
+    for (const auto &job : FForm->Queue->Model()->Jobs())
+        QCOMPARE(int(job->Status), int(TQueueJob::Stopped));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.mkv", "b.mkv"}));
 }
 
 void tst_MainWindow::toleranceTyped_data()

@@ -319,9 +319,21 @@ void tst_ReportWindow::recentFilesMenu()
 {
     QMenu *menu = FForm->RecentMenu;
     QCOMPARE(FForm->tbOpen->menu(), menu);
+    // The recent files come first; after a separator, the entry that opens a folder in the queue.
+    const auto recentEntries = [menu] {
+        QList<QAction *> entries;
+        for (QAction *entry : menu->actions()) {
+            if (entry->isSeparator())
+                break;
+            entries << entry;
+        }
+        return entries;
+    };
     FForm->FillRecentMenu();
-    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(recentEntries().size(), 1);
     QVERIFY(!menu->actions().first()->isEnabled());
+    QCOMPARE(menu->actions().size(), 3);
+    QVERIFY(menu->actions().last()->isEnabled());
 
     QVERIFY(QFile::copy(media("seven.mkv"), media("gone.mkv")));
     for (const char *name : {"seven.mkv", "gone.mkv", "sixty.mkv", "notes.txt"})
@@ -331,7 +343,7 @@ void tst_ReportWindow::recentFilesMenu()
 
     FForm->FillRecentMenu();
     QStringList listed;
-    for (QAction *entry : menu->actions())
+    for (QAction *entry : recentEntries())
         listed << entry->text();
     // A file that could not be opened or read is not listed; one that has gone since is forgotten.
     QCOMPARE(listed, (QStringList{"&1  " + media("sixty.mkv"), "&2  " + media("seven.mkv")}));

@@ -1,0 +1,291 @@
+#include "workflow/uQueue.h"
+
+#include "TestProcess.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+// The queue on real files made by ffmpeg and mkvmerge: it fills from a folder, analyses every
+// recording in the background, repairs the rows asked for one at a time, and stops on request
+// leaving no partial file.
+class tst_Queue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void fillsFromFolder_data();
+    void fillsFromFolder();
+    void repairsSelectedRows();
+    void repairsAllWithGaps();
+    void stopLeavesNothingPartial();
+    void stoppedRowsComeBack();
+    void rowReport();
+
+private:
+    QString media(const QString &name) const { return FMedia.filePath(name); }
+    // The films folder: two with a gap, one without, one broken, a text, a subfolder.
+    void fillFolder();
+    void select(TQueue &queue, const QStringList &names);
+    int rowOf(const TQueue &queue, const QString &name) const;
+
+    QTemporaryDir FMedia;
+    std::unique_ptr<QTemporaryDir> FWork;
+    QString FFolder;
+    TQueueSettings FSettings;
+};
+
+namespace {
+
+bool make(const QString &program, const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return testprocess::make(program, arguments, environment);
+}
+
+QStringList film(int seconds, int jump, const QString &output)
+{
+    const QString shift = jump == 0 ? QString() : QStringLiteral("+if(gte(T,3),%1/TB,0)").arg(jump);
+    return {"-v", "error", "-y",
+            "-f", "lavfi", "-i", QStringLiteral("testsrc=size=160x120:rate=25:duration=%1").arg(seconds),
+            "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
+            "-filter_complex", QStringLiteral("[0:v]setpts='PTS%1'[v];[1:a]asetpts='PTS%1'[a]").arg(shift),
+            "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
+            "-c:a", "aac", "-b:a", "64k", output};
+}
+
+QStringList files(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(folder).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+}
+
+void tst_Queue::initTestCase()
+{
+    for (const char *tool : {"ffmpeg", "mkvmerge"})
+        QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
+    QVERIFY(make("ffmpeg", film(8, 2, media("gap2.mkv"))));
+    QVERIFY(make("ffmpeg", film(6, 3, media("gap3.mkv"))));
+    QVERIFY(make("ffmpeg", film(5, 0, media("plain.mkv"))));
+    QCOMPARE(TQueue::AnalysesAtOnce(), qBound(1, QThread::idealThreadCount(), 4));
+}
+
+void tst_Queue::init()
+{
+    FWork = std::make_unique<QTemporaryDir>();
+    QVERIFY(FWork->isValid());
+    FFolder = FWork->filePath(QStringLiteral("films"));
+    FSettings = TQueueSettings();
+    FSettings.TempFolder = FWork->filePath(QStringLiteral("temp"));
+    QVERIFY(mkdir(QFile::encodeName(FSettings.TempFolder).constData(), 0700) == 0);
+    FSettings.Mkvmerge = QStringLiteral("/usr/bin/mkvmerge");
+    FSettings.SameFolder = false;
+    FSettings.SaveFolder = FWork->filePath(QStringLiteral("out"));
+    fillFolder();
+}
+
+void tst_Queue::fillFolder()
+{
+    QVERIFY(QDir().mkpath(FFolder + QStringLiteral("/sub")));
+    QVERIFY(QFile::copy(media("gap2.mkv"), FFolder + QStringLiteral("/a_gap.mkv")));
+    QVERIFY(QFile::copy(media("plain.mkv"), FFolder + QStringLiteral("/b_plain.mkv")));
+    QVERIFY(QFile::copy(media("gap3.mkv"), FFolder + QStringLiteral("/sub/c_gap.mkv")));
+    QFile broken(FFolder + QStringLiteral("/d_broken.mkv"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("no recording here");
+    broken.close();
+    QFile notes(FFolder + QStringLiteral("/notes.txt"));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+}
+
+int tst_Queue::rowOf(const TQueue &queue, const QString &name) const
+{
+    const auto &jobs = queue.Model()->Jobs();
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (QFileInfo(jobs[i]->FileName).fileName() == name)
+            return int(i);
+    }
+    return -1;
+}
+
+void tst_Queue::select(TQueue &queue, const QStringList &names)
+{
+    queue.View()->clearSelection();
+    for (const QString &name : names) {
+        const QModelIndex index = queue.Model()->index(rowOf(queue, name), 0);
+        queue.View()->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+void tst_Queue::fillsFromFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("gaps");
+    QTest::addColumn<double>("removed");
+    QTest::newRow("a gap of 2 s") << "a_gap.mkv" << int(TQueueJob::Analysed) << 1 << 2000.0;
+    QTest::newRow("no gap") << "b_plain.mkv" << int(TQueueJob::Analysed) << 0 << 0.0;
+    QTest::newRow("a gap of 3 s, in a subfolder") << "c_gap.mkv" << int(TQueueJob::Analysed) << 1 << 3000.0;
+    QTest::newRow("no recording") << "d_broken.mkv" << int(TQueueJob::Failed) << 0 << 0.0;
+}
+
+void tst_Queue::fillsFromFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(int, status);
+    QFETCH(int, gaps);
+    QFETCH(double, removed);
+    TQueue queue;
+    queue.SetSettings(FSettings);
+    QSignalSpy idle(&queue, &TQueue::Idle);
+    QCOMPARE(queue.Add({FFolder}), 4);
+    QCOMPARE(queue.Model()->rowCount(), 4);
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    QVERIFY(!idle.isEmpty());
+    // Named again, nothing is analysed twice.
+    QCOMPARE(queue.Add({FFolder, FFolder + QStringLiteral("/a_gap.mkv")}), 0);
+
+    const int row = rowOf(queue, name);
+    QVERIFY(row >= 0);
+    const TQueueJob &job = *queue.Model()->Job(row);
+    QCOMPARE(int(job.Status), status);
+    QCOMPARE(job.Gaps, gaps);
+    QVERIFY(qAbs(job.RemovedTime - removed) < 50);
+    QCOMPARE(job.Reason.isEmpty(), status != TQueueJob::Failed);
+    const QString shownGaps = queue.Model()->index(row, TQueueModel::GapsColumn).data().toString();
+    QCOMPARE(shownGaps, status == TQueueJob::Failed ? QString() : QString::number(gaps));
+    QVERIFY2(queue.SummaryText().startsWith(QStringLiteral("3 analysé(s), 2 avec des gaps (00:00:05.")), qPrintable(queue.SummaryText()));
+    QVERIFY(queue.SummaryText().contains(QStringLiteral("1 en échec : d_broken.mkv : ")));
+}
+
+void tst_Queue::repairsSelectedRows()
+{
+    TQueue queue;
+    queue.SetSettings(FSettings);
+    queue.Add({FFolder});
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    // The broken and the plain rows have nothing to repair; of the selection only a_gap is.
+    select(queue, {"a_gap.mkv", "b_plain.mkv", "d_broken.mkv"});
+    queue.RepairSelected();
+    QVERIFY(queue.Busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    const TQueueJob &repaired = *queue.Model()->Job(rowOf(queue, "a_gap.mkv"));
+    QVERIFY2(repaired.Status == TQueueJob::Repaired, qPrintable(repaired.Reason));
+    QCOMPARE(repaired.OutputFile, FSettings.SaveFolder + QStringLiteral("/a_gap.mkv"));
+    QVERIFY(qAbs(repaired.RepairRemoved - 2000) < 50);
+    QCOMPARE(int(queue.Model()->Job(rowOf(queue, "c_gap.mkv"))->Status), int(TQueueJob::Analysed));
+    QCOMPARE(files(FSettings.SaveFolder), QStringList{"a_gap.mkv"});
+    QVERIFY(queue.SummaryText().contains(QStringLiteral("1 réparé(s) (00:00:02.")));
+
+    // The file written has no gap left.
+    TAnalyseFichierMKV check(repaired.OutputFile);
+    QVERIFY(check.Analyse(check.MakeOwnFolder(FSettings.TempFolder), 500));
+    QCOMPARE(check.GapCount, 0);
+}
+
+void tst_Queue::repairsAllWithGaps()
+{
+    TQueue queue;
+    queue.SetSettings(FSettings);
+    queue.Add({FFolder});
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    queue.RepairAllWithGaps();
+    // One at a time: while one repairs, the other waits.
+    int repairing = 0;
+    for (const auto &job : queue.Model()->Jobs())
+        repairing += job->Status == TQueueJob::Repairing ? 1 : 0;
+    QCOMPARE(repairing, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    QCOMPARE(files(FSettings.SaveFolder), (QStringList{"a_gap.mkv", "c_gap.mkv"}));
+    QCOMPARE(int(queue.Model()->Job(rowOf(queue, "b_plain.mkv"))->Status), int(TQueueJob::Analysed));
+}
+
+void tst_Queue::stopLeavesNothingPartial()
+{
+    // The muxer writes the whole file under its temporary name, says so and lingers: stopped
+    // there, the queue leaves no file written and starts no other repair.
+    const QString muxer = FWork->filePath(QStringLiteral("bin/mkvmerge"));
+    const QString marker = FWork->filePath(QStringLiteral("muxing"));
+    QVERIFY(QDir().mkpath(QFileInfo(muxer).path()));
+    QFile script(muxer);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\ncase \"$1\" in --version|-J) exec /usr/bin/mkvmerge \"$@\";; esac\n"
+                                "/usr/bin/mkvmerge \"$@\" >/dev/null || exit 2\necho 'Progress: 50%'\n"
+                                "touch '%1'\nexec sleep 30\n").arg(marker).toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    FSettings.Mkvmerge = muxer;
+    FSettings.SameFolder = true;
+
+    TQueue queue;
+    queue.SetSettings(FSettings);
+    queue.Add({FFolder});
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    const QStringList before = files(FFolder);
+    queue.RepairAllWithGaps();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 60000);
+    const TQueueJob &first = *queue.Model()->Job(rowOf(queue, "a_gap.mkv"));
+    QTRY_COMPARE(first.Progress, 50);
+    QCOMPARE(queue.Model()->index(rowOf(queue, "a_gap.mkv"), TQueueModel::StatusColumn).data(TQueueModel::ProgressRole).toInt(), 50);
+    // The muxer's output is there, under its temporary name.
+    QCOMPARE(files(FFolder).size(), before.size() + 1);
+    queue.Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 20000);
+    QCOMPARE(int(first.Status), int(TQueueJob::Stopped));
+    QCOMPARE(int(queue.Model()->Job(rowOf(queue, "c_gap.mkv"))->Status), int(TQueueJob::Stopped));
+    QCOMPARE(files(FFolder), before);
+}
+
+void tst_Queue::stoppedRowsComeBack()
+{
+    TQueue queue;
+    queue.SetSettings(FSettings);
+    queue.Add({FFolder});
+    queue.Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    int stopped = 0;
+    for (const auto &job : queue.Model()->Jobs())
+        stopped += job->Status == TQueueJob::Stopped ? 1 : 0;
+    QVERIFY(stopped > 0);
+    // Named again, the stopped rows are analysed again; the rest stay as they were.
+    QCOMPARE(queue.Add({FFolder}), stopped);
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    QCOMPARE(queue.Model()->rowCount(), 4);
+    QCOMPARE(int(queue.Model()->Job(rowOf(queue, "c_gap.mkv"))->Status), int(TQueueJob::Analysed));
+}
+
+void tst_Queue::rowReport()
+{
+    TQueue queue;
+    queue.SetSettings(FSettings);
+    QSignalSpy reports(&queue, &TQueue::ReportRequested);
+    queue.Add({FFolder});
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    queue.View()->setCurrentIndex(queue.Model()->index(rowOf(queue, "c_gap.mkv"), 0));
+    QCOMPARE(reports.size(), 1);
+    const auto analysis = reports.at(0).at(0).value<std::shared_ptr<TAnalyseFichierMKV>>();
+    QVERIFY(analysis);
+    QCOMPARE(QFileInfo(analysis->FileName).fileName(), QStringLiteral("c_gap.mkv"));
+    QCOMPARE(analysis->GapCount, 1);
+    QVERIFY(!reports.at(0).at(1).toBool());
+    // A row that failed has no report to show.
+    queue.View()->setCurrentIndex(queue.Model()->index(rowOf(queue, "d_broken.mkv"), 0));
+    QCOMPARE(reports.size(), 1);
+}
+
+QTEST_MAIN(tst_Queue)
+#include "tst_queue.moc"

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "matroska/uMatroska.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// One recording of the queue: its own analyser and control, so that it runs on a worker thread
+// of its own. The worker touches only Analyser and Control; everything else is the window's.
+struct TQueueJob
+{
+    enum TStatus {
+        Waiting,
+        Analysing,
+        Analysed,
+        Failed,
+        Stopped,
+        RepairWaiting,
+        Repairing,
+        Repaired,
+        NothingToRemove,
+        RepairFailed
+    };
+
+    QString FileName;
+    TRunControl Control;
+    // Made by the worker that analyses the file; after that, used by one thread at a time.
+    std::unique_ptr<TAnalyseFichierMKV> Analyser;
+    TStatus Status = Waiting;
+    // Percent of the analysis or the repair running; the last one posted by the worker.
+    int Progress = 0;
+    std::atomic<int> PostedProgress{-1};
+    // Why it failed, in the window's language.
+    QString Reason;
+    // What the analysis found, copied once it has ended well.
+    bool AnalysisGood = false;
+    double Duration = 0;
+    int Gaps = 0;
+    double RemovedTime = 0;
+    double KeptTime = 0;
+    bool Incomplete = false;
+    int64_t DamagedBytes = 0;
+    // What its repair wrote and the time it took out, in milliseconds.
+    QString OutputFile;
+    double RepairRemoved = 0;
+
+    bool Running() const { return Status == Analysing || Status == Repairing; }
+    // The analysis ended well: the report and the repair can use it.
+    bool HasAnalysis() const { return AnalysisGood; }
+    // Copies the summary from the analyser, on the window's thread once its worker has ended.
+    void TakeSummary();
+};
+
+// The queue's rows: a file each, its summary and its status with the progress of its step.
+class TQueueModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum TColumn { FileColumn, DurationColumn, GapsColumn, RemovedColumn, KeptColumn, DamageColumn, StatusColumn, ColumnCount };
+    // The progress of a running row's step, 0 to 100, or -1 when it has none, under this role.
+    static constexpr int ProgressRole = Qt::UserRole + 1;
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    void Append(const std::shared_ptr<TQueueJob> &job);
+    const std::vector<std::shared_ptr<TQueueJob>> &Jobs() const { return FJobs; }
+    std::shared_ptr<TQueueJob> Job(int row) const;
+    int RowOf(const TQueueJob *job) const;
+    // The row changed: its status, its progress or its summary.
+    void Changed(const TQueueJob *job);
+    QString StatusText(const TQueueJob &job) const;
+
+private:
+    QVariant Display(const TQueueJob &job, int column) const;
+    QString DamageText(const TQueueJob &job) const;
+
+    std::vector<std::shared_ptr<TQueueJob>> FJobs;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Which files on disk are recordings the analysis reads: Matroska, WebM and transport streams,
+// known by their extension.
+
+// *.mkv *.mka *.mk3d *.webm *.ts *.m2ts *.mts, as a file dialog's name filter takes them.
+QStringList RecordingPatterns();
+
+// The path names a recording, by its extension, whatever its case.
+bool IsRecordingName(const QString &path);
+
+// The recordings the paths name: a file as it is given, whatever its extension (the analysis
+// says what it is), a folder as the recordings in it, in its subfolders too when recursive,
+// sorted by name. Each file comes once, in the order of the paths; a path that is neither a file
+// nor a folder is kept, so that opening it reports why it cannot be read.
+QStringList RecordingFiles(const QStringList &paths, bool recursive);
