@@ -123,7 +123,7 @@ void tst_Packaging::desktopEntryOpensMatroskaFiles()
     const QStringList lines = QString::fromUtf8(entry.readAll()).split('\n');
     // The program of this very prefix, whether or not its bin/ is on the PATH.
     QVERIFY2(lines.contains("Exec=" + FPrefix + "/bin/timeweld %f"), qPrintable(lines.join('\n')));
-    QVERIFY(lines.contains("MimeType=video/x-matroska;"));
+    QVERIFY(lines.contains("MimeType=video/x-matroska;audio/x-matroska;video/webm;video/mp2t;"));
     QVERIFY(lines.contains("Categories=AudioVideo;Video;"));
     QVERIFY(lines.contains("Icon=" APP_ID));
 }
