@@ -19,19 +19,6 @@ QString ContainerName(TContainer container)
     return QStringLiteral("matroska");
 }
 
-QString TrackTypeName(uint8_t type)
-{
-    switch (type) {
-    case VideoTrack:
-        return QStringLiteral("video");
-    case AudioTrack:
-        return QStringLiteral("audio");
-    case SubtitleTrack:
-        return QStringLiteral("subtitles");
-    default:
-        return QStringLiteral("other");
-    }
-}
 
 // Nanoseconds as milliseconds, whole microseconds kept.
 double Milliseconds(int64_t nanoseconds)
@@ -128,6 +115,20 @@ void AddAnalysis(QJsonObject &report, const TAnalyseFichierMKV &analysis, bool t
     report.insert(QStringLiteral("tracks"), Tracks(analysis, timestampFiles));
 }
 
+}
+
+QString TrackTypeName(uint8_t type)
+{
+    switch (type) {
+    case VideoTrack:
+        return QStringLiteral("video");
+    case AudioTrack:
+        return QStringLiteral("audio");
+    case SubtitleTrack:
+        return QStringLiteral("subtitles");
+    default:
+        return QStringLiteral("other");
+    }
 }
 
 QString StatusName(int status)

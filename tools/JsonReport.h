@@ -30,6 +30,8 @@ struct TFileRun
 
 // "done", "open_error", "analysis_error", "repair_error" or "interrupted".
 QString StatusName(int status);
+// "video", "audio", "subtitles" or "other", as the text and JSON reports name a track's type.
+QString TrackTypeName(uint8_t type);
 
 QJsonObject FileReport(const TFileRun &run);
 

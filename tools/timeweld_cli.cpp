@@ -136,27 +136,13 @@ bool writeSvg(const TFichierMKV &file, const QString &svgFile)
         && svg.commit();
 }
 
-QString trackKind(uint8_t type)
-{
-    switch (type) {
-    case VideoTrack:
-        return QStringLiteral("video");
-    case AudioTrack:
-        return QStringLiteral("audio");
-    case SubtitleTrack:
-        return QStringLiteral("subtitles");
-    default:
-        return QStringLiteral("other");
-    }
-}
-
 // "gap: START-END *", then what the weld does with it when it does not remove all of it.
 QString gapLine(const TGap &gap)
 {
     QString line = QStringLiteral("gap: %1-%2%3").arg(gap.StartText, gap.EndText, gap.OverTolerance ? QStringLiteral(" *") : QString());
     if (gap.KeptBy == 0)
         return line;
-    const QString keeper = QStringLiteral("track %1 (%2) goes on").arg(gap.KeptBy).arg(trackKind(gap.KeptByType));
+    const QString keeper = QStringLiteral("track %1 (%2) goes on").arg(gap.KeptBy).arg(TrackTypeName(gap.KeptByType));
     if (gap.IsRemoved())
         return line + QStringLiteral(" partly kept: removes %1, %2").arg(MillisecondsText(gap.Removed), keeper);
     return line + QStringLiteral(" kept: %1").arg(keeper);

@@ -63,9 +63,7 @@ Finding analyse(const QString &file, const QString &temp, TRunControl &control)
 
 bool make(const QString &program, const QStringList &arguments)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return testprocess::make(program, arguments, environment);
+    return testprocess::make(program, arguments, testprocess::englishEnvironment());
 }
 
 }

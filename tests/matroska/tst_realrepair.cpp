@@ -61,9 +61,7 @@ namespace {
 // Tools other than ours run in an English session.
 bool make(const QString &program, const QStringList &arguments)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return testprocess::make(program, arguments, environment);
+    return testprocess::make(program, arguments, testprocess::englishEnvironment());
 }
 
 QByteArray fileHash(const QString &path)

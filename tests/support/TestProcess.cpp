@@ -28,4 +28,11 @@ bool make(const QString &program, const QStringList &arguments, const QProcessEn
     return result.status == 0;
 }
 
+QProcessEnvironment englishEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return environment;
+}
+
 }

@@ -19,6 +19,9 @@ struct Result
 Result run(const QString &program, const QStringList &arguments,
            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
+// This process's environment with the tools' messages in English, as the tests read them.
+QProcessEnvironment englishEnvironment();
+
 // Runs a tool that makes test media; when it fails, its error output goes to the test log.
 bool make(const QString &program, const QStringList &arguments,
           const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());

@@ -49,9 +49,7 @@ namespace {
 
 bool make(const QString &program, const QStringList &arguments)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return testprocess::make(program, arguments, environment);
+    return testprocess::make(program, arguments, testprocess::englishEnvironment());
 }
 
 // A film of `seconds` with both streams jumping by `jump` seconds at `at`, when jump is not 0.

@@ -46,9 +46,7 @@ namespace {
 
 bool make(const QString &program, const QStringList &arguments)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return testprocess::make(program, arguments, environment);
+    return testprocess::make(program, arguments, testprocess::englishEnvironment());
 }
 
 QStringList film(int seconds, int jump, const QString &output)
