@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -39,33 +38,31 @@ QByteArray startTimeOf(const QString &pid)
     return fields.size() > 19 ? fields.at(19) : QByteArray();
 }
 
-// A list is named PID-STARTTIME.leftovers.
+// A list is named PID-STARTTIME.leftovers. Found once per process: runs note files by the
+// hundred, from several threads.
 QString ownListFile()
 {
-    const QString folder = LeftoverListFolder();
-    if (folder.isEmpty())
-        return QString();
-    static const QString pid = QString::number(QCoreApplication::applicationPid());
-    static const QString name = pid + QLatin1Char('-') + QString::fromLatin1(startTimeOf(pid)) + ListSuffix;
-    return folder + name;
+    static const QString fileName = [] {
+        const QString folder = LeftoverListFolder();
+        if (folder.isEmpty())
+            return QString();
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        return folder + pid + QLatin1Char('-') + QString::fromLatin1(startTimeOf(pid)) + ListSuffix;
+    }();
+    return fileName;
 }
 
-// Paths are kept NUL-separated in their file-system bytes: no path holds a NUL.
-void writeList(const QStringList &paths)
+// The list is a log, appended to and never rewritten (rewriting a file makes the file system
+// write it out at once, and runs note files by the hundred): "+PATH" when a path is noted,
+// "-PATH" when it is forgotten, each ended by a NUL, which no path holds.
+void appendToList(char change, const QString &path)
 {
     const QString fileName = ownListFile();
     if (fileName.isEmpty())
         return;
-    if (paths.isEmpty()) {
-        QFile::remove(fileName);
-        return;
-    }
-    QByteArray data;
-    for (const QString &path : paths)
-        data += QFile::encodeName(path) + '\0';
-    QSaveFile file(fileName);
-    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size())
-        file.commit();
+    QFile file(fileName);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(change + QFile::encodeName(path) + '\0');
 }
 
 #ifdef Q_OS_LINUX
@@ -119,14 +116,18 @@ void NoteLeftover(const QString &path)
         return;
     const QMutexLocker lock(&gMutex);
     gNoted << path;
-    writeList(gNoted);
+    appendToList('+', path);
 }
 
 void ForgetLeftover(const QString &path)
 {
     const QMutexLocker lock(&gMutex);
-    if (gNoted.removeAll(path) > 0)
-        writeList(gNoted);
+    if (gNoted.removeAll(path) == 0)
+        return;
+    if (gNoted.isEmpty())
+        QFile::remove(ownListFile());
+    else
+        appendToList('-', path);
 }
 
 int RemoveStaleLeftovers()
@@ -144,8 +145,15 @@ int RemoveStaleLeftovers()
         QFile list(fileName);
         if (!list.open(QIODevice::ReadOnly))
             continue;
-        // A folder named before the files in it is removed once they are gone.
-        QList<QByteArray> paths = list.readAll().split('\0');
+        // A folder named before the files in it is removed once they are gone. An entry without
+        // a sign is a path noted.
+        QList<QByteArray> paths;
+        for (const QByteArray &entry : list.readAll().split('\0')) {
+            if (entry.startsWith('-'))
+                paths.removeAll(entry.mid(1));
+            else if (!entry.isEmpty())
+                paths << (entry.startsWith('+') ? entry.mid(1) : entry);
+        }
         list.close();
         std::reverse(paths.begin(), paths.end());
         for (const QByteArray &path : std::as_const(paths))
