@@ -1,7 +1,6 @@
 #include "matroska/uMatroska.h"
 
 #include "matroska/uAnalyseFichierTS.h"
-#include "platform/RunLeftovers.h"
 #include "workflow/CvSnippets.h"
 
 #include <QCoreApplication>
@@ -1025,7 +1024,6 @@ bool TAnalyseFichierMKV::WriteTimestampFiles()
         for (const int64_t time : times)
             lines.AppendMilliseconds(double(time) / 1e6);
         track.FileName = TrackFileName(i);
-        platform::NoteLeftover(track.FileName);
         if (!writeFileReplacing(track.FileName, lines))
             return Fail(QStringLiteral("cannot write the timestamp file %1").arg(track.FileName));
     }

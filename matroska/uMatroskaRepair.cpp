@@ -315,8 +315,6 @@ TAnalyseFichierMKV::~TAnalyseFichierMKV()
 {
     FCopy.reset();
     // What stays is the user's now, and what goes is gone: neither is left for a later start.
-    for (const auto &track : Tracks)
-        platform::ForgetLeftover(track->FileName);
     if (!FOwnFolder.isEmpty() && !KeepOwnFolder)
         QDir(FOwnFolder).removeRecursively();
     platform::ForgetLeftover(FOwnFolder);
@@ -342,6 +340,7 @@ QString TAnalyseFichierMKV::MakeOwnFolder(const QString &givenFolder)
     if (!FOwnFolder.isEmpty() && !KeepOwnFolder)
         QDir(FOwnFolder).removeRecursively();
     FOwnFolder = platform::newFolderIn(tempFolder, QStringLiteral("analysis-"));
+    // Everything the analysis and its repairs write goes into this folder, bar the hidden output.
     platform::NoteLeftover(FOwnFolder);
     if (FOwnFolder.isEmpty())
         FailureReason = QStringLiteral("cannot make a folder in the temporary folder %1").arg(tempFolder);
@@ -457,7 +456,6 @@ bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &Mkv
         }
         if (!FChapterFile.isEmpty())
             QFile::remove(FChapterFile);
-        platform::ForgetLeftover(FChapterFile);
         FChapterFile.clear();
     });
     if (!WriteRepairTimestampFiles(Mode))
@@ -537,11 +535,7 @@ bool TAnalyseFichierMKV::RepairFromCopy(const QString &OutputFile, const QString
     }
     const QString copyFile = TempFolder + QStringLiteral("copy-of-input.") + (IsWebM() ? QStringLiteral("webm") : QStringLiteral("mkv"));
     QFile::remove(copyFile);
-    platform::NoteLeftover(copyFile);
-    const auto removeCopy = qScopeGuard([&copyFile] {
-        QFile::remove(copyFile);
-        platform::ForgetLeftover(copyFile);
-    });
+    const auto removeCopy = qScopeGuard([&copyFile] { QFile::remove(copyFile); });
     QStringList arguments;
     if (IsWebM())
         arguments << QStringLiteral("--webm");
@@ -582,7 +576,6 @@ bool TAnalyseFichierMKV::WriteRepairTimestampFiles(TRepairMode Mode)
             continue;
         }
         track.FileName = TrackFileName(i);
-        platform::NoteLeftover(track.FileName);
         std::vector<int64_t> times;
         if (Mode == TRepairMode::Weld) {
             times = WeldedTrackTimes(*this, FResult, i);
@@ -640,7 +633,6 @@ bool TAnalyseFichierMKV::WriteChapterFile(const QString &MkvmergeFile)
     }
     moved += text.mid(from);
     FChapterFile = TempFolder + QStringLiteral("chapters.xml");
-    platform::NoteLeftover(FChapterFile);
     if (!writeNewFile(FChapterFile, moved.toUtf8())) {
         FChapterFile.clear();
         return failed(QStringLiteral("cannot write the chapter file"));

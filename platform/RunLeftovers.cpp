@@ -87,8 +87,13 @@ bool removeEntry(const QByteArray &path)
         return false;
     if (S_ISREG(st.st_mode))
         return unlink(path.constData()) == 0;
-    if (S_ISDIR(st.st_mode))
+    if (S_ISDIR(st.st_mode)) {
+        // A run's own folder goes with the files it wrote into it, and nothing else.
+        QDir folder(QFile::decodeName(path));
+        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            removeEntry(QFile::encodeName(folder.filePath(name)));
         return rmdir(path.constData()) == 0;
+    }
     return false;
 }
 

@@ -15,8 +15,8 @@ void ForgetLeftover(const QString &path);
 
 // Removes the files that the lists of runs no longer alive name (a process gone, or its number
 // taken by a later process), then those lists. Only regular files owned by this user are removed,
-// never through a symbolic link; a folder is removed only when it is empty. Returns how many
-// entries were removed.
+// never through a symbolic link; a folder of the user's goes with the regular files in it, and
+// stays when anything else is left in it. Returns how many entries were removed.
 int RemoveStaleLeftovers();
 
 // The folder of the lists, with its trailing separator; empty when there is no private folder.

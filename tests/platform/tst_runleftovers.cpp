@@ -27,8 +27,8 @@ private slots:
     void killedRunIsCleanedAtTheNextStart();
     void liveRunIsLeftAlone();
     void numberTakenByAnotherProcess();
-    void onlyOwnFilesAndEmptyFolders_data();
-    void onlyOwnFilesAndEmptyFolders();
+    void onlyOwnFilesAndTheirFolders_data();
+    void onlyOwnFilesAndTheirFolders();
 
 private:
     QString listFolder() const { return platform::LeftoverListFolder(); }
@@ -100,19 +100,20 @@ void tst_RunLeftovers::numberTakenByAnotherProcess()
     QCOMPARE(lists(), QStringList());
 }
 
-void tst_RunLeftovers::onlyOwnFilesAndEmptyFolders_data()
+void tst_RunLeftovers::onlyOwnFilesAndTheirFolders_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("removed");
     QTest::newRow("own regular file") << "file" << true;
     QTest::newRow("empty own folder") << "empty folder" << true;
-    QTest::newRow("folder with something in it") << "full folder" << false;
+    QTest::newRow("own folder with the files the run wrote in it") << "full folder" << true;
+    QTest::newRow("folder with a folder in it") << "nested folder" << false;
     QTest::newRow("symbolic link: neither it nor its target") << "link" << false;
     QTest::newRow("named pipe") << "pipe" << false;
     QTest::newRow("another user's file") << "foreign" << false;
 }
 
-void tst_RunLeftovers::onlyOwnFilesAndEmptyFolders()
+void tst_RunLeftovers::onlyOwnFilesAndTheirFolders()
 {
     QFETCH(QString, kind);
     QFETCH(bool, removed);
@@ -131,6 +132,8 @@ void tst_RunLeftovers::onlyOwnFilesAndEmptyFolders()
         QVERIFY(QDir().mkdir(path));
     if (kind == "full folder")
         QVERIFY(touch(path + "/inside.txt"));
+    if (kind == "nested folder")
+        QVERIFY(QDir().mkdir(path + "/inside"));
     if (kind == "link")
         QVERIFY(QFile::link(target, path));
     if (kind == "pipe")
