@@ -1,5 +1,21 @@
 # shellcheck shell=bash
-# Shared by the benchmarks (bench/run.sh, bench/ts.sh); sourced, with CACHE set.
+# Shared by the benchmarks (bench/run.sh, bench/ts.sh, bench/jobs.sh); sourced, with CACHE set.
+
+# One hour of small frames (160x120 at 25 fps, 48 kHz AAC), by ffmpeg, made once: one minute
+# encoded, then the same minute sixty times over by stream copy.
+make_hour() {
+    [ -f "$CACHE/hour.mkv" ] && return
+    local work
+    work="$(mktemp -d "$CACHE/make.XXXXXX")"
+    echo "Generating $CACHE/hour.mkv (once)..." >&2
+    ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=60 \
+        -f lavfi -i sine=frequency=440:sample_rate=48000:duration=60 \
+        -c:v libx264 -preset ultrafast -g 250 -c:a aac -b:a 96k "$work/minute.mkv"
+    for _ in $(seq 60); do echo "file '$work/minute.mkv'"; done > "$work/list.txt"
+    ffmpeg -v error -y -f concat -safe 0 -i "$work/list.txt" -c copy "$work/hour.mkv"
+    mv "$work/hour.mkv" "$CACHE/hour.mkv"
+    rm -rf "$work"
+}
 
 # Five minutes of large frames (1280x720 at 25 fps, 8 Mbit/s, AAC), by mkvmerge, made once.
 make_large() {

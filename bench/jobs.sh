@@ -15,6 +15,7 @@ CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/timeweld-bench"
 ROUNDS="${BENCH_ROUNDS:-3}"
 JOBS="${BENCH_JOBS:-$(nproc)}"
 SMALL=200
+source "$ROOT/bench/common.sh"
 
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -23,17 +24,7 @@ cmake --build "$BUILD" --target timeweld-cli -j"$(nproc)" >/dev/null
 CLI="$BUILD/bin/timeweld-cli"
 
 mkdir -p "$CACHE"
-if [ ! -f "$CACHE/hour.mkv" ]; then
-    work="$(mktemp -d "$CACHE/make.XXXXXX")"
-    echo "Generating $CACHE/hour.mkv (once)..." >&2
-    ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=60 \
-        -f lavfi -i sine=frequency=440:sample_rate=48000:duration=60 \
-        -c:v libx264 -preset ultrafast -g 250 -c:a aac -b:a 96k "$work/minute.mkv"
-    for _ in $(seq 60); do echo "file '$work/minute.mkv'"; done > "$work/list.txt"
-    ffmpeg -v error -y -f concat -safe 0 -i "$work/list.txt" -c copy "$work/hour.mkv"
-    mv "$work/hour.mkv" "$CACHE/hour.mkv"
-    rm -rf "$work"
-fi
+make_hour
 if [ "$(find "$CACHE/small" -name 'rec*-40s.mkv' 2>/dev/null | wc -l)" -ne "$SMALL" ]; then
     echo "Generating $CACHE/small (once)..." >&2
     rm -rf "$CACHE/small"
@@ -50,10 +41,6 @@ fi
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
-
-median() {
-    sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 
 # Seconds of one run of the analysis of the paths with --jobs $1; the timestamp files it leaves go.
 run() {

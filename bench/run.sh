@@ -32,18 +32,7 @@ CLI="$BUILD/bin/timeweld-cli"
 WALK="$BUILD/bin/headwalk"
 
 mkdir -p "$CACHE"
-if [ ! -f "$CACHE/hour.mkv" ]; then
-    work="$(mktemp -d "$CACHE/make.XXXXXX")"
-    echo "Generating $CACHE/hour.mkv (once)..." >&2
-    # One minute encoded, then the same minute sixty times over by stream copy.
-    ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=60 \
-        -f lavfi -i sine=frequency=440:sample_rate=48000:duration=60 \
-        -c:v libx264 -preset ultrafast -g 250 -c:a aac -b:a 96k "$work/minute.mkv"
-    for _ in $(seq 60); do echo "file '$work/minute.mkv'"; done > "$work/list.txt"
-    ffmpeg -v error -y -f concat -safe 0 -i "$work/list.txt" -c copy "$work/hour.mkv"
-    mv "$work/hour.mkv" "$CACHE/hour.mkv"
-    rm -rf "$work"
-fi
+make_hour
 make_large
 
 out="$(mktemp -d)"
