@@ -1,8 +1,6 @@
 #include "workflow/CvSnippets.h"
 
-#include "platform/PlatformClipboard.h"
 #include "platform/PlatformPaths.h"
-#include "platform/PlatformShell.h"
 #include "platform/UserSettings.h"
 
 #include <QCoreApplication>
@@ -90,39 +88,6 @@ QByteArray FormatThousands(int64_t value)
     return value < 0 ? '-' + digits : digits;
 }
 
-QString LaunchFailedText(platform::Launcher launcher, const QString &target)
-{
-    switch (launcher) {
-    case platform::Launcher::Browser:
-        return QCoreApplication::translate("TForm1", "Aucun navigateur web n'a pu être lancé pour ouvrir %1.").arg(target);
-    case platform::Launcher::MailProgram:
-        return QCoreApplication::translate("TForm1", "Aucun programme de courrier n'a pu être lancé pour écrire à %1.").arg(target);
-    case platform::Launcher::FileManager:
-        return QCoreApplication::translate("TForm1", "Aucun gestionnaire de fichiers n'a pu être lancé pour ouvrir %1.").arg(target);
-    case platform::Launcher::Viewer:
-        break;
-    }
-    return QCoreApplication::translate("TForm1", "Aucun programme n'a pu être lancé pour ouvrir %1.").arg(target);
-}
-
-void ShowInExplorer(const QString &path)
-{
-    if (!platform::selectInFileManager(path))
-        platform::openFolder(QFileInfo(path).absolutePath());
-}
-
-QString GetVideoFolder()
-{
-    const QString folder = platform::userVideosFolder();
-    return folder.isEmpty() ? GetDocumentsFolder() : folder;
-}
-
-QString GetDocumentsFolder()
-{
-    const QString folder = platform::userDocumentsFolder();
-    return folder.isEmpty() ? QDir::toNativeSeparators(QDir::homePath()) : folder;
-}
-
 QString ReadRegistryText(const QString &keyPath, const QString &valueName)
 {
     return platform::usersettings::value(keyPath, valueName).value_or(QVariant()).toString();
@@ -139,24 +104,6 @@ QString UniqueFileName(const QString &path)
         if (!entryExists(candidate))
             return candidate;
     }
-}
-
-bool GetClipboardFile(const QString &extension, QString &path)
-{
-    path.clear();
-    const QString wanted = extension.toLower();
-    for (const QString &file : platform::clipboardFiles()) {
-        if (wanted.isEmpty() || FileExtension(file).toLower() == wanted) {
-            path = file;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool DeleteToRecycleBin(const QString &path)
-{
-    return platform::moveToTrash(path);
 }
 
 QString GetTempFolder()
