@@ -61,10 +61,7 @@ Finding analyse(const QString &file, const QString &temp, TRunControl &control)
     return finding;
 }
 
-bool make(const QString &program, const QStringList &arguments)
-{
-    return testprocess::make(program, arguments, testprocess::englishEnvironment());
-}
+using testprocess::make;
 
 }
 

@@ -58,11 +58,7 @@ private:
 
 namespace {
 
-// Tools other than ours run in an English session.
-bool make(const QString &program, const QStringList &arguments)
-{
-    return testprocess::make(program, arguments, testprocess::englishEnvironment());
-}
+using testprocess::make;
 
 QByteArray fileHash(const QString &path)
 {

@@ -48,10 +48,7 @@ private:
 
 namespace {
 
-bool make(const QString &program, const QStringList &arguments)
-{
-    return testprocess::make(program, arguments, testprocess::englishEnvironment());
-}
+using testprocess::make;
 
 QByteArray run(const QString &program, const QStringList &arguments)
 {

@@ -22,8 +22,9 @@ Result run(const QString &program, const QStringList &arguments,
 // This process's environment with the tools' messages in English, as the tests read them.
 QProcessEnvironment englishEnvironment();
 
-// Runs a tool that makes test media; when it fails, its error output goes to the test log.
+// Runs a tool that makes test media, in English; when it fails, its error output goes to the
+// test log.
 bool make(const QString &program, const QStringList &arguments,
-          const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+          const QProcessEnvironment &environment = englishEnvironment());
 
 }

@@ -47,10 +47,7 @@ private:
 
 namespace {
 
-bool make(const QString &program, const QStringList &arguments)
-{
-    return testprocess::make(program, arguments, testprocess::englishEnvironment());
-}
+using testprocess::make;
 
 // A film of `seconds` with both streams jumping by `jump` seconds at `at`, when jump is not 0.
 QStringList film(int seconds, int at, int jump, const QString &output)

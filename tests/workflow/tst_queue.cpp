@@ -44,10 +44,7 @@ private:
 
 namespace {
 
-bool make(const QString &program, const QStringList &arguments)
-{
-    return testprocess::make(program, arguments, testprocess::englishEnvironment());
-}
+using testprocess::make;
 
 QStringList film(int seconds, int jump, const QString &output)
 {
