@@ -783,12 +783,18 @@ bool TAnalyseFichierMKV::VerifyWeld(const TAnalyseFichierMKV &check)
         return rejected(QStringLiteral("has %1 tracks instead of %2").arg(check.Tracks.size()).arg(Tracks.size()),
                         QCoreApplication::translate("TAnalyseFichierMKV", "a %1 pistes au lieu de %2.").arg(check.Tracks.size()).arg(Tracks.size()));
     double largestError = 0;
+    // The welded recording lasts what the input lasted less the removed time.
+    double expectedEnd = 0;
+    double longestFrame = 0;
     for (size_t n = 0; n < order.size(); ++n) {
         const TTrack &source = *Tracks[order[n]];
         const TTrack &output = *check.Tracks[n];
         std::vector<int64_t> found = output.Times;
         std::sort(found.begin(), found.end());
         const std::vector<int64_t> expected = WeldedTrackTimes(*this, FResult, order[n]);
+        longestFrame = std::max(longestFrame, double(source.FrameDuration) / 1e6);
+        if (!expected.empty())
+            expectedEnd = std::max(expectedEnd, double(expected.back() + source.FrameDuration) / 1e6);
         LastRepair.Tracks.push_back({source.TrackNumber, source.TrackType, int64_t(expected.size()), int64_t(found.size())});
         const QString number = QString::number(source.TrackNumber);
         if (found.size() != expected.size())
@@ -843,19 +849,6 @@ bool TAnalyseFichierMKV::VerifyWeld(const TAnalyseFichierMKV &check)
         return rejected(QStringLiteral("has its chapters elsewhere than the content they mark"),
                         QCoreApplication::translate("TAnalyseFichierMKV", "n'a pas ses chapitres avec le contenu qu'ils marquent."));
 
-    // The welded recording lasts what the input lasted less the removed time.
-    const double expectedEnd = [this] {
-        double end = 0;
-        for (size_t i = 0; i < Tracks.size(); ++i) {
-            const std::vector<int64_t> times = WeldedTrackTimes(*this, FResult, i);
-            if (!times.empty())
-                end = std::max(end, double(times.back() + Tracks[i]->FrameDuration) / 1e6);
-        }
-        return end;
-    }();
-    double longestFrame = 0;
-    for (const auto &track : Tracks)
-        longestFrame = std::max(longestFrame, double(track->FrameDuration) / 1e6);
     if (std::fabs(check.EndTime - expectedEnd) > longestFrame + 1)
         return rejected(QStringLiteral("ends at %1 instead of %2").arg(MillisecondsText(check.EndTime), MillisecondsText(expectedEnd)),
                         QCoreApplication::translate("TAnalyseFichierMKV", "se termine à %1 au lieu de %2.").arg(MillisecondsText(check.EndTime), MillisecondsText(expectedEnd)));
