@@ -47,6 +47,10 @@ os.close(fd)' "$1"
     fi
 }
 
+# Every benchmark reads its times from the shell's own clock, ${EPOCHREALTIME/,/.} (bash 5; the
+# decimal comma of some locales made a point for bc): forking `date` at both ends of a measure
+# would add another program's start to every time taken.
+
 median() {
     sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }

@@ -12,7 +12,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${TIMEWELD_BUILD:-$ROOT/build}"
 CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/timeweld-bench"
-ROUNDS="${BENCH_ROUNDS:-3}"
+ROUNDS="${BENCH_ROUNDS:-9}"
 JOBS="${BENCH_JOBS:-$(nproc)}"
 SMALL=200
 source "$ROOT/bench/common.sh"
@@ -47,31 +47,66 @@ run() {
     local jobs="$1" start end
     shift
     mkdir -m 700 "$out/temp"
-    start=$(date +%s.%N)
+    # The previous run's folders, written and removed, go to the disk now rather than during
+    # this run's time.
+    sync
+    start=${EPOCHREALTIME/,/.}
     "$CLI" analyse --jobs "$jobs" --temp "$out/temp" "$@" >/dev/null
-    end=$(date +%s.%N)
+    end=${EPOCHREALTIME/,/.}
     rm -rf "$out/temp"
     echo "$end - $start" | bc -l
 }
 
-# Prints "name one-at-a-time at-once ratio" for one set.
+# Seconds of the small recordings shared between $JOBS processes that run at once, one file at a
+# time each: what this machine's cores give to analyses that share nothing, the ceiling of
+# --jobs here. Two cores of a virtual machine may be threads of one core of the host.
+run_split() {
+    local start end i
+    mkdir -m 700 "$out/temp"
+    for i in $(seq "$JOBS"); do mkdir -m 700 "$out/temp/$i"; done
+    sync
+    start=${EPOCHREALTIME/,/.}
+    for i in $(seq "$JOBS"); do
+        "$CLI" analyse --jobs 1 --temp "$out/temp/$i" "$out/split/$i" >/dev/null &
+    done
+    wait
+    end=${EPOCHREALTIME/,/.}
+    rm -rf "$out/temp"
+    echo "$end - $start" | bc -l
+}
+
+# Prints "name one-at-a-time at-once ratio" for one set, the runs of both kinds taken in turn;
+# with "split" first, the second kind is run_split.
 measure() {
-    local name="$1" one many
+    local split=false name one many
+    if [ "$1" = split ]; then split=true; shift; fi
+    name="$1"
     shift
     run 1 "$@" >/dev/null
     : > "$out/one"; : > "$out/many"
     for _ in $(seq "$ROUNDS"); do
         run 1 "$@" >> "$out/one"
-        run "$JOBS" "$@" >> "$out/many"
+        if $split; then run_split >> "$out/many"; else run "$JOBS" "$@" >> "$out/many"; fi
     done
     one="$(median < "$out/one")"
     many="$(median < "$out/many")"
-    printf '%-28s %12.3f %12.3f %8.2fx\n' "$name" "$one" "$many" "$(echo "$one / $many" | bc -l)"
+    printf '%-34s %12.3f %12.3f %8.2fx\n' "$name" "$one" "$many" "$(echo "$one / $many" | bc -l)"
 }
 
+# The small recordings dealt out to the processes of run_split, by links.
+n=0
+for file in "$CACHE"/small/*.mkv; do
+    mkdir -p "$out/split/$((n % JOBS + 1))"
+    ln -s "$file" "$out/split/$((n % JOBS + 1))/"
+    n=$((n + 1))
+done
+
 printf 'files in %s; medians of %d warm rounds; %d cores\n' "$CACHE" "$ROUNDS" "$(nproc)"
-printf '%-28s %12s %12s %9s\n' "" "--jobs 1 (s)" "--jobs $JOBS (s)" "speed-up"
+printf '%-34s %12s %12s %9s\n' "" "--jobs 1 (s)" "--jobs $JOBS (s)" "speed-up"
 measure "$SMALL small recordings" "$CACHE/small"
 measure "hour.mkv" "$CACHE/hour.mkv"
 measure "both together" "$CACHE/hour.mkv" "$CACHE/small"
+printf '%-34s %12s %12s %9s\n' "" "--jobs 1 (s)" "$JOBS processes" ""
+measure split "$SMALL small, $JOBS processes at once" "$CACHE/small"
 echo "goal: the small recordings at least 1.6x faster with --jobs on 2 cores"
+echo "(the last line is the ceiling: the same files in $JOBS separate processes, nothing shared)"

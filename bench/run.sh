@@ -65,10 +65,10 @@ bytes_read() {
 # Prints "seconds peak-kilobytes" for one run.
 measure() {
     local start end
-    start=$(date +%s.%N)
+    start=${EPOCHREALTIME/,/.}
     # shellcheck disable=SC2046
     /usr/bin/time -f "%M" -o "$out/rss" $(command_of "$1" "$2") >/dev/null 2>"$out/err" || { cat "$out/err" >&2; exit 1; }
-    end=$(date +%s.%N)
+    end=${EPOCHREALTIME/,/.}
     echo "$(echo "$end - $start" | bc -l) $(cat "$out/rss")"
 }
 

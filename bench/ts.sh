@@ -51,10 +51,10 @@ measure() {
         return
     fi
     local start end
-    start=$(date +%s.%N)
+    start=${EPOCHREALTIME/,/.}
     # shellcheck disable=SC2046,SC2091
     $(command_of "$1") >/dev/null 2>"$out/err" || { cat "$out/err" >&2; exit 1; }
-    end=$(date +%s.%N)
+    end=${EPOCHREALTIME/,/.}
     rm -f "$out/large.mkv"
     echo "$end - $start" | bc -l
 }

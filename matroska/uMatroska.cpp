@@ -114,6 +114,29 @@ bool writeFileReplacing(const QString &fileName, const TTimestampLines &lines)
     return true;
 }
 
+// A timestamp file goes where it is named. A new one is written in place: the analysis folder is
+// the run's own, and a batch writes them by the hundred, so the rename is saved where nothing is
+// replaced (O_EXCL neither follows a link nor opens a file that is there). One that is there
+// already is replaced whole.
+bool writeTimestampFile(const QString &fileName, const TTimestampLines &lines)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    const int handle = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (handle < 0)
+        return errno == EEXIST && writeFileReplacing(fileName, lines);
+    QFile file;
+    bool written = file.open(handle, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    written = written && lines.WriteTo(file) && file.flush();
+    if (file.isOpen())
+        file.close();
+    else
+        ::close(handle);
+    // A file cut short would read as a shorter recording.
+    if (!written)
+        ::unlink(path.constData());
+    return written;
+}
+
 }
 
 bool TElementID::operator==(const char *other) const
@@ -1024,7 +1047,7 @@ bool TAnalyseFichierMKV::WriteTimestampFiles()
         for (const int64_t time : times)
             lines.AppendMilliseconds(double(time) / 1e6);
         track.FileName = TrackFileName(i);
-        if (!writeFileReplacing(track.FileName, lines))
+        if (!writeTimestampFile(track.FileName, lines))
             return Fail(QStringLiteral("cannot write the timestamp file %1").arg(track.FileName));
     }
     return true;

@@ -54,15 +54,21 @@ QString ownListFile()
 
 // The list is a log, appended to and never rewritten (rewriting a file makes the file system
 // write it out at once, and runs note files by the hundred): "+PATH" when a path is noted,
-// "-PATH" when it is forgotten, each ended by a NUL, which no path holds.
+// "-PATH" when it is forgotten, each ended by a NUL, which no path holds. It stays open while it
+// names anything, and every entry goes to the file as it is made, for a SIGKILL to find.
+QFile gList;
+
 void appendToList(char change, const QString &path)
 {
-    const QString fileName = ownListFile();
-    if (fileName.isEmpty())
-        return;
-    QFile file(fileName);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(change + QFile::encodeName(path) + '\0');
+    if (!gList.isOpen()) {
+        const QString fileName = ownListFile();
+        if (fileName.isEmpty())
+            return;
+        gList.setFileName(fileName);
+        if (!gList.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            return;
+    }
+    gList.write(change + QFile::encodeName(path) + '\0');
 }
 
 #ifdef Q_OS_LINUX
@@ -129,9 +135,10 @@ void ForgetLeftover(const QString &path)
     const QMutexLocker lock(&gMutex);
     if (gNoted.removeAll(path) == 0)
         return;
-    if (gNoted.isEmpty())
+    if (gNoted.isEmpty()) {
+        gList.close();
         QFile::remove(ownListFile());
-    else
+    } else
         appendToList('-', path);
 }
 
@@ -142,8 +149,12 @@ int RemoveStaleLeftovers()
     const QString folder = LeftoverListFolder();
     if (folder.isEmpty())
         return 0;
-    const QStringList lists = QDir(folder).entryList({QLatin1Char('*') + ListSuffix}, QDir::Files | QDir::Hidden);
-    for (const QString &name : lists) {
+    // Told by their suffix here rather than by a name filter, which is compiled to a regular
+    // expression each time: every start passes here before its first analysis.
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        if (!name.endsWith(ListSuffix))
+            continue;
         const QString fileName = folder + name;
         if (isAlive(name) || !isOwnRegularFile(fileName))
             continue;

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -165,7 +166,9 @@ struct Job
     bool analysed = false;
     bool repaired = false;
     QJsonObject report;
+    // For a repair: the analysis is over. For an analysis: its block may be printed.
     std::promise<void> analysisDone;
+    bool printable = false;
 };
 
 QByteArray lineBytes(const QString &line)
@@ -342,35 +345,51 @@ void printBlock(const Job &job)
     std::fflush(stderr);
 }
 
-// Analyses on a pool of options.jobs threads; repairs, disk-bound and each a muxer run, one at a
-// time on this thread, in the order of the files, while the next files are analysed.
+// Analyses on a pool of options.jobs threads. An analysis alone prints, as soon as it ends, the
+// blocks of the files before it that are done: a batch's analyses end by the hundred a second,
+// and a printing thread woken at each would take the core of an analysis every time. Repairs,
+// disk-bound and each a muxer run, go one at a time on this thread, in the order of the files,
+// while the next files are analysed.
 int runAll(std::vector<std::unique_ptr<Job>> &jobs, const Options &options)
 {
     const bool repairing = options.command == QLatin1String("repair");
+    std::mutex printing;
+    size_t printed = 0;
     QThreadPool pool;
     pool.setMaxThreadCount(options.jobs);
     for (auto &job : jobs) {
         Job *target = job.get();
-        pool.start([target, &options] {
+        pool.start([target, &options, &jobs, &printing, &printed, repairing] {
             analyseJob(*target, options);
-            target->analysisDone.set_value();
+            if (repairing) {
+                target->analysisDone.set_value();
+                return;
+            }
+            const std::lock_guard<std::mutex> lock(printing);
+            target->printable = true;
+            for (; printed < jobs.size() && jobs[printed]->printable; ++printed) {
+                if (!jobs[printed]->direct)
+                    printBlock(*jobs[printed]);
+            }
         });
     }
+    if (repairing) {
+        for (auto &job : jobs) {
+            job->analysisDone.get_future().wait();
+            repair(*job, options);
+            finish(*job, options);
+            if (!job->direct)
+                printBlock(*job);
+        }
+    }
+    pool.waitForDone();
     int worst = Done;
     QList<QJsonObject> reports;
     for (auto &job : jobs) {
-        job->analysisDone.get_future().wait();
-        if (repairing) {
-            repair(*job, options);
-            finish(*job, options);
-        }
-        if (!job->direct)
-            printBlock(*job);
         worst = std::max(worst, job->status);
         reports << job->report;
         job->report = QJsonObject();
     }
-    pool.waitForDone();
     if (options.json)
         std::fputs(RunReport(options.command, worst, reports).constData(), stdout);
     return worst;

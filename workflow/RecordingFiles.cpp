@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 QStringList RecordingPatterns()
 {
     return {QStringLiteral("*.mkv"), QStringLiteral("*.mka"), QStringLiteral("*.mk3d"), QStringLiteral("*.webm"),
@@ -13,19 +15,37 @@ QStringList RecordingPatterns()
 
 bool IsRecordingName(const QString &path)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return !suffix.isEmpty() && RecordingPatterns().contains(QStringLiteral("*.") + suffix);
+    // The extension after the last dot of the name, as "*.mkv" would match it.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash || dot + 1 == path.size())
+        return false;
+    static const QStringList suffixes = [] {
+        QStringList list = RecordingPatterns();
+        for (QString &pattern : list)
+            pattern.remove(0, 2);
+        return list;
+    }();
+    const QStringView suffix = QStringView(path).mid(dot + 1);
+    return std::any_of(suffixes.cbegin(), suffixes.cend(), [suffix](const QString &known) {
+        return suffix.compare(known, Qt::CaseInsensitive) == 0;
+    });
 }
 
 namespace {
 
+// The extension is tested here rather than by the iterator's name filters, which are compiled
+// to regular expressions at every listing: a batch's start waits for them.
 QStringList FolderRecordings(const QString &folder, bool recursive)
 {
     QStringList found;
-    QDirIterator it(folder, RecordingPatterns(), QDir::Files | QDir::Readable | QDir::Hidden,
+    QDirIterator it(folder, QDir::Files | QDir::Readable | QDir::Hidden,
                     recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-    while (it.hasNext())
-        found << it.next();
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (IsRecordingName(file))
+            found << file;
+    }
     found.sort();
     return found;
 }
