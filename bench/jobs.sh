@@ -57,9 +57,10 @@ run() {
     echo "$end - $start" | bc -l
 }
 
-# Seconds of the small recordings shared between $JOBS processes that run at once, one file at a
-# time each: what this machine's cores give to analyses that share nothing, the ceiling of
-# --jobs here. Two cores of a virtual machine may be threads of one core of the host.
+# Seconds of the small recordings shared out to $JOBS processes that run at once, one file at a
+# time each: what this machine's cores give to analyses that share nothing, a measure of the
+# machine to read --jobs against (the two cores of a virtual machine may be threads of one core
+# of the host, which gives far less than twice one).
 run_split() {
     local start end i
     mkdir -m 700 "$out/temp"
@@ -109,4 +110,4 @@ measure "both together" "$CACHE/hour.mkv" "$CACHE/small"
 printf '%-34s %12s %12s %9s\n' "" "--jobs 1 (s)" "$JOBS processes" ""
 measure split "$SMALL small, $JOBS processes at once" "$CACHE/small"
 echo "goal: the small recordings at least 1.6x faster with --jobs on 2 cores"
-echo "(the last line is the ceiling: the same files in $JOBS separate processes, nothing shared)"
+echo "(the last line reads the machine: the same files shared out to $JOBS separate processes)"
