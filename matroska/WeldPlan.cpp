@@ -182,7 +182,6 @@ private:
         TWeldPlan::TRun &bounds = plan.Runs[run];
         bounds.FirstSpan = plan.Spans.size();
         FTrackBounds[run].assign(FRecording.Tracks.size(), {NoTime, NoTime});
-        std::vector<std::pair<TInterval, int64_t>> occupied;
         std::vector<std::pair<size_t, std::vector<int64_t>>> runTimes;
         const size_t firstGap = FResult.Gaps.size();
         for (size_t track = 0; track < FRecording.Tracks.size(); ++track) {
@@ -193,23 +192,37 @@ private:
             const std::vector<int64_t> &times = runTimes.back().second;
             if (!times.empty())
                 FTrackBounds[run][track] = {times.front(), times.back() + source.FrameDuration};
-            for (const int64_t time : times)
-                occupied.push_back({{time, time + source.FrameDuration}, time});
             if (int(track) == FReference)
                 FindGaps(times, source.FrameDuration);
         }
-        if (occupied.empty())
+        // The frames of all the tracks in time order, each covering its duration: a span is where
+        // none covers for more than the tolerance. Each track's times are sorted already, so they
+        // are merged as they are read rather than copied into one list and sorted; a long
+        // recording has frames by the hundred thousand.
+        std::vector<size_t> next(runTimes.size(), 0);
+        const auto earliest = [&]() {
+            size_t found = runTimes.size();
+            for (size_t k = 0; k < runTimes.size(); ++k) {
+                const std::vector<int64_t> &times = runTimes[k].second;
+                if (next[k] < times.size()
+                    && (found == runTimes.size() || times[next[k]] < runTimes[found].second[next[found]]))
+                    found = k;
+            }
+            return found;
+        };
+        size_t track = earliest();
+        if (track == runTimes.size())
             return;
-        std::sort(occupied.begin(), occupied.end(),
-                  [](const auto &a, const auto &b) { return a.first.Start < b.first.Start; });
-        bounds.Start = occupied.front().first.Start;
-        int64_t coveredTo = occupied.front().first.End;
-        int64_t lastFrame = occupied.front().second;
-        for (const auto &[interval, time] : occupied) {
-            if (interval.Start - coveredTo > FTolerance)
-                plan.Spans.push_back({int(run), coveredTo, interval.Start, interval.Start - coveredTo, lastFrame});
-            if (interval.End >= coveredTo) {
-                coveredTo = interval.End;
+        bounds.Start = runTimes[track].second[next[track]];
+        int64_t coveredTo = bounds.Start;
+        int64_t lastFrame = bounds.Start;
+        for (; track < runTimes.size(); track = earliest()) {
+            const int64_t time = runTimes[track].second[next[track]++];
+            const int64_t end = time + FRecording.Tracks[runTimes[track].first]->FrameDuration;
+            if (time - coveredTo > FTolerance)
+                plan.Spans.push_back({int(run), coveredTo, time, time - coveredTo, lastFrame});
+            if (end >= coveredTo) {
+                coveredTo = end;
                 lastFrame = time;
             }
         }
