@@ -9,6 +9,9 @@ constexpr int64_t Millisecond = 1000000;
 // How far back, in frames of its own, a frame may lie before the latest frame of its track and
 // still be a B-frame shown earlier than it was stored.
 constexpr int64_t ReorderFrames = 8;
+// How near, in frames of its track in the file, a B-frame is stored to the frames it is shown
+// among. A hole in the picture between them makes its step back long in time, not in frames.
+constexpr size_t ReorderWindow = 16;
 // The walk's own pace of checking for a stop, in frames.
 constexpr size_t CheckEvery = 1 << 16;
 
@@ -112,7 +115,7 @@ private:
 
     // Every frame goes to a run, track by track in file order. A frame of audio or video that goes
     // back beyond its track's latest time by more than the tolerance and the reordering of
-    // B-frames starts a run for the whole file. The other tracks follow into it at their first
+    // B-frames, and whose track stays back after it, starts a run for the whole file. The other tracks follow into it at their first
     // frame that lies before where the previous run ended: until then, what they hold still
     // belongs to the run before (a muxer interleaves the tracks loosely).
     bool SplitRuns()
@@ -142,7 +145,8 @@ private:
             const int64_t time = source.Times[frame];
             const bool sparse = source.Sparse();
             const int64_t allowance = FTolerance + (sparse ? 0 : ReorderFrames * source.FrameDuration);
-            if (!sparse && current[track] == run && latest[track] != NoTime && time < latest[track] - allowance) {
+            if (!sparse && current[track] == run && latest[track] != NoTime && time < latest[track] - allowance
+                && StaysBack(source, frame, latest[track] - allowance)) {
                 runEnds.push_back(runEnd);
                 runEnd = NoTime;
                 enter(track, ++run, frame);
@@ -162,6 +166,19 @@ private:
         }
         FResult.Plan.Runs.assign(size_t(run) + 1, TWeldPlan::TRun());
         FTrackBounds.resize(size_t(run) + 1);
+        return true;
+    }
+
+    // Whether the frames of the track that follow this one in the file stay before the time
+    // given too: time that goes back does, a B-frame stored after the frames it is shown behind
+    // does not (its track goes on past them within a few frames).
+    static bool StaysBack(const TTrack &source, size_t frame, int64_t before)
+    {
+        const size_t end = std::min(source.Times.size(), frame + 1 + ReorderWindow);
+        for (size_t next = frame + 1; next < end; ++next) {
+            if (source.Times[next] >= before)
+                return false;
+        }
         return true;
     }
 

@@ -164,6 +164,9 @@ void tst_RealWeld::weldGivesBackTheRecording_data()
 
     QTest::newRow("a 3 s hole in sound and picture")
         << "base.mkv" << std::function<double(double)>([](double t) { return t >= 12000 ? t + 3000 : t; }) << 3000.0 << 0;
+    // The B-frames shown before the hole are stored after the first pictures after it.
+    QTest::newRow("a 3 s hole inside a group of B-frames")
+        << "base.mkv" << std::function<double(double)>([](double t) { return t >= 12080 ? t + 3000 : t; }) << 3000.0 << 0;
     QTest::newRow("a stream reconnect: time restarts 8 s back at 10 s")
         << "base.mkv" << std::function<double(double)>([](double t) { return t >= 10000 ? t - 8000 : t; }) << 0.0 << 1;
     QTest::newRow("a reconnect, then a 3 s hole")
