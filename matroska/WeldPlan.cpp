@@ -20,9 +20,15 @@ double toMilliseconds(int64_t nanoseconds)
     return double(nanoseconds) / 1e6;
 }
 
-int64_t medianStep(std::vector<int64_t> times)
+int64_t medianStep(const std::vector<int64_t> &track)
 {
-    std::sort(times.begin(), times.end());
+    // Sound comes in order; only pictures with B-frames need sorting.
+    std::vector<int64_t> sorted;
+    if (!std::is_sorted(track.begin(), track.end())) {
+        sorted = track;
+        std::sort(sorted.begin(), sorted.end());
+    }
+    const std::vector<int64_t> &times = sorted.empty() ? track : sorted;
     std::vector<int64_t> steps;
     steps.reserve(times.size());
     for (size_t i = 1; i < times.size(); ++i) {
@@ -93,7 +99,8 @@ private:
         const std::vector<size_t> &starts = FResult.RunStarts[track];
         std::vector<int64_t> times(source.Times.begin() + std::ptrdiff_t(starts[run]),
                                    source.Times.begin() + std::ptrdiff_t(starts[run + 1]));
-        std::sort(times.begin(), times.end());
+        if (!std::is_sorted(times.begin(), times.end()))
+            std::sort(times.begin(), times.end());
         return times;
     }
 

@@ -144,111 +144,59 @@ bool TElementID::operator==(const char *other) const
     return std::strcmp(Text, other) == 0;
 }
 
+namespace {
+
+// Whole nanoseconds as milliseconds: the whole milliseconds, then up to six decimals without
+// trailing zeros. Returns the end of what it wrote; text holds 32 characters at least.
+char *nanosecondsText(char *text, int64_t time)
+{
+    char *end = text;
+    const uint64_t magnitude = time < 0 ? 0 - uint64_t(time) : uint64_t(time);
+    if (time < 0)
+        *end++ = '-';
+    end = std::to_chars(end, text + 32, magnitude / 1000000).ptr;
+    uint64_t fraction = magnitude % 1000000;
+    if (fraction != 0) {
+        int digits = 6;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+        *end++ = '.';
+        char *const digitsStart = end;
+        end = std::to_chars(end, text + 32, fraction).ptr;
+        const int written = int(end - digitsStart);
+        if (written < digits) {
+            std::memmove(digitsStart + (digits - written), digitsStart, size_t(written));
+            std::memset(digitsStart, '0', size_t(digits - written));
+            end = digitsStart + digits;
+        }
+    }
+    return end;
+}
+
+}
+
 TTimestampLines::TTimestampLines()
-    : FText("# timecode format v2\n")
+    : FText("# timecode format v2\r\n")
 {
 }
 
-void TTimestampLines::AppendMilliseconds(double value)
+void TTimestampLines::AppendNanoseconds(int64_t time)
 {
-    char text[400];
-    char *end = text;
-    const double nanoseconds = std::isfinite(value) ? value * 1e6 : 0.0;
-    if (std::fabs(nanoseconds) < 9.0e18) {
-        // Whole nanoseconds, as the file counts them: a time on its own tick prints exactly.
-        const int64_t whole = std::llround(nanoseconds);
-        uint64_t magnitude = whole < 0 ? 0 - uint64_t(whole) : uint64_t(whole);
-        if (whole < 0)
-            *end++ = '-';
-        end = std::to_chars(end, text + sizeof text, magnitude / 1000000).ptr;
-        uint64_t fraction = magnitude % 1000000;
-        if (fraction != 0) {
-            int digits = 6;
-            while (fraction % 10 == 0) {
-                fraction /= 10;
-                --digits;
-            }
-            *end++ = '.';
-            char *const digitsStart = end;
-            end = std::to_chars(end, text + sizeof text, fraction).ptr;
-            const int written = int(end - digitsStart);
-            if (written < digits) {
-                std::memmove(digitsStart + (digits - written), digitsStart, size_t(written));
-                std::memset(digitsStart, '0', size_t(digits - written));
-                end = digitsStart + digits;
-            }
-        }
-    } else {
-        end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6).ptr;
-    }
-    FText.append(text, end - text).append('\n');
-    if (FCount > 1 && value < FLast)
-        FAscending = false;
-    FLast = value;
+    char text[32];
+    FText.append(text, size_t(nanosecondsText(text, time) - text)).append("\r\n", 2);
     ++FCount;
 }
 
 void TTimestampLines::Reserve(int lines)
 {
-    FText.reserve(FText.size() + qsizetype(lines) * 16);
+    FText.reserve(FText.size() + size_t(lines) * 16);
 }
 
 bool TTimestampLines::WriteTo(QIODevice &device) const
 {
-    const char *const text = FText.constData();
-    const char *const end = text + FText.size();
-    const char *const body = static_cast<const char *>(std::memchr(text, '\n', size_t(FText.size()))) + 1;
-    const auto keyAt = [end](const char *line) {
-        double value = 0;
-        if (std::from_chars(line, end, value).ec != std::errc())
-            value = 0;
-        return value;
-    };
-    const auto nextLine = [end](const char *line) {
-        return static_cast<const char *>(std::memchr(line, '\n', size_t(end - line))) + 1;
-    };
-
-    // Lines appended in ascending order are written as they are; the others (B-frames) pay for
-    // an index.
-    std::vector<std::pair<double, qsizetype>> order;
-    double previous = -std::numeric_limits<double>::infinity();
-    for (const char *line = FAscending ? end : body; line < end; line = nextLine(line)) {
-        const double key = keyAt(line);
-        if (order.empty() && key < previous) {
-            order.reserve(size_t(FCount - 1));
-            for (const char *earlier = body; earlier < line; earlier = nextLine(earlier))
-                order.emplace_back(keyAt(earlier), earlier - text);
-        }
-        if (!order.empty())
-            order.emplace_back(key, line - text);
-        previous = key;
-    }
-    std::sort(order.begin(), order.end());
-
-    QByteArray chunk;
-    chunk.reserve(64 * 1024);
-    const auto put = [&](const char *line) {
-        chunk.append(line, nextLine(line) - line - 1).append("\r\n");
-        if (chunk.size() < 60 * 1024)
-            return true;
-        const bool written = device.write(chunk) == chunk.size();
-        chunk.clear();
-        return written;
-    };
-    if (!put(text))
-        return false;
-    if (order.empty()) {
-        for (const char *line = body; line < end; line = nextLine(line)) {
-            if (!put(line))
-                return false;
-        }
-    } else {
-        for (const auto &entry : order) {
-            if (!put(text + entry.second))
-                return false;
-        }
-    }
-    return device.write(chunk) == chunk.size();
+    return device.write(FText.data(), qint64(FText.size())) == qint64(FText.size());
 }
 
 QString GapKeptText(const TGap &gap)
@@ -1040,12 +988,17 @@ bool TAnalyseFichierMKV::WriteTimestampFiles()
         }
         if (TempFolder.isEmpty())
             return Fail(QStringLiteral("no temporary folder for the timestamp files"));
-        std::vector<int64_t> times = track.Times;
-        std::sort(times.begin(), times.end());
+        // Sound comes in order; only pictures with B-frames need sorting.
+        std::vector<int64_t> sorted;
+        if (!std::is_sorted(track.Times.begin(), track.Times.end())) {
+            sorted = track.Times;
+            std::sort(sorted.begin(), sorted.end());
+        }
+        const std::vector<int64_t> &times = sorted.empty() ? track.Times : sorted;
         TTimestampLines lines;
         lines.Reserve(int(std::min<size_t>(times.size(), std::numeric_limits<int>::max() / 16)));
         for (const int64_t time : times)
-            lines.AppendMilliseconds(double(time) / 1e6);
+            lines.AppendNanoseconds(time);
         track.FileName = TrackFileName(i);
         if (!writeTimestampFile(track.FileName, lines))
             return Fail(QStringLiteral("cannot write the timestamp file %1").arg(track.FileName));

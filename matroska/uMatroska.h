@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "matroska/Recording.h"
@@ -45,8 +46,8 @@ struct TElementID
     bool operator!=(TElementMKV element) const { return !(*this == element); }
 };
 
-// The lines of one "timecode format v2" file, kept as text in one buffer, each ended by '\n'
-// in memory. Line 0 is the header.
+// The lines of one "timecode format v2" file, kept as the file's text in one buffer, each ended
+// by CR LF. Line 0 is the header; the times come in ascending order, as a track's sorted times.
 class TTimestampLines
 {
 public:
@@ -55,18 +56,14 @@ public:
     int Count() const { return FCount; }
     // Room for this many more lines, so that appending does not move the text again and again.
     void Reserve(int lines);
-    // A time in milliseconds as mkvextract writes it: the whole milliseconds, then up to six
-    // decimals without trailing zeros ("40", "23.219954", "116.09977").
-    void AppendMilliseconds(double value);
-    // The file: the header, then the other lines in ascending numeric order; CR LF after each.
+    // A time in whole nanoseconds, written in milliseconds as mkvextract writes them: the whole
+    // milliseconds, then up to six decimals without trailing zeros ("40", "23.219954").
+    void AppendNanoseconds(int64_t time);
     bool WriteTo(QIODevice &device) const;
 
 private:
-    QByteArray FText;
+    std::string FText;
     int FCount = 1;
-    // Whether the lines came in ascending order, as the walk's sorted times do.
-    bool FAscending = true;
-    double FLast = 0;
 };
 
 // What the weld does with a gap it does not remove whole: " (gardé : la piste 2 continue)";
