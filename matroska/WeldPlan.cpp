@@ -22,13 +22,8 @@ double toMilliseconds(int64_t nanoseconds)
 
 int64_t medianStep(const std::vector<int64_t> &track)
 {
-    // Sound comes in order; only pictures with B-frames need sorting.
-    std::vector<int64_t> sorted;
-    if (!std::is_sorted(track.begin(), track.end())) {
-        sorted = track;
-        std::sort(sorted.begin(), sorted.end());
-    }
-    const std::vector<int64_t> &times = sorted.empty() ? track : sorted;
+    std::vector<int64_t> copy;
+    const std::vector<int64_t> &times = SortedTimes(track, copy);
     std::vector<int64_t> steps;
     steps.reserve(times.size());
     for (size_t i = 1; i < times.size(); ++i) {
@@ -122,9 +117,10 @@ private:
 
     // Every frame goes to a run, track by track in file order. A frame of audio or video that goes
     // back beyond its track's latest time by more than the tolerance and the reordering of
-    // B-frames, and whose track stays back after it, starts a run for the whole file. The other tracks follow into it at their first
-    // frame that lies before where the previous run ended: until then, what they hold still
-    // belongs to the run before (a muxer interleaves the tracks loosely).
+    // B-frames, and whose track stays back after it, starts a run for the whole file. The other
+    // tracks follow into it at their first frame that lies before where the previous run ended:
+    // until then, what they hold still belongs to the run before (a muxer interleaves the tracks
+    // loosely).
     bool SplitRuns()
     {
         const auto &tracks = FRecording.Tracks;
@@ -424,6 +420,15 @@ bool AnalyseRecording(TRecording &recording, int32_t tolerance, const std::vecto
 {
     result = TAnalysisResult();
     return TWeldPlanner(recording, tolerance, clusterTimes, result, control).Run();
+}
+
+const std::vector<int64_t> &SortedTimes(const std::vector<int64_t> &times, std::vector<int64_t> &copy)
+{
+    if (std::is_sorted(times.begin(), times.end()))
+        return times;
+    copy = times;
+    std::sort(copy.begin(), copy.end());
+    return copy;
 }
 
 std::vector<int64_t> WeldedTrackTimes(const TRecording &recording, const TAnalysisResult &result, size_t track)

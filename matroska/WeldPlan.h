@@ -119,6 +119,10 @@ bool AnalyseRecording(TRecording &recording, int32_t tolerance, const std::vecto
 // what the repaired file must hold.
 std::vector<int64_t> WeldedTrackTimes(const TRecording &recording, const TAnalysisResult &result, size_t track);
 
+// A track's times in ascending order: the times themselves when they are so already (sound, and
+// pictures without B-frames), else a sorted copy made in copy.
+const std::vector<int64_t> &SortedTimes(const std::vector<int64_t> &times, std::vector<int64_t> &copy);
+
 // A time as "HH:MM:SS.mmm", rounded to the millisecond: hours beyond 24 as they are, "Nd " before
 // the hours from 100 hours on, "-" before a time below zero.
 QString TimeText(int64_t nanoseconds);

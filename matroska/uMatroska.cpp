@@ -144,11 +144,7 @@ bool TElementID::operator==(const char *other) const
     return std::strcmp(Text, other) == 0;
 }
 
-namespace {
-
-// Whole nanoseconds as milliseconds: the whole milliseconds, then up to six decimals without
-// trailing zeros. Returns the end of what it wrote; text holds 32 characters at least.
-char *nanosecondsText(char *text, int64_t time)
+char *TimestampText(char *text, int64_t time)
 {
     char *end = text;
     const uint64_t magnitude = time < 0 ? 0 - uint64_t(time) : uint64_t(time);
@@ -175,8 +171,6 @@ char *nanosecondsText(char *text, int64_t time)
     return end;
 }
 
-}
-
 TTimestampLines::TTimestampLines()
     : FText("# timecode format v2\r\n")
 {
@@ -185,7 +179,7 @@ TTimestampLines::TTimestampLines()
 void TTimestampLines::AppendNanoseconds(int64_t time)
 {
     char text[32];
-    FText.append(text, size_t(nanosecondsText(text, time) - text)).append("\r\n", 2);
+    FText.append(text, size_t(TimestampText(text, time) - text)).append("\r\n", 2);
     ++FCount;
 }
 
@@ -988,13 +982,8 @@ bool TAnalyseFichierMKV::WriteTimestampFiles()
         }
         if (TempFolder.isEmpty())
             return Fail(QStringLiteral("no temporary folder for the timestamp files"));
-        // Sound comes in order; only pictures with B-frames need sorting.
-        std::vector<int64_t> sorted;
-        if (!std::is_sorted(track.Times.begin(), track.Times.end())) {
-            sorted = track.Times;
-            std::sort(sorted.begin(), sorted.end());
-        }
-        const std::vector<int64_t> &times = sorted.empty() ? track.Times : sorted;
+        std::vector<int64_t> copy;
+        const std::vector<int64_t> &times = SortedTimes(track.Times, copy);
         TTimestampLines lines;
         lines.Reserve(int(std::min<size_t>(times.size(), std::numeric_limits<int>::max() / 16)));
         for (const int64_t time : times)

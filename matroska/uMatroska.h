@@ -46,6 +46,11 @@ struct TElementID
     bool operator!=(TElementMKV element) const { return !(*this == element); }
 };
 
+// A time in whole nanoseconds as a "timecode format v2" file gives it in milliseconds, as
+// mkvextract writes them: the whole milliseconds, then up to six decimals without trailing zeros
+// ("40", "23.219954"). Writes into text, which holds 32 characters, and returns the end.
+char *TimestampText(char *text, int64_t time);
+
 // The lines of one "timecode format v2" file, kept as the file's text in one buffer, each ended
 // by CR LF. Line 0 is the header; the times come in ascending order, as a track's sorted times.
 class TTimestampLines
@@ -56,8 +61,7 @@ public:
     int Count() const { return FCount; }
     // Room for this many more lines, so that appending does not move the text again and again.
     void Reserve(int lines);
-    // A time in whole nanoseconds, written in milliseconds as mkvextract writes them: the whole
-    // milliseconds, then up to six decimals without trailing zeros ("40", "23.219954").
+    // A time in whole nanoseconds, written as TimestampText writes it.
     void AppendNanoseconds(int64_t time);
     bool WriteTo(QIODevice &device) const;
 

@@ -18,7 +18,6 @@
 #include <QStorageInfo>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <new>
@@ -142,28 +141,8 @@ bool writeTimestampFile(const QString &fileName, const std::vector<int64_t> &tim
     QByteArray text("# timecode format v2\n");
     text.reserve(qsizetype(times.size()) * 14 + 32);
     char number[32];
-    for (const int64_t time : times) {
-        // Whole nanoseconds as milliseconds with six decimals, trailing zeros dropped.
-        const bool negative = time < 0;
-        const uint64_t magnitude = negative ? 0 - uint64_t(time) : uint64_t(time);
-        if (negative)
-            text += '-';
-        text.append(number, std::to_chars(number, number + sizeof number, magnitude / 1000000).ptr - number);
-        uint64_t fraction = magnitude % 1000000;
-        if (fraction != 0) {
-            int digits = 6;
-            while (fraction % 10 == 0) {
-                fraction /= 10;
-                --digits;
-            }
-            char decimals[8];
-            const int written = int(std::to_chars(decimals, decimals + sizeof decimals, fraction).ptr - decimals);
-            text += '.';
-            text += QByteArray(digits - written, '0');
-            text.append(decimals, written);
-        }
-        text += '\n';
-    }
+    for (const int64_t time : times)
+        text.append(number, TimestampText(number, time) - number).append('\n');
     return writeNewFile(fileName, text);
 }
 

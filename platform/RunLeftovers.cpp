@@ -138,8 +138,9 @@ void ForgetLeftover(const QString &path)
     if (gNoted.isEmpty()) {
         gList.close();
         QFile::remove(ownListFile());
-    } else
+    } else {
         appendToList('-', path);
+    }
 }
 
 int RemoveStaleLeftovers()

@@ -166,8 +166,9 @@ struct Job
     bool analysed = false;
     bool repaired = false;
     QJsonObject report;
-    // For a repair: the analysis is over. For an analysis: its block may be printed.
+    // For a repair: the analysis is over, and the repair may start.
     std::promise<void> analysisDone;
+    // For an analysis: it is over, and its block may be printed once those before it are.
     bool printable = false;
 };
 

@@ -27,4 +27,8 @@ QProcessEnvironment englishEnvironment();
 bool make(const QString &program, const QStringList &arguments,
           const QProcessEnvironment &environment = englishEnvironment());
 
+// ffmpeg's arguments for a small film of `seconds` (160x120 H.264 at 25 fps, AAC), picture and
+// sound jumping ahead by `jump` seconds at `at` when jump is not 0.
+QStringList film(int seconds, int at, int jump, const QString &output);
+
 }

@@ -47,19 +47,8 @@ private:
 
 namespace {
 
+using testprocess::film;
 using testprocess::make;
-
-// A film of `seconds` with both streams jumping by `jump` seconds at `at`, when jump is not 0.
-QStringList film(int seconds, int at, int jump, const QString &output)
-{
-    const QString shift = jump == 0 ? QString() : QStringLiteral("+if(gte(T,%1),%2/TB,0)").arg(at).arg(jump);
-    return {"-v", "error", "-y",
-            "-f", "lavfi", "-i", QStringLiteral("testsrc=size=160x120:rate=25:duration=%1").arg(seconds),
-            "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
-            "-filter_complex", QStringLiteral("[0:v]setpts='PTS%1'[v];[1:a]asetpts='PTS%1'[a]").arg(shift),
-            "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
-            "-c:a", "aac", "-b:a", "64k", output};
-}
 
 // The lines of a run without the timestamp files, whose folder differs from run to run.
 QStringList withoutTrackFiles(const QString &out)

@@ -44,18 +44,8 @@ private:
 
 namespace {
 
+using testprocess::film;
 using testprocess::make;
-
-QStringList film(int seconds, int jump, const QString &output)
-{
-    const QString shift = jump == 0 ? QString() : QStringLiteral("+if(gte(T,3),%1/TB,0)").arg(jump);
-    return {"-v", "error", "-y",
-            "-f", "lavfi", "-i", QStringLiteral("testsrc=size=160x120:rate=25:duration=%1").arg(seconds),
-            "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
-            "-filter_complex", QStringLiteral("[0:v]setpts='PTS%1'[v];[1:a]asetpts='PTS%1'[a]").arg(shift),
-            "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
-            "-c:a", "aac", "-b:a", "64k", output};
-}
 
 QStringList files(const QString &folder)
 {
@@ -73,9 +63,9 @@ void tst_Queue::initTestCase()
 {
     for (const char *tool : {"ffmpeg", "mkvmerge"})
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
-    QVERIFY(make("ffmpeg", film(8, 2, media("gap2.mkv"))));
-    QVERIFY(make("ffmpeg", film(6, 3, media("gap3.mkv"))));
-    QVERIFY(make("ffmpeg", film(5, 0, media("plain.mkv"))));
+    QVERIFY(make("ffmpeg", film(8, 3, 2, media("gap2.mkv"))));
+    QVERIFY(make("ffmpeg", film(6, 3, 3, media("gap3.mkv"))));
+    QVERIFY(make("ffmpeg", film(5, 3, 0, media("plain.mkv"))));
     QCOMPARE(TQueue::AnalysesAtOnce(), qBound(1, QThread::idealThreadCount(), 4));
 }
 
