@@ -11,8 +11,8 @@
 <context>
     <name>TAnalyseFichierMKV</name>
     <message>
-        <source> (en partie gardé : la piste %1 continue ; %2 retirés)</source>
-        <translation> (partly kept: track %1 goes on; %2 removed)</translation>
+        <source> (en partie gardé : retire %2 ; la piste %1 continue)</source>
+        <translation> (partly kept: removes %2; track %1 goes on)</translation>
     </message>
     <message>
         <source> (gardé : la piste %1 continue)</source>

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // What a walk of a recording gives, whatever its container: every track's frames in the order the
@@ -44,6 +45,9 @@ struct TTrack
     // Where each frame stands in the file order of all tracks: its index in TRecording::Order.
     // Filled by TRecording::AddFrame.
     std::vector<uint32_t> Sequence;
+    // The frames whose block gives a duration of its own (BlockDuration): their index in Times
+    // and that duration in nanoseconds, in file order.
+    std::vector<std::pair<uint32_t, int64_t>> BlockDurations;
     // Packets lost to broken continuity (transport streams), 0 for Matroska.
     int64_t LostPackets = 0;
     // The timestamp file written for this track, empty when none was.
@@ -87,6 +91,9 @@ struct TRecording
     // The index in Tracks of every frame, in the order the file holds them.
     std::vector<uint32_t> Order;
     std::vector<TChapter> Chapters;
+    // The nanoseconds of one unit of the times the repaired file holds (Matroska's timestamp
+    // scale): the weld removes whole units only.
+    int64_t TimeUnit = 1;
     // The declared duration in nanoseconds, NoTime when the file gives none.
     int64_t DeclaredDuration = NoTime;
     // Matroska clusters, or transport stream packets.

@@ -1,5 +1,7 @@
 #include "matroska/WeldPlan.h"
 
+#include "matroska/Saturating.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,7 +30,7 @@ int64_t medianStep(const std::vector<int64_t> &track)
     steps.reserve(times.size());
     for (size_t i = 1; i < times.size(); ++i) {
         if (times[i] > times[i - 1])
-            steps.push_back(times[i] - times[i - 1]);
+            steps.push_back(saturatingSub(times[i], times[i - 1]));
     }
     if (steps.empty())
         return 0;
@@ -103,16 +105,39 @@ private:
     {
         double end = 0;
         bool any = false;
-        for (const auto &track : FRecording.Tracks) {
-            track->FrameDuration = track->DefaultDuration > 0 ? track->DefaultDuration : medianStep(track->Times);
-            if (track->Times.empty())
+        FOwnDurations.assign(FRecording.Tracks.size(), {});
+        for (size_t i = 0; i < FRecording.Tracks.size(); ++i) {
+            TTrack &track = *FRecording.Tracks[i];
+            track.FrameDuration = track.DefaultDuration > 0 ? track.DefaultDuration : medianStep(track.Times);
+            for (const auto &[frame, duration] : track.BlockDurations) {
+                if (frame < track.Times.size())
+                    FOwnDurations[i].emplace_back(track.Times[frame], duration);
+            }
+            std::sort(FOwnDurations[i].begin(), FOwnDurations[i].end());
+            if (track.Times.empty())
                 continue;
-            const int64_t latest = *std::max_element(track->Times.begin(), track->Times.end());
-            const double trackEnd = toMilliseconds(latest + track->FrameDuration);
+            const int64_t latest = *std::max_element(track.Times.begin(), track.Times.end());
+            const double trackEnd = toMilliseconds(FrameEnd(i, latest));
             end = any ? std::max(end, trackEnd) : trackEnd;
             any = true;
         }
         FResult.EndTime = end;
+    }
+
+    // Where a frame of a track stops playing: its block's own duration where it gives one, else
+    // the track's usual one. A duration longer than the usual one is how a muxer given times with
+    // a hole fills it with the frame before: the hole is still one.
+    int64_t FrameEnd(size_t track, int64_t time) const
+    {
+        const auto &own = FOwnDurations[track];
+        const int64_t usual = FRecording.Tracks[track]->FrameDuration;
+        int64_t duration = usual;
+        if (!own.empty()) {
+            const auto found = std::lower_bound(own.begin(), own.end(), std::make_pair(time, std::numeric_limits<int64_t>::min()));
+            if (found != own.end() && found->first == time && (usual <= 0 || found->second < usual))
+                duration = found->second;
+        }
+        return saturatingAdd(time, duration);
     }
 
     // Every frame goes to a run, track by track in file order. A frame of audio or video that goes
@@ -147,20 +172,22 @@ private:
             const size_t frame = next[track]++;
             const int64_t time = source.Times[frame];
             const bool sparse = source.Sparse();
-            const int64_t allowance = FTolerance + (sparse ? 0 : ReorderFrames * source.FrameDuration);
-            if (!sparse && current[track] == run && latest[track] != NoTime && time < latest[track] - allowance
-                && StaysBack(source, frame, latest[track] - allowance)) {
+            const int64_t allowance = saturatingAdd(FTolerance, sparse ? 0 : saturatingMul(ReorderFrames, source.FrameDuration));
+            if (!sparse && current[track] == run && latest[track] != NoTime && time < saturatingSub(latest[track], allowance)
+                && StaysBack(source, frame, saturatingSub(latest[track], allowance))) {
                 runEnds.push_back(runEnd);
                 runEnd = NoTime;
                 enter(track, ++run, frame);
             } else {
                 while (current[track] < run && runEnds[size_t(current[track])] != NoTime
-                       && time < runEnds[size_t(current[track])] - allowance)
+                       && time < saturatingSub(runEnds[size_t(current[track])], allowance))
                     enter(track, current[track] + 1, frame);
             }
             latest[track] = latest[track] == NoTime ? time : std::max(latest[track], time);
-            if (!sparse && current[track] == run)
-                runEnd = runEnd == NoTime ? time + source.FrameDuration : std::max(runEnd, time + source.FrameDuration);
+            if (!sparse && current[track] == run) {
+                const int64_t end = saturatingAdd(time, source.FrameDuration);
+                runEnd = runEnd == NoTime ? end : std::max(runEnd, end);
+            }
         }
         for (size_t track = 0; track < count; ++track) {
             std::vector<size_t> &starts = FResult.RunStarts[track];
@@ -211,9 +238,9 @@ private:
             runTimes.emplace_back(track, RunTimes(track, run));
             const std::vector<int64_t> &times = runTimes.back().second;
             if (!times.empty())
-                FTrackBounds[run][track] = {times.front(), times.back() + source.FrameDuration};
+                FTrackBounds[run][track] = {times.front(), FrameEnd(track, times.back())};
             if (int(track) == FReference)
-                FindGaps(times, source.FrameDuration);
+                FindGaps(track, times);
         }
         // The frames of all the tracks in time order, each covering its duration: a span is where
         // none covers for more than the tolerance. Each track's times are sorted already, so they
@@ -238,9 +265,14 @@ private:
         int64_t lastFrame = bounds.Start;
         for (; track < runTimes.size(); track = earliest()) {
             const int64_t time = runTimes[track].second[next[track]++];
-            const int64_t end = time + FRecording.Tracks[runTimes[track].first]->FrameDuration;
-            if (time - coveredTo > FTolerance)
-                plan.Spans.push_back({int(run), coveredTo, time, time - coveredTo, lastFrame});
+            const int64_t end = FrameEnd(runTimes[track].first, time);
+            if (saturatingSub(time, coveredTo) > FTolerance) {
+                // Whole units of the file's times only: what is left of the empty time, less than
+                // one, stays before the frame after it.
+                const int64_t unit = std::max<int64_t>(1, FRecording.TimeUnit);
+                const int64_t removed = (time - coveredTo) / unit * unit;
+                plan.Spans.push_back({int(run), coveredTo, time, removed, lastFrame});
+            }
             if (end >= coveredTo) {
                 coveredTo = end;
                 lastFrame = time;
@@ -249,32 +281,28 @@ private:
         bounds.End = coveredTo;
         bounds.SpanCount = plan.Spans.size() - bounds.FirstSpan;
         for (size_t i = bounds.FirstSpan; i < plan.Spans.size(); ++i)
-            WidenToTracks(plan.Spans[i], runTimes);
+            FindLastReferenceFrame(plan.Spans[i], runTimes);
         ClassifyGaps(bounds, firstGap, runTimes);
     }
 
-    void WidenToTracks(TWeldSpan &span, const std::vector<std::pair<size_t, std::vector<int64_t>>> &runTimes) const
+    // The cut drops from the cluster of the reference track's last frame before a span, as it
+    // always has.
+    void FindLastReferenceFrame(TWeldSpan &span, const std::vector<std::pair<size_t, std::vector<int64_t>>> &runTimes) const
     {
-        int64_t smallest = NoTime;
         for (const auto &[track, times] : runTimes) {
-            const auto after = std::lower_bound(times.begin(), times.end(), span.End);
-            if (after == times.begin() || after == times.end())
+            if (int(track) != FReference)
                 continue;
-            const int64_t own = *after - (*(after - 1) + FRecording.Tracks[track]->FrameDuration);
-            smallest = smallest == NoTime ? own : std::min(smallest, own);
-            // The cut drops from the cluster of the reference track's last frame, as it always has.
-            if (int(track) == FReference)
+            const auto after = std::lower_bound(times.begin(), times.end(), span.End);
+            if (after != times.begin())
                 span.LastFrame = *(after - 1);
         }
-        if (smallest != NoTime)
-            span.Removed = std::max(smallest, span.End - span.Start);
     }
 
-    void FindGaps(const std::vector<int64_t> &times, int64_t frameDuration)
+    void FindGaps(size_t track, const std::vector<int64_t> &times)
     {
         for (size_t i = 1; i < times.size(); ++i) {
-            const int64_t previousEnd = times[i - 1] + frameDuration;
-            if (times[i] - previousEnd <= FTolerance)
+            const int64_t previousEnd = FrameEnd(track, times[i - 1]);
+            if (saturatingSub(times[i], previousEnd) <= FTolerance)
                 continue;
             TGap gap;
             gap.Start = toMilliseconds(previousEnd);
@@ -297,7 +325,7 @@ private:
             int64_t removed = 0;
             for (size_t i = bounds.FirstSpan; i < bounds.FirstSpan + bounds.SpanCount; ++i) {
                 plan.FRemovedBefore[i] = removed;
-                removed += plan.Spans[i].Removed;
+                removed = saturatingAdd(removed, plan.Spans[i].Removed);
             }
             if (run == 0) {
                 bounds.OutputStart = bounds.Start;
@@ -321,7 +349,7 @@ private:
             const auto &after = FTrackBounds[run][track];
             if (before.second == NoTime || after.first == NoTime)
                 continue;
-            const int64_t candidate = plan.Map(int(run) - 1, before.second) - (after.first - bounds.Start);
+            const int64_t candidate = saturatingSub(plan.Map(int(run) - 1, before.second), saturatingSub(after.first, bounds.Start));
             start = start == NoTime ? candidate : std::max(start, candidate);
         }
         return start != NoTime ? start : plan.Map(int(run) - 1, plan.Runs[run - 1].End);
@@ -342,25 +370,38 @@ private:
                 ++span;
             int64_t removed = 0;
             for (size_t s = span; s < spansEnd && plan.Spans[s].Start < hole.End; ++s)
-                removed += std::min(plan.Spans[s].Removed, hole.End - hole.Start);
+                removed = saturatingAdd(removed, std::min(plan.Spans[s].Removed, saturatingSub(hole.End, hole.Start)));
             gap.Removed = toMilliseconds(removed);
             // What the spans leave of the hole within the tolerance is the edge of a frame.
-            if (hole.End - hole.Start - removed > FTolerance)
+            if (saturatingSub(saturatingSub(hole.End, hole.Start), removed) > FTolerance)
                 FindKeeper(hole, gap, runTimes);
         }
     }
 
+    // The track that goes on through the hole: of the others, the one whose frames play the
+    // longest inside it.
     void FindKeeper(const TInterval &hole, TGap &gap, const std::vector<std::pair<size_t, std::vector<int64_t>>> &runTimes) const
     {
+        int64_t longest = 0;
         for (const auto &[track, times] : runTimes) {
             const TTrack &source = *FRecording.Tracks[track];
             if (int(track) == FReference)
                 continue;
-            const auto first = std::lower_bound(times.begin(), times.end(), hole.Start - source.FrameDuration);
-            if (first != times.end() && *first < hole.End) {
+            int64_t covered = 0;
+            int64_t coveredTo = hole.Start;
+            auto frame = std::lower_bound(times.begin(), times.end(), saturatingSub(hole.Start, source.FrameDuration));
+            for (; frame != times.end() && *frame < hole.End; ++frame) {
+                const int64_t from = std::max(*frame, coveredTo);
+                const int64_t to = std::min(FrameEnd(track, *frame), hole.End);
+                if (to > from) {
+                    covered += to - from;
+                    coveredTo = to;
+                }
+            }
+            if (covered > longest) {
+                longest = covered;
                 gap.KeptBy = source.TrackNumber;
                 gap.KeptByType = source.TrackType;
-                return;
             }
         }
     }
@@ -373,6 +414,8 @@ private:
     int FReference = -1;
     // The holes of the gaps, in nanoseconds, one per gap.
     std::vector<TInterval> FGapHoles;
+    // Per track, the frames whose block gives its own duration: their times and that duration.
+    std::vector<std::vector<std::pair<int64_t, int64_t>>> FOwnDurations;
     // Per run and track, the first frame's time and the end of the last frame; NoTime for a
     // track without frames in the run.
     std::vector<std::vector<std::pair<int64_t, int64_t>>> FTrackBounds;
@@ -389,10 +432,10 @@ int64_t TWeldPlan::Map(int run, int64_t time) const
     int64_t removed = 0;
     if (after != first) {
         const auto span = after - 1;
-        removed = FRemovedBefore[size_t(span - Spans.begin())] + span->Removed;
+        removed = saturatingAdd(FRemovedBefore[size_t(span - Spans.begin())], span->Removed);
         time = std::max(time, span->End);
     }
-    return bounds.OutputStart + (time - bounds.Start) - removed;
+    return saturatingSub(saturatingAdd(bounds.OutputStart, saturatingSub(time, bounds.Start)), removed);
 }
 
 int TWeldPlan::RunOf(int64_t time) const
@@ -411,7 +454,7 @@ int64_t TWeldPlan::RemovedTime() const
 {
     int64_t removed = 0;
     for (const TWeldSpan &span : Spans)
-        removed += span.Removed;
+        removed = saturatingAdd(removed, span.Removed);
     return removed;
 }
 

@@ -29,14 +29,18 @@ struct TGap
     // The timecode, in milliseconds, of the cluster that holds the last frame before the hole:
     // where a repair that drops whole clusters starts dropping.
     double ClusterStart = 0;
-    // Milliseconds of the hole that the weld removes: 0 when another track goes on through all
-    // of it (sound over a frozen picture, a still screen).
+    // Milliseconds of the hole that the weld removes: the part of it in which no other track
+    // plays either; 0 when another track goes on through all of it (sound over a frozen
+    // picture, a still screen).
     double Removed = 0;
-    // The TrackNumber of a track that has frames in the hole, 0 when none has.
+    // The TrackNumber of the track that goes on through the part of the hole the weld keeps (the
+    // one that plays the longest there), 0 when the weld removes the whole hole.
     int32_t KeptBy = 0;
     uint8_t KeptByType = 0;
 
     bool IsRemoved() const { return Removed > 0; }
+    // Another track goes on through part of the hole, and the weld removes the rest.
+    bool IsPartlyKept() const { return KeptBy != 0 && IsRemoved(); }
 };
 
 // Where time goes back: the end of the last frame before the jump and the first frame after it,
@@ -47,11 +51,9 @@ struct TBackJump
     double Next = 0;
 };
 
-// A stretch of one run with no audio or video frame, which the weld closes; nanoseconds. The
-// frames after it move back by Removed: the smallest distance, among the tracks that have frames
-// on both sides, from the end of a track's last frame before it to its first frame after it. That
-// is at least the stretch itself, and the track that resumes soonest goes on seamlessly: a muxer
-// evens out a small hole left inside a track of sound, moving its frames.
+// A stretch of one run in which no audio or video frame plays (a frame plays from its time for its
+// block's duration, else its track's), which the weld closes; nanoseconds. The frames after it
+// move back by Removed: the stretch itself in whole units of the file's times.
 struct TWeldSpan
 {
     int Run = 0;

@@ -199,7 +199,7 @@ QString GapKeptText(const TGap &gap)
         return QString();
     const QString track = QString::number(gap.KeptBy);
     if (gap.IsRemoved())
-        return QCoreApplication::translate("TAnalyseFichierMKV", " (en partie gardé : la piste %1 continue ; %2 retirés)")
+        return QCoreApplication::translate("TAnalyseFichierMKV", " (en partie gardé : retire %2 ; la piste %1 continue)")
             .arg(track, MillisecondsText(gap.Removed));
     return QCoreApplication::translate("TAnalyseFichierMKV", " (gardé : la piste %1 continue)").arg(track);
 }
@@ -775,7 +775,8 @@ bool TAnalyseFichierMKV::ReadCluster(uint64_t size, bool unknownSize)
 
 bool TAnalyseFichierMKV::ReadBlockGroup(uint64_t size)
 {
-    // The duration of a subtitle is kept with its place, for the repair to shorten it.
+    // A frame's own duration is kept with the track; a subtitle's also with its place, for the
+    // repair to shorten it.
     TDurationField field;
     const int64_t framesBefore = FrameCount();
     const bool read = ReadChildren(size, false, 2, "a BlockGroup", [&](const TElementID &id, uint64_t childSize, bool, bool &) {
@@ -789,10 +790,11 @@ bool TAnalyseFichierMKV::ReadBlockGroup(uint64_t size)
     });
     if (read && field.Size > 0 && FrameCount() == framesBefore + 1) {
         field.Track = Order.back();
-        if (Tracks[field.Track]->Sparse()) {
-            field.Frame = uint32_t(Tracks[field.Track]->Times.size() - 1);
+        TTrack &track = *Tracks[field.Track];
+        field.Frame = uint32_t(track.Times.size() - 1);
+        track.BlockDurations.emplace_back(field.Frame, ToNanoseconds(field.Value));
+        if (track.Sparse())
             FDurationFields.push_back(field);
-        }
     }
     return read;
 }
@@ -953,6 +955,8 @@ void TAnalyseFichierMKV::SpreadLaces()
 void TAnalyseFichierMKV::FinishTracks()
 {
     SpreadLaces();
+    // A transport stream is repaired through mkvmerge's copy, whose times are whole milliseconds.
+    TimeUnit = Container == TContainer::TransportStream ? 1000000 : (TimecodeScale > 0 ? TimecodeScale : DefaultTimecodeScale);
     if (!AnalyseRecording(*this, FTolerance, FClusterTimes, FResult, Control))
         return;
     Gaps = FResult.Gaps;

@@ -22,6 +22,8 @@
 // false. All state belongs to the objects: any number of files are analysed at once, on any
 // threads, each stopped through its own TRunControl.
 
+class TWeldPatch;
+
 enum class TElementMKV {
     EBML, EBMLVersion, EBMLReadVersion, EBMLMaxIDLength, EBMLMaxSizeLength, DocType,
     DocTypeVersion, DocTypeReadVersion, Void, CRC32, Segment, SeekHead, Seek, SeekID,
@@ -77,6 +79,7 @@ QString GapKeptText(const TGap &gap);
 // GapKeptText.
 QString GapText(const TGap &gap);
 
+
 // "--timestamps " for a muxer whose major version ("74.0.0.0") is 17 or more, else the older
 // "--timecodes "; a muxer without a version counts as 0.
 QString TimestampOption(const QByteArray &versionText);
@@ -102,9 +105,22 @@ struct TRepairCommand
     QStringList Arguments;
 };
 
+// How a weld was written: the input's bytes copied with only its time fields rewritten, mkvmerge's
+// copy of it (a transport stream, a damaged file, a file without an index) rewritten the same way,
+// or mkvmerge given every frame's time (a field that cannot hold its new value, and the cut).
+enum class TRepairPath { Patched, PatchedMuxerCopy, Muxer };
+
 // What the last good repair did, from the analysis of what it wrote.
 struct TRepairResult
 {
+    TRepairPath Path = TRepairPath::Muxer;
+    // The copy shares the input's blocks on the disk (a reflink).
+    bool Cloned = false;
+    // Bytes rewritten in the copy, and in how many places.
+    int64_t PatchedBytes = 0;
+    int64_t PatchedFields = 0;
+    // Why the time fields could not simply be rewritten, when they could not.
+    QString PathReason;
     // The analysis found nothing to remove: no file was written, and NothingReason says why.
     bool NothingToRemove = false;
     QString NothingReason;
@@ -137,6 +153,13 @@ struct TRepairResult
     bool Incomplete = false;
     std::vector<TGap> Gaps;
 };
+
+// How a weld was written, in English ("a patched clone of the input, 48 bytes in 12 places") and
+// in the window's language; empty when nothing was written.
+QString RepairPathText(const TRepairResult &result);
+QString RepairPathMessage(const TRepairResult &result);
+// The JSON report's name of a repair's path: "patched", "patched_mkvmerge_copy", "mkvmerge".
+QString RepairPathName(TRepairPath path);
 
 // Device, inode, size and modification time: what tells that a name still leads to the same
 // unchanged file.
@@ -324,6 +347,16 @@ private:
 
     bool RunRepair(const QString &OutputFile, const QString &MkvmergeFile, TRepairMode Mode);
     bool RepairFromCopy(const QString &OutputFile, const QString &MkvmergeFile, TRepairMode Mode);
+    // The weld as a copy of the input (or, given partial, mkvmerge's copy already there) with its
+    // time fields rewritten; false with a reason when it failed.
+    bool PatchRepair(const QString &OutputFile, TWeldPatch &patch, const QString &partial);
+    bool VerifyPatched(const QString &written, TWeldPatch &patch, const QString &source);
+    // The tracks of mkvmerge's copy hold what this analysis found: none missing, none short.
+    bool CopyHoldsEveryTrack(const QString &MkvmergeFile);
+    void TellProgress(double fraction);
+    // Renames the checked partial file to OutputFile, or to the next free name when that one was
+    // taken meanwhile; empty, with the reason given, when neither can be had.
+    QString TakeName(const QString &partial, const QString &OutputFile);
     bool RepairFailed(const QString &reason, const QString &message);
     bool WriteRepairTimestampFiles(TRepairMode Mode);
     bool WriteChapterFile(const QString &MkvmergeFile);
@@ -370,4 +403,7 @@ private:
     std::vector<TLace> FLaces;
     // A copy that mkvmerge made of a damaged file or of a transport stream, analysed for the repair.
     std::unique_ptr<TAnalyseFichierMKV> FCopy;
+    // This analysis is of such a copy.
+    bool FMuxerCopy = false;
+    int FLastPercent = -1;
 };

@@ -1,6 +1,9 @@
 #include "matroska/uMatroska.h"
 
 #include "matroska/MuxerProcess.h"
+#include "matroska/WeldPatch.h"
+#include "matroska/Saturating.h"
+#include "platform/FileCopy.h"
 #include "platform/PlatformPaths.h"
 #include "platform/RunLeftovers.h"
 #include "workflow/CvSnippets.h"
@@ -282,6 +285,53 @@ QString RepairPartsText(const std::vector<TGap> &gaps)
     return text;
 }
 
+QString RepairPathName(TRepairPath path)
+{
+    switch (path) {
+    case TRepairPath::Patched:
+        return QStringLiteral("patched");
+    case TRepairPath::PatchedMuxerCopy:
+        return QStringLiteral("patched_mkvmerge_copy");
+    case TRepairPath::Muxer:
+        break;
+    }
+    return QStringLiteral("mkvmerge");
+}
+
+QString RepairPathText(const TRepairResult &result)
+{
+    if (result.OutputFile.isEmpty())
+        return QString();
+    const QString places = QStringLiteral(", %1 bytes in %2 places").arg(result.PatchedBytes).arg(result.PatchedFields);
+    switch (result.Path) {
+    case TRepairPath::Patched:
+        return (result.Cloned ? QStringLiteral("a patched clone of the input") : QStringLiteral("a patched copy of the input")) + places;
+    case TRepairPath::PatchedMuxerCopy:
+        return QStringLiteral("mkvmerge's copy of the input, patched") + places;
+    case TRepairPath::Muxer:
+        break;
+    }
+    return result.PathReason.isEmpty() ? QStringLiteral("mkvmerge with timestamp files")
+                                       : QStringLiteral("mkvmerge with timestamp files (%1)").arg(result.PathReason);
+}
+
+QString RepairPathMessage(const TRepairResult &result)
+{
+    if (result.OutputFile.isEmpty())
+        return QString();
+    switch (result.Path) {
+    case TRepairPath::Patched:
+        return result.Cloned
+            ? QCoreApplication::translate("TAnalyseFichierMKV", "Copie partagée de l'original, dont seuls les temps ont été réécrits (%1 octets).").arg(result.PatchedBytes)
+            : QCoreApplication::translate("TAnalyseFichierMKV", "Copie de l'original, dont seuls les temps ont été réécrits (%1 octets).").arg(result.PatchedBytes);
+    case TRepairPath::PatchedMuxerCopy:
+        return QCoreApplication::translate("TAnalyseFichierMKV", "Copie réécrite par mkvmerge, dont les temps ont ensuite été réécrits (%1 octets).").arg(result.PatchedBytes);
+    case TRepairPath::Muxer:
+        break;
+    }
+    return QCoreApplication::translate("TAnalyseFichierMKV", "Écrit par mkvmerge avec les codes temporels de chaque image.");
+}
+
 TAnalyseFichierMKV::TAnalyseFichierMKV(const QString &fileName)
     : TFichierMKV(fileName)
 {
@@ -420,6 +470,24 @@ bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &Mkv
     // ours: it writes a copy first, and the weld is planned on the copy's own frames.
     if (Container == TContainer::TransportStream || SkippedBytes > 0 || UndeclaredBlocks > 0)
         return RepairFromCopy(OutputFile, MkvmergeFile, Mode);
+    if (Mode == TRepairMode::Weld) {
+        TWeldPatch patch(FileName, *this, FResult, TimeUnit);
+        patch.Control = Control;
+        switch (patch.Plan(!FMuxerCopy)) {
+        case TPatchVerdict::Ready:
+            return PatchRepair(OutputFile, patch, QString());
+        case TPatchVerdict::Cancelled:
+            return RepairFailed(QStringLiteral("interrupted"), QCoreApplication::translate("TAnalyseFichierMKV", "La réparation a été interrompue."));
+        case TPatchVerdict::NeedsCopy:
+            if (!FMuxerCopy)
+                return RepairFromCopy(OutputFile, MkvmergeFile, Mode);
+            break;
+        case TPatchVerdict::DoesNotFit:
+            break;
+        }
+        LastRepair.PathReason = patch.Reason;
+    }
+    LastRepair.Path = TRepairPath::Muxer;
 
     const std::map<int64_t, int> ids = muxerIds(MkvmergeFile, FileName, Control);
     for (auto &track : Tracks) {
@@ -485,14 +553,9 @@ bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &Mkv
                             QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier %1 a changé pendant sa lecture par mkvmerge : rien n'a été écrit.").arg(FileName));
     if (!Verify(partial, Mode, MkvmergeFile))
         return false;
-    // A name taken while the muxer ran gives way to the next free one.
-    QString target = OutputFile;
-    for (int attempt = 0; !platform::renameWithoutReplacing(partial, target); ++attempt) {
-        if (attempt == 20 || !QFileInfo::exists(partial))
-            return RepairFailed(QStringLiteral("cannot give the repaired file its name %1").arg(target),
-                                QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier réparé n'a pas pu être renommé en %1.").arg(target));
-        target = UniqueFileName(OutputFile);
-    }
+    const QString target = TakeName(partial, OutputFile);
+    if (target.isEmpty())
+        return false;
     LastRepair.OutputFile = target;
     kept = true;
     return true;
@@ -500,10 +563,13 @@ bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &Mkv
 
 bool TAnalyseFichierMKV::RepairFromCopy(const QString &OutputFile, const QString &MkvmergeFile, TRepairMode Mode)
 {
-    // The copy and then the output each take about the input's size.
-    for (const QString &folder : {TempFolder, QFileInfo(OutputFile).absolutePath()}) {
+    // The weld writes mkvmerge's copy where the output goes and rewrites its times there; the cut
+    // has mkvmerge write the output again from a copy in the temporary folder.
+    const bool weld = Mode == TRepairMode::Weld;
+    const QString outputFolder = QFileInfo(OutputFile).absolutePath();
+    for (const QString &folder : {weld ? outputFolder : TempFolder, outputFolder}) {
         const QStorageInfo storage(folder);
-        const int64_t needed = folder == TempFolder && storage == QStorageInfo(QFileInfo(OutputFile).absolutePath()) ? 2 * Size() : Size();
+        const int64_t needed = !weld && folder == TempFolder && storage == QStorageInfo(outputFolder) ? 2 * Size() : Size();
         if (storage.isValid() && storage.bytesAvailable() < needed) {
             const QString free = QString::number(double(storage.bytesAvailable()) / 1e6, 'f', 0);
             const QString need = QString::number(double(needed) / 1e6, 'f', 0);
@@ -512,26 +578,50 @@ bool TAnalyseFichierMKV::RepairFromCopy(const QString &OutputFile, const QString
                                     .arg(folder, free, need));
         }
     }
-    const QString copyFile = TempFolder + QStringLiteral("copy-of-input.") + (IsWebM() ? QStringLiteral("webm") : QStringLiteral("mkv"));
-    QFile::remove(copyFile);
-    const auto removeCopy = qScopeGuard([&copyFile] { QFile::remove(copyFile); });
+    QString copyFile;
+    if (weld) {
+        copyFile = newPartialFile(OutputFile);
+        if (copyFile.isEmpty())
+            return RepairFailed(QStringLiteral("the output folder %1 cannot be written").arg(outputFolder),
+                                QCoreApplication::translate("TAnalyseFichierMKV", "Le dossier de destination %1 n'est pas accessible en écriture.").arg(outputFolder));
+        platform::NoteLeftover(copyFile);
+    } else {
+        copyFile = TempFolder + QStringLiteral("copy-of-input.") + (IsWebM() ? QStringLiteral("webm") : QStringLiteral("mkv"));
+        QFile::remove(copyFile);
+    }
+    bool kept = false;
+    const auto removeCopy = qScopeGuard([&copyFile, &kept, weld] {
+        if (!kept)
+            QFile::remove(copyFile);
+        if (weld)
+            platform::ForgetLeftover(copyFile);
+    });
     QStringList arguments;
     if (IsWebM())
         arguments << QStringLiteral("--webm");
     arguments << QStringLiteral("--output") << copyFile << fromCurrentFolder(FileName);
     TMuxerLines lines;
-    const TMuxerRun run = RunMuxer(programFromCurrentFolder(MkvmergeFile), arguments, TempFolder,
-                                   [&lines](const QByteArray &chunk) { lines.Feed(chunk); }, Control);
+    const TMuxerRun run = RunMuxer(programFromCurrentFolder(MkvmergeFile), arguments, TempFolder, [&](const QByteArray &chunk) {
+        lines.Feed(chunk);
+        if (weld && OnMkvmergeOutput)
+            OnMkvmergeOutput(chunk);
+    }, Control);
     lines.Finish();
     if (run.Cancelled || Cancelled())
         return RepairFailed(QStringLiteral("interrupted"), QCoreApplication::translate("TAnalyseFichierMKV", "La réparation a été interrompue."));
     if (!run.Started || run.Crashed || run.ExitCode >= 2 || lines.Failed())
         return RepairFailed(QStringLiteral("mkvmerge could not read %1 to rewrite it: %2").arg(FileName, lines.LastError()),
                             QCoreApplication::translate("TAnalyseFichierMKV", "mkvmerge n'a pas pu relire %1 pour le réécrire : %2").arg(FileName, lines.LastError()));
+    // What mkvmerge read must be what was analysed: a file cut short, zeroed or replaced meanwhile
+    // gives a copy that misses what the analysis counted.
+    if (identityOfName(FileName) != FIdentity)
+        return RepairFailed(QStringLiteral("%1 changed while mkvmerge read it; nothing was written").arg(FileName),
+                            QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier %1 a changé pendant sa lecture par mkvmerge : rien n'a été écrit.").arg(FileName));
     FCopy = std::make_unique<TAnalyseFichierMKV>(copyFile);
     FCopy->Control = Control;
     FCopy->OnMkvmergeOutput = OnMkvmergeOutput;
     FCopy->FileName = copyFile;
+    FCopy->FMuxerCopy = true;
     if (!FCopy->Opened() || !FCopy->Analyse(TempFolder, FTolerance))
         return RepairFailed(QStringLiteral("the copy mkvmerge made of %1 cannot be analysed (%2)").arg(FileName, FCopy->FailureReason),
                             QCoreApplication::translate("TAnalyseFichierMKV", "La copie de %1 faite par mkvmerge ne peut pas être analysée (%2).").arg(FileName, FCopy->FailureReason));
@@ -539,11 +629,251 @@ bool TAnalyseFichierMKV::RepairFromCopy(const QString &OutputFile, const QString
         if (!track->FileName.isEmpty())
             QFile::remove(track->FileName);
     }
-    const bool repaired = FCopy->Repair(OutputFile, MkvmergeFile, Mode);
+    if (!CopyHoldsEveryTrack(MkvmergeFile))
+        return false;
+    bool repaired = false;
+    if (weld && !FCopy->Result().Plan.Empty()) {
+        TWeldPatch patch(copyFile, *FCopy, FCopy->FResult, FCopy->TimeUnit);
+        patch.Control = Control;
+        const TPatchVerdict verdict = patch.Plan(false);
+        if (verdict == TPatchVerdict::Cancelled)
+            return RepairFailed(QStringLiteral("interrupted"), QCoreApplication::translate("TAnalyseFichierMKV", "La réparation a été interrompue."));
+        if (verdict == TPatchVerdict::Ready) {
+            repaired = FCopy->PatchRepair(OutputFile, patch, copyFile);
+            kept = repaired;
+        } else {
+            repaired = FCopy->Repair(OutputFile, MkvmergeFile, Mode);
+            FCopy->LastRepair.PathReason = patch.Reason;
+        }
+    } else {
+        repaired = FCopy->Repair(OutputFile, MkvmergeFile, Mode);
+    }
     LastRepair = FCopy->LastRepair;
     RepairFailureReason = FCopy->RepairFailureReason;
     RepairFailureMessage = FCopy->RepairFailureMessage;
+    // The two readings of the file disagree: say so rather than give a clean bill.
+    if (repaired && LastRepair.NothingToRemove && !FResult.Plan.Empty())
+        LastRepair.NothingReason = QStringLiteral("mkvmerge's reading of the file has nothing to remove, where this analysis would remove %1")
+                                       .arg(TimeText(FResult.Plan.RemovedTime()));
     return repaired;
+}
+
+// mkvmerge leaves out a stream it cannot read (MPEG-4 Visual, Opus or AAC in some transport
+// streams) and says little of it: a repair that went on would report every frame kept.
+bool TAnalyseFichierMKV::CopyHoldsEveryTrack(const QString &MkvmergeFile)
+{
+    const std::map<int64_t, int> ids = muxerIds(MkvmergeFile, FileName, Control);
+    std::vector<size_t> order;
+    for (size_t i = 0; i < Tracks.size(); ++i) {
+        const auto id = ids.find(Tracks[i]->TrackNumber);
+        Tracks[i]->MuxerId = id == ids.end() ? -1 : id->second;
+        if (!Tracks[i]->Times.empty())
+            order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) { return Tracks[a]->MuxerId < Tracks[b]->MuxerId; });
+    size_t next = 0;
+    for (const size_t i : order) {
+        const TTrack &track = *Tracks[i];
+        const QString name = QStringLiteral("%1 (%2)").arg(track.TrackNumber).arg(track.Codec.isEmpty() ? QStringLiteral("?") : track.Codec);
+        while (next < FCopy->Tracks.size() && FCopy->Tracks[next]->TrackType != track.TrackType)
+            ++next;
+        if (track.MuxerId < 0 || next >= FCopy->Tracks.size())
+            return RepairFailed(QStringLiteral("mkvmerge's copy lacks track %1, which holds %2 frames; nothing was written").arg(name).arg(track.Times.size()),
+                                QCoreApplication::translate("TAnalyseFichierMKV", "La copie faite par mkvmerge n'a pas la piste %1, qui a %2 images : rien n'a été écrit.")
+                                    .arg(name).arg(track.Times.size()));
+        const size_t found = FCopy->Tracks[next]->Times.size();
+        const size_t wanted = track.Times.size();
+        // The two readings may differ by a few frames at the edges and at damage, not by a stretch.
+        if (found + std::max<size_t>(10, wanted / 20) < wanted)
+            return RepairFailed(QStringLiteral("mkvmerge's copy holds %1 of the %2 frames of track %3; nothing was written").arg(found).arg(wanted).arg(name),
+                                QCoreApplication::translate("TAnalyseFichierMKV", "La copie faite par mkvmerge a %1 des %2 images de la piste %3 : rien n'a été écrit.")
+                                    .arg(found).arg(wanted).arg(name));
+        ++next;
+    }
+    return true;
+}
+
+void TAnalyseFichierMKV::TellProgress(double fraction)
+{
+    const int percent = int(std::clamp(fraction, 0.0, 1.0) * 100);
+    if (percent == FLastPercent || !OnMkvmergeOutput)
+        return;
+    FLastPercent = percent;
+    OnMkvmergeOutput(QByteArray("Progress: ") + QByteArray::number(percent) + "%\n");
+}
+
+bool TAnalyseFichierMKV::PatchRepair(const QString &OutputFile, TWeldPatch &patch, const QString &given)
+{
+    const QString outputFolder = QFileInfo(OutputFile).absolutePath();
+    QString partial = given;
+    bool kept = false;
+    const bool ours = given.isEmpty();
+    if (ours) {
+        partial = newPartialFile(OutputFile);
+        if (partial.isEmpty())
+            return RepairFailed(QStringLiteral("the output folder %1 cannot be written").arg(outputFolder),
+                                QCoreApplication::translate("TAnalyseFichierMKV", "Le dossier de destination %1 n'est pas accessible en écriture.").arg(outputFolder));
+        platform::NoteLeftover(partial);
+    }
+    const auto removePartial = qScopeGuard([&partial, &kept, ours] {
+        if (!ours)
+            return;
+        if (!kept)
+            QFile::remove(partial);
+        platform::ForgetLeftover(partial);
+    });
+    FLastPercent = -1;
+    if (ours) {
+        const QStorageInfo storage(outputFolder);
+        const platform::TCopyOutcome copied = platform::CopyFileContents(FileName, partial, [this](double fraction) {
+            TellProgress(fraction * 0.9);
+            return !Cancelled() && MayContinue();
+        });
+        if (copied.Cancelled || Cancelled())
+            return RepairFailed(QStringLiteral("interrupted"), QCoreApplication::translate("TAnalyseFichierMKV", "La réparation a été interrompue."));
+        if (!copied.Copied) {
+            if (storage.isValid() && storage.bytesAvailable() < Size()) {
+                const QString free = QString::number(double(storage.bytesAvailable()) / 1e6, 'f', 0);
+                const QString need = QString::number(double(Size()) / 1e6, 'f', 0);
+                return RepairFailed(QStringLiteral("not enough free space in %1: %2 MB free, %3 MB needed").arg(outputFolder, free, need),
+                                    QCoreApplication::translate("TAnalyseFichierMKV", "Pas assez de place libre dans %1 : %2 Mo libres, %3 Mo nécessaires.")
+                                        .arg(outputFolder, free, need));
+            }
+            return RepairFailed(QStringLiteral("cannot copy %1: %2").arg(FileName, copied.Error),
+                                QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier %1 n'a pas pu être copié : %2").arg(FileName, copied.Error));
+        }
+        if (identityOfName(FileName) != FIdentity || QFileInfo(partial).size() != Size())
+            return RepairFailed(QStringLiteral("%1 changed while it was copied; nothing was written").arg(FileName),
+                                QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier %1 a changé pendant sa copie : rien n'a été écrit.").arg(FileName));
+        LastRepair.Cloned = copied.Cloned;
+    }
+    const int64_t fields = int64_t(patch.Fields.size());
+    if (!patch.Apply(partial) || !patch.Verify(partial))
+        return RepairFailed(patch.Reason, QCoreApplication::translate("TAnalyseFichierMKV", "La copie n'a pas pu être corrigée : %1").arg(patch.Reason));
+    TellProgress(0.95);
+    if (!VerifyPatched(partial, patch, ours ? FileName : QString()))
+        return false;
+    const QString target = TakeName(partial, OutputFile);
+    if (target.isEmpty())
+        return false;
+    LastRepair.OutputFile = target;
+    LastRepair.Path = FMuxerCopy ? TRepairPath::PatchedMuxerCopy : TRepairPath::Patched;
+    LastRepair.PatchedBytes = patch.ChangedBytes();
+    LastRepair.PatchedFields = fields;
+    TellProgress(1);
+    kept = true;
+    return true;
+}
+
+QString TAnalyseFichierMKV::TakeName(const QString &partial, const QString &OutputFile)
+{
+    // A name taken meanwhile gives way to the next free one.
+    QString target = OutputFile;
+    for (int attempt = 0; !platform::renameWithoutReplacing(partial, target); ++attempt) {
+        if (attempt == 20 || !QFileInfo::exists(partial)) {
+            RepairFailed(QStringLiteral("cannot give the repaired file its name %1").arg(target),
+                         QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier réparé n'a pas pu être renommé en %1.").arg(target));
+            return QString();
+        }
+        target = UniqueFileName(OutputFile);
+    }
+    return target;
+}
+
+// The patched copy, read back by the analysis's own walk: every frame of every track exactly at
+// its planned time, the chapters and the duration moved, and its other bytes the input's.
+bool TAnalyseFichierMKV::VerifyPatched(const QString &written, TWeldPatch &patch, const QString &source)
+{
+    const auto rejected = [this](const QString &why, const QString &pourquoi) {
+        return RepairFailed(QStringLiteral("the patched copy %1").arg(why),
+                            QCoreApplication::translate("TAnalyseFichierMKV", "La copie corrigée %1").arg(pourquoi));
+    };
+    TAnalyseFichierMKV check(written);
+    check.Control = Control;
+    const bool read = check.Opened() && check.Analyse(TempFolder, FTolerance);
+    for (const auto &track : check.Tracks) {
+        if (!track->FileName.isEmpty())
+            QFile::remove(track->FileName);
+    }
+    if (Cancelled())
+        return RepairFailed(QStringLiteral("interrupted"), QCoreApplication::translate("TAnalyseFichierMKV", "La réparation a été interrompue."));
+    if (!read)
+        return rejected(QStringLiteral("cannot be read as Matroska (%1)").arg(check.FailureReason),
+                        QCoreApplication::translate("TAnalyseFichierMKV", "n'est pas un fichier Matroska lisible (%1).").arg(check.FailureReason));
+    if (check.Tracks.size() != Tracks.size())
+        return rejected(QStringLiteral("has %1 tracks instead of %2").arg(check.Tracks.size()).arg(Tracks.size()),
+                        QCoreApplication::translate("TAnalyseFichierMKV", "a %1 pistes au lieu de %2.").arg(check.Tracks.size()).arg(Tracks.size()));
+    const int64_t scale = TimeUnit;
+    double largestError = 0;
+    for (size_t n = 0; n < Tracks.size(); ++n) {
+        const TTrack &source = *Tracks[n];
+        const QString number = QString::number(source.TrackNumber);
+        std::vector<int64_t> expected;
+        expected.reserve(source.Times.size());
+        const std::vector<size_t> &starts = FResult.RunStarts[n];
+        for (size_t run = 0; run + 1 < starts.size(); ++run) {
+            // A laced frame's time lies between the units of the file's times; it moves with the
+            // unit before it.
+            for (size_t frame = starts[run]; frame < starts[run + 1]; ++frame) {
+                const int64_t time = source.Times[frame];
+                const int64_t unit = time - (time % scale + scale) % scale;
+                expected.push_back(time + TWeldPatch::PatchedUnits(FResult.Plan, int(run), unit, scale) * scale - unit);
+            }
+        }
+        std::sort(expected.begin(), expected.end());
+        std::vector<int64_t> found = check.Tracks[n]->Times;
+        std::sort(found.begin(), found.end());
+        LastRepair.Tracks.push_back({source.TrackNumber, source.TrackType, int64_t(expected.size()), int64_t(found.size())});
+        if (found.size() != expected.size())
+            return rejected(QStringLiteral("has %1 frames in track %2 instead of %3").arg(found.size()).arg(number).arg(expected.size()),
+                            QCoreApplication::translate("TAnalyseFichierMKV", "a %1 images dans la piste %2 au lieu de %3.").arg(found.size()).arg(number).arg(expected.size()));
+        // Laced frames without a duration of their own are spread to the track's next block,
+        // which the weld may bring nearer: only those may move, by less than a frame.
+        const bool spread = std::any_of(FLaces.begin(), FLaces.end(), [n](const TLace &lace) { return lace.Track == n; });
+        const int64_t allowance = spread ? source.FrameDuration : 0;
+        for (size_t i = 0; i < found.size(); ++i) {
+            const int64_t error = std::llabs(saturatingSub(found[i], expected[i]));
+            largestError = std::max(largestError, double(error) / 1e6);
+            if (error > allowance)
+                return rejected(QStringLiteral("has frame %1 of track %2 at %3 instead of %4")
+                                    .arg(i).arg(number, TimeText(found[i]), TimeText(expected[i])),
+                                QCoreApplication::translate("TAnalyseFichierMKV", "a l'image %1 de la piste %2 à %3 au lieu de %4.")
+                                    .arg(i).arg(number, TimeText(found[i]), TimeText(expected[i])));
+        }
+    }
+    std::vector<int64_t> expectedChapters;
+    for (const TChapter &chapter : Chapters)
+        expectedChapters.push_back(std::max<int64_t>(0, FResult.Plan.Map(FResult.Plan.RunOf(chapter.Start), chapter.Start)));
+    std::sort(expectedChapters.begin(), expectedChapters.end());
+    const std::vector<int64_t> chapters = sortedStarts(check.Chapters);
+    const std::vector<int64_t> before = sortedStarts(Chapters);
+    if (chapters != expectedChapters)
+        return rejected(QStringLiteral("has its chapters elsewhere than the content they mark"),
+                        QCoreApplication::translate("TAnalyseFichierMKV", "n'a pas ses chapitres avec le contenu qu'ils marquent."));
+    for (size_t i = 0; i < chapters.size(); ++i)
+        LastRepair.Chapters.emplace_back(double(before[i]) / 1e6, double(chapters[i]) / 1e6);
+    if (DeclaredDuration != NoTime && check.DeclaredDuration != NoTime) {
+        const int64_t wanted = FResult.Plan.Map(FResult.Plan.RunOf(DeclaredDuration), DeclaredDuration);
+        const int64_t allowance = std::max<int64_t>(scale, int64_t(std::fabs(double(wanted)) * 1e-6));
+        if (std::llabs(saturatingSub(check.DeclaredDuration, wanted)) > allowance)
+            return rejected(QStringLiteral("declares a duration of %1 instead of %2").arg(TimeText(check.DeclaredDuration), TimeText(wanted)),
+                            QCoreApplication::translate("TAnalyseFichierMKV", "déclare une durée de %1 au lieu de %2.").arg(TimeText(check.DeclaredDuration), TimeText(wanted)));
+    }
+    if (!source.isEmpty() && !patch.SameElsewhere(written))
+        return rejected(QStringLiteral("differs from %1 elsewhere than in its time fields").arg(source),
+                        QCoreApplication::translate("TAnalyseFichierMKV", "diffère de %1 ailleurs que dans ses champs de temps.").arg(source));
+
+    LastRepair.FramesBefore = FrameCount();
+    LastRepair.FramesAfter = check.FrameCount();
+    LastRepair.RemovedTime = double(FResult.Plan.RemovedTime()) / 1e6;
+    LastRepair.LargestShiftError = largestError;
+    LastRepair.Checked = true;
+    LastRepair.EndTime = check.EndTime;
+    if (check.DeclaredDuration != NoTime)
+        LastRepair.Duration = double(check.DeclaredDuration) / 1e6;
+    LastRepair.Incomplete = check.Incomplete;
+    LastRepair.Gaps = check.Gaps;
+    return true;
 }
 
 bool TAnalyseFichierMKV::WriteRepairTimestampFiles(TRepairMode Mode)

@@ -42,6 +42,7 @@ QJsonArray Gaps(const std::vector<TGap> &gaps)
             {QStringLiteral("over_tolerance"), gap.OverTolerance},
             {QStringLiteral("removed"), gap.IsRemoved()},
             {QStringLiteral("removed_ms"), gap.Removed},
+            {QStringLiteral("partly_kept"), gap.IsPartlyKept()},
             {QStringLiteral("kept_by"), gap.KeptBy == 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(gap.KeptBy)},
         });
     }
@@ -94,6 +95,9 @@ QJsonObject Repair(const TRepairResult &result)
         {QStringLiteral("frames_kept"), qint64(result.FramesAfter)},
         {QStringLiteral("frames_lost"), qint64(result.FramesBefore - result.FramesAfter)},
         {QStringLiteral("tracks"), tracks},
+        {QStringLiteral("path"), result.NothingToRemove ? QJsonValue(QJsonValue::Null) : QJsonValue(RepairPathName(result.Path))},
+        {QStringLiteral("cloned"), result.Cloned},
+        {QStringLiteral("path_reason"), result.PathReason.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(result.PathReason)},
     };
 }
 

@@ -303,6 +303,7 @@ int repair(Job &job, const Options &options)
     say(job, QStringLiteral("removed: %1").arg(MillisecondsText(result.RemovedTime)));
     say(job, QStringLiteral("frames: %1 kept, %2 %3").arg(result.FramesAfter).arg(lost)
                  .arg(options.mode == TRepairMode::Cut ? QStringLiteral("cut") : QStringLiteral("lost")));
+    say(job, QStringLiteral("path: %1").arg(RepairPathText(result)));
     say(job, QStringLiteral("output: %1").arg(printable(result.OutputFile)));
     return Done;
 }

@@ -980,6 +980,9 @@ QString TForm1::RepairReportText() const
         text += tr("%1 images ont été coupées (option Couper), %2 ont été gardées.").arg(lost).arg(result.FramesAfter);
     else
         text += tr("%1 images manquent dans le fichier créé (%2 gardées).").arg(lost).arg(result.FramesAfter);
+    const QString path = RepairPathMessage(result);
+    if (!path.isEmpty())
+        text += QStringLiteral("<br>") + EscapeLinkMarkup(path);
     return text;
 }
 
