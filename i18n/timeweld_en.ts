@@ -130,6 +130,54 @@
         <source>se termine à %1 au lieu de %2.</source>
         <translation>ends at %1 instead of %2.</translation>
     </message>
+    <message>
+        <source>Copie partagée de l&apos;original, dont seuls les temps ont été réécrits (%1 octets).</source>
+        <translation>A clone of the original, with only its times rewritten (%1 bytes).</translation>
+    </message>
+    <message>
+        <source>Copie de l&apos;original, dont seuls les temps ont été réécrits (%1 octets).</source>
+        <translation>A copy of the original, with only its times rewritten (%1 bytes).</translation>
+    </message>
+    <message>
+        <source>Copie réécrite par mkvmerge, dont les temps ont ensuite été réécrits (%1 octets).</source>
+        <translation>A copy written by mkvmerge, then with its times rewritten (%1 bytes).</translation>
+    </message>
+    <message>
+        <source>Écrit par mkvmerge avec les codes temporels de chaque image.</source>
+        <translation>Written by mkvmerge with every frame&apos;s timestamp.</translation>
+    </message>
+    <message>
+        <source>La copie faite par mkvmerge n&apos;a pas la piste %1, qui a %2 images : rien n&apos;a été écrit.</source>
+        <translation>mkvmerge&apos;s copy lacks track %1, which holds %2 frames: nothing was written.</translation>
+    </message>
+    <message>
+        <source>La copie faite par mkvmerge a %1 des %2 images de la piste %3 : rien n&apos;a été écrit.</source>
+        <translation>mkvmerge&apos;s copy holds %1 of the %2 frames of track %3: nothing was written.</translation>
+    </message>
+    <message>
+        <source>Le fichier %1 n&apos;a pas pu être copié : %2</source>
+        <translation>%1 could not be copied: %2</translation>
+    </message>
+    <message>
+        <source>Le fichier %1 a changé pendant sa copie : rien n&apos;a été écrit.</source>
+        <translation>%1 changed while it was copied: nothing was written.</translation>
+    </message>
+    <message>
+        <source>La copie n&apos;a pas pu être corrigée : %1</source>
+        <translation>The copy could not be patched: %1</translation>
+    </message>
+    <message>
+        <source>La copie corrigée %1</source>
+        <translation>The patched copy %1</translation>
+    </message>
+    <message>
+        <source>déclare une durée de %1 au lieu de %2.</source>
+        <translation>declares a duration of %1 instead of %2.</translation>
+    </message>
+    <message>
+        <source>diffère de %1 ailleurs que dans ses champs de temps.</source>
+        <translation>differs from %1 elsewhere than in its time fields.</translation>
+    </message>
 </context>
 <context>
     <name>TCorvellPreferences</name>

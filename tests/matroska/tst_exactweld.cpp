@@ -29,6 +29,8 @@ private slots:
     void onlyTheCommonEmptyTimeGoes();
     void subtitleOverAHoleIsShortened();
     void reconnectTakesMkvmerge();
+    void copyThatLosesFramesFails_data();
+    void copyThatLosesFramesFails();
 
 private:
     QString media(const QString &name) const { return FDir.filePath(name); }
@@ -324,6 +326,48 @@ void tst_ExactWeld::reconnectTakesMkvmerge()
                 QFAIL(qPrintable(QStringLiteral("track %1, frame %2: %3 instead of %4").arg(id).arg(i).arg(after[id].Times[i]).arg(tracks[id].Times[i])));
         }
     }
+}
+
+void tst_ExactWeld::copyThatLosesFramesFails_data()
+{
+    QTest::addColumn<QString>("video");
+    // A muxer wrapped so that the input is cut short just before mkvmerge copies it.
+    QTest::addColumn<bool>("cutShort");
+    QTest::addColumn<QString>("reason");
+    // mkvmerge leaves out an MPEG-4 Visual stream of a transport stream with barely a word.
+    QTest::newRow("a stream mkvmerge cannot read") << "mpeg4" << false << "lacks track 256 (MPEG-4 Visual)";
+    QTest::newRow("the input cut short while mkvmerge copies it") << "libx264" << true << "changed while mkvmerge read it";
+}
+
+void tst_ExactWeld::copyThatLosesFramesFails()
+{
+    QFETCH(QString, video);
+    QFETCH(bool, cutShort);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("drop.ts"));
+    QVERIFY(make(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=25:duration=20",
+                                            "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=20",
+                                            "-filter_complex", "[0:v]setpts='PTS+gte(T,8)*3/TB'[v];[1:a]asetpts='PTS+gte(T,8)*3/TB'[a]",
+                                            "-map", "[v]", "-map", "[a]", "-c:v", video, "-c:a", "aac", "-f", "mpegts", input}));
+    QString muxer = FindMkvmerge();
+    if (cutShort) {
+        muxer = dir.filePath(QStringLiteral("mkvmerge"));
+        QFile script(muxer);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\ncase \"$*\" in *--output*) eval last=\\${$#}; truncate -s 500000 \"$last\";; esac\nexec %1 \"$@\"\n")
+                         .arg(FindMkvmerge()).toUtf8());
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    auto analyser = std::make_unique<TAnalyseFichierMKV>(input);
+    QVERIFY(analyser->Analyse(analyser->MakeOwnFolder(dir.filePath(QStringLiteral("temp"))), 500));
+    QCOMPARE(int(analyser->Gaps.size()), 1);
+    const QString repaired = RepairOutputFile(input, true, QString());
+    QVERIFY(!analyser->Repair(repaired, muxer));
+    QVERIFY2(analyser->RepairFailureReason.contains(reason), qPrintable(analyser->RepairFailureReason));
+    // Nothing is left behind: no output, no hidden copy.
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*drop_fixed*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_ExactWeld)
