@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <system_error>
@@ -29,6 +30,17 @@ const char *const ElementIDs[ElementCount] = {
 };
 
 namespace {
+
+const char *const ElementNames[] = {
+    "EBML header", "EBMLVersion", "EBMLReadVersion", "EBMLMaxIDLength", "EBMLMaxSizeLength", "DocType",
+    "DocTypeVersion", "DocTypeReadVersion", "Void", "CRC-32", "Segment", "SeekHead", "Seek", "SeekID",
+    "SeekPosition", "Info", "Duration", "TimecodeScale", "Cluster", "Timecode", "SilentTracks", "Position",
+    "PrevSize", "SimpleBlock", "BlockGroup", "Block", "BlockAdditions", "BlockDuration", "ReferencePriority",
+    "ReferenceBlock", "CodecState", "DiscardPadding", "Slices", "Tracks", "TrackEntry", "TrackNumber", "TrackUID",
+    "TrackType", "DefaultDuration", "Cues", "Attachments", "Chapters", "Tags", "CodecID", "EditionEntry",
+    "ChapterAtom", "ChapterTimeStart", "ChapterTimeEnd",
+};
+static_assert(std::size(ElementNames) == ElementCount, "one name per identifier");
 
 // A read at a head after a jump over frame data; while the walk keeps using every byte read,
 // each read doubles, up to the buffer's size.
@@ -89,6 +101,30 @@ bool isKnown(const TElementID &id)
             return true;
     }
     return false;
+}
+
+// Elements made of other elements: without a size, only what follows can end them.
+bool holdsElements(const TElementID &id)
+{
+    for (const TElementMKV element : {TElementMKV::EBML, TElementMKV::Segment, TElementMKV::SeekHead, TElementMKV::Seek,
+                                      TElementMKV::Info, TElementMKV::Cluster, TElementMKV::BlockGroup,
+                                      TElementMKV::BlockAdditions, TElementMKV::Slices, TElementMKV::Tracks,
+                                      TElementMKV::TrackEntry, TElementMKV::Cues, TElementMKV::Attachments,
+                                      TElementMKV::Chapters, TElementMKV::Tags, TElementMKV::EditionEntry,
+                                      TElementMKV::ChapterAtom}) {
+        if (id == element)
+            return true;
+    }
+    return false;
+}
+
+QString elementName(const TElementID &id)
+{
+    for (int i = 0; i < ElementCount; ++i) {
+        if (id == ElementIDs[i])
+            return QLatin1String(ElementNames[i]);
+    }
+    return QStringLiteral("element 0x%1").arg(QLatin1String(id.Text));
 }
 
 std::filesystem::path toPath(const QString &name)
@@ -372,16 +408,25 @@ bool TFichierMKV::FindChild(const char *id, uint64_t size, uint64_t *foundSize)
     while (Position() < end) {
         if (!MayContinue())
             return false;
+        const int64_t head = Position();
         TElementID found;
         uint64_t childSize;
-        if (!ReadHeader(found, childSize))
+        bool unknown = false;
+        if (!ReadHeader(found, childSize, &unknown) || unknown) {
+            SetPosition(head);
             return false;
+        }
         if (found == id) {
             if (foundSize)
                 *foundSize = childSize;
             return true;
         }
-        Skip(childSize);
+        const int64_t childEnd = EndOf(childSize);
+        if (childEnd > end) {
+            SetPosition(head);
+            return false;
+        }
+        SetPosition(childEnd);
     }
     return false;
 }
@@ -454,17 +499,69 @@ bool TAnalyseFichierMKV::FailHere(const QString &what)
     return Fail(QStringLiteral("%1 at byte %2").arg(what).arg(Position()));
 }
 
-bool TAnalyseFichierMKV::Stop(TStop stop, int64_t at)
+bool TAnalyseFichierMKV::Stop(TStop stop, int64_t at, int64_t end, const char *parent)
 {
     FStop = stop;
     FStopAt = at;
+    FStopEnd = end;
+    FStopParent = parent;
     return false;
+}
+
+QString TAnalyseFichierMKV::HeadFault(int64_t head, int64_t end, const char *parent)
+{
+    const QString in = parent ? QStringLiteral(" in %1").arg(QLatin1String(parent)) : QString();
+    const QString at = QStringLiteral(" at byte %1").arg(std::min(head, Size()));
+    const auto readError = [&] { return QStringLiteral("a read error") + in + at; };
+    if (ReadFailed())
+        return readError();
+    if (head >= Size())
+        return (parent ? QStringLiteral("the file ends inside %1").arg(QLatin1String(parent)) : QStringLiteral("the file ends")) + at;
+    SetPosition(head);
+    TElementID id;
+    if (!ReadID(id))
+        return ReadFailed() ? readError() : QStringLiteral("an element head cut off by the end of the file") + in + at;
+    uint64_t size;
+    bool unknown = false;
+    if (!ReadSize(size, &unknown)) {
+        if (ReadFailed())
+            return readError();
+        // A size field that runs on to the file's last byte is cut off, whatever its first byte.
+        if (Position() >= Size())
+            return QStringLiteral("the head of %1 cut off by the end of the file").arg(elementName(id)) + in + at;
+        return elementName(id) + QStringLiteral(" with a size field longer than 8 bytes") + in + at;
+    }
+    if (unknown)
+        return elementName(id) + QStringLiteral(" of unknown size") + in + at;
+    const int64_t childEnd = EndOf(size);
+    if (childEnd > end)
+        return QStringLiteral("%1 running past the end of %2").arg(elementName(id), QLatin1String(parent ? parent : "its parent")) + at;
+    if (childEnd > Size())
+        return elementName(id) + in + QStringLiteral(" running past the end of the file") + at;
+    return QStringLiteral("unreadable %1").arg(elementName(id)) + in + at;
+}
+
+bool TAnalyseFichierMKV::FailLevel(const char *name)
+{
+    if (FStop == TStop::None)
+        return FailHere(QStringLiteral("cannot read %1").arg(QLatin1String(name)));
+    return Fail(HeadFault(FStopAt, FStopEnd, FStopParent));
+}
+
+bool TAnalyseFichierMKV::FailSearch(const char *name, int64_t end)
+{
+    const int64_t at = Position();
+    if (!ReadFailed() && at >= std::min(end, Size()))
+        return Fail(QStringLiteral("no %1 element in the Segment (searched up to byte %2)").arg(QLatin1String(name)).arg(std::min(at, Size())));
+    return Fail(QStringLiteral("no %1 element found in the Segment: the search stopped at %2")
+                    .arg(QLatin1String(name), HeadFault(at, end, "the Segment")));
 }
 
 // Reads the children of the element whose data starts here. An element of unknown size ends
 // at the first element of its own level or above, or with the file. A child that cannot be
 // read, or that claims to run past its parent, stops the reading as damaged; the end of the
-// file inside an element stops it as cut off. The Segment decides what follows.
+// file inside an element stops it as cut off. The Segment decides what follows; FStop and the
+// fields after it say where the reading stopped.
 template <typename Visit>
 bool TAnalyseFichierMKV::ReadChildren(uint64_t size, bool unknownSize, int level, const char *parent, Visit &&visit)
 {
@@ -475,26 +572,33 @@ bool TAnalyseFichierMKV::ReadChildren(uint64_t size, bool unknownSize, int level
             return false;
         const int64_t headStart = Position();
         if (headStart >= Size())
-            return unknownSize || Stop(TStop::EndOfData, headStart);
+            return unknownSize || Stop(TStop::EndOfData, headStart, end, parent);
         TElementID id;
         uint64_t childSize;
         bool childUnknown = false;
         if (!ReadHeader(id, childSize, &childUnknown)) {
             if (ReadFailed())
                 return FailHere(QStringLiteral("read error in %1").arg(QLatin1String(parent)));
-            return Stop(Position() >= Size() ? TStop::EndOfData : TStop::Damaged, headStart);
+            return Stop(Position() >= Size() ? TStop::EndOfData : TStop::Damaged, headStart, end, parent);
         }
         if (unknownSize && elementLevel(id) <= level) {
             SetPosition(headStart);
             return true;
         }
+        // A value has no children to tell where it ends: without a size it runs to its parent's
+        // end. Among the Segment's children that would swallow the clusters after it, so there
+        // it stays damage, which the next cluster ends.
+        if (childUnknown && !unknownSize && level > 0 && Position() <= end && isKnown(id) && !holdsElements(id)) {
+            childSize = uint64_t(end - Position());
+            childUnknown = false;
+        }
         const int64_t childEnd = childUnknown ? Unbounded : EndOf(childSize);
         if (childUnknown ? id != TElementMKV::Cluster || level != 0 : childEnd > end)
-            return Stop(TStop::Damaged, headStart);
+            return Stop(TStop::Damaged, headStart, end, parent);
         // An element of a known kind that runs past the end of the file may be where the
         // recording was cut; bytes that merely read as an element head are damage.
         if (!childUnknown && childEnd > Size() && !isEntered(id))
-            return Stop(isKnown(id) ? TStop::PastEnd : TStop::Damaged, headStart);
+            return Stop(isKnown(id) ? TStop::PastEnd : TStop::Damaged, headStart, end, parent);
         if (!visit(id, childSize, childUnknown, done))
             return false;
         if (!childUnknown)
@@ -557,31 +661,40 @@ bool TAnalyseFichierMKV::Walk()
     SetPosition(0);
     TElementID id;
     uint64_t size;
+    bool unknownSize = false;
     if (!MayContinue())
         return false;
     if (IsTransportStream())
         return WalkTransportStream();
-    if (!ReadHeader(id, size))
-        return FailHere(QStringLiteral("unreadable first element"));
+    if (Size() == 0)
+        return Fail(QStringLiteral("empty file"));
+    if (!ReadHeader(id, size, &unknownSize))
+        return Fail(QStringLiteral("unreadable first element: ") + HeadFault(0, Unbounded, nullptr));
     if (id != TElementMKV::EBML)
         return Fail(QStringLiteral("neither Matroska nor WebM (no EBML header) nor an MPEG transport stream"));
+    if (unknownSize)
+        return Fail(HeadFault(0, Unbounded, nullptr));
     if (!ReadEBMLHeader(size))
-        return false;
+        return FailLevel("the EBML header");
     if (IsWebM())
         Container = TContainer::WebM;
     // Checksums and padding may stand between the header and the Segment, as muxers read them.
-    bool unknownSize = false;
     for (;;) {
         if (!MayContinue())
             return false;
+        const int64_t head = Position();
+        if (head >= Size())
+            return Fail(QStringLiteral("no Segment after the EBML header: the file ends at byte %1").arg(head));
         if (!ReadHeader(id, size, &unknownSize))
-            return FailHere(QStringLiteral("unreadable element after the EBML header"));
-        if (id != TElementMKV::Void && id != TElementMKV::CRC32)
+            return Fail(HeadFault(head, Unbounded, nullptr));
+        if (id == TElementMKV::Segment)
             break;
+        if (id != TElementMKV::Void && id != TElementMKV::CRC32)
+            return Fail(QStringLiteral("no Segment after the EBML header: %1 at byte %2").arg(elementName(id)).arg(head));
+        if (unknownSize || EndOf(size) > Size())
+            return Fail(HeadFault(head, Unbounded, nullptr));
         Skip(size);
     }
-    if (id != TElementMKV::Segment)
-        return Fail(QStringLiteral("no Segment after the EBML header"));
     return ReadSegment(size, unknownSize);
 }
 
@@ -620,15 +733,15 @@ bool TAnalyseFichierMKV::ReadSegment(uint64_t size, bool unknownSize)
     const uint64_t span = uint64_t(end - start);
     uint64_t childSize = 0;
     if (!FindChild(ElementIDs[int(TElementMKV::Info)], span, &childSize))
-        return FailHere(QStringLiteral("no Info element found in the Segment, search stopped"));
+        return FailSearch("Info", end);
     if (!ReadInfo(childSize) || FStop != TStop::None)
-        return FailHere(QStringLiteral("unreadable Info"));
+        return FailLevel("Info");
 
     SetPosition(start);
     if (!FindChild(ElementIDs[int(TElementMKV::Tracks)], span, &childSize))
-        return FailHere(QStringLiteral("no Tracks element found in the Segment, search stopped"));
+        return FailSearch("Tracks", end);
     if (!ReadTracks(childSize) || FStop != TStop::None)
-        return FailHere(QStringLiteral("unreadable Tracks"));
+        return FailLevel("Tracks");
 
     SetPosition(start);
     const auto visit = [this](const TElementID &id, uint64_t clusterSize, bool clusterUnknown, bool &) {
@@ -639,8 +752,9 @@ bool TAnalyseFichierMKV::ReadSegment(uint64_t size, bool unknownSize)
     for (;;) {
         const int64_t from = Position();
         const bool walked = ReadChildren(uint64_t(end - from), unknownSize, 0, "the Segment", visit);
+        // A block's read error gives no reason of its own.
         if (walked || FStop == TStop::None)
-            return walked;
+            return walked || (ReadFailed() && FailHere(QStringLiteral("read error")));
         const TStop stop = FStop;
         FStop = TStop::None;
         if (stop == TStop::EndOfData) {

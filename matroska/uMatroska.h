@@ -216,6 +216,9 @@ public:
     bool ReadDuration(uint64_t size);
     bool Skip(uint64_t size);
     // On a match the position is the child's first data byte and foundSize, when given, its size.
+    // Without one it is the level's end when the search went through the level, else the head of
+    // the element that stopped it: a head that cannot be read, an unknown size, or an element
+    // running past the level's end.
     bool FindChild(const char *id, uint64_t size, uint64_t *foundSize = nullptr);
 
     // Stops the walk and hears its progress; owned by the caller, may be null.
@@ -314,7 +317,15 @@ private:
 
     bool Fail(const QString &reason);
     bool FailHere(const QString &what);
-    bool Stop(TStop stop, int64_t at);
+    bool Stop(TStop stop, int64_t at, int64_t end, const char *parent);
+    // What is wrong with the element head at head, in parent (none for the file's top level)
+    // that ends at end: "DocType with a size field longer than 8 bytes in the EBML header at
+    // byte 21". Moves the position.
+    QString HeadFault(int64_t head, int64_t end, const char *parent);
+    // The reading of a level that must be read whole (the EBML header, Info, Tracks) failed.
+    bool FailLevel(const char *name);
+    // FindChild found no such child in the Segment that ends at end.
+    bool FailSearch(const char *name, int64_t end);
     template <typename Visit>
     bool ReadChildren(uint64_t size, bool unknownSize, int level, const char *parent, Visit &&visit);
     bool ResyncAtNextCluster(int64_t limit);
@@ -375,7 +386,10 @@ private:
     QString FOwnFolder;
     QString FChapterFile;
     TStop FStop = TStop::None;
+    // Where the reading stopped: the head there, and the end and the name of its level.
     int64_t FStopAt = 0;
+    int64_t FStopEnd = 0;
+    const char *FStopParent = nullptr;
     int32_t FTolerance = 0;
     int64_t FLastProgressAt = 0;
     // Every cluster's timecode in nanoseconds, in file order.

@@ -207,15 +207,24 @@ void tst_EbmlReader::findChild_data()
     QTest::addColumn<QByteArray>("level");
     QTest::addColumn<bool>("found");
     QTest::addColumn<QByteArray>("after");
+    // Where a search that finds nothing leaves the position, from the level's start: its end
+    // when it went through the level, else the head of the element that stopped it.
+    QTest::addColumn<int>("stop");
     const QByteArray info = ebml::info(1000000, 5000.0);
     const QByteArray seekHead = ebml::element("114D9B74", ebml::element("4DBB", ebml::uinteger("53AC", 100)));
     const QByteArray voidElement = ebml::element("EC", QByteArray(300, '\0'));
-    QTest::newRow("after SeekHead and Void") << seekHead + voidElement + info << true << info.mid(5, 4);
-    QTest::newRow("first child") << info + voidElement << true << info.mid(5, 4);
-    QTest::newRow("absent") << seekHead + voidElement << false << QByteArray();
+    QTest::newRow("after SeekHead and Void") << seekHead + voidElement + info << true << info.mid(5, 4) << 0;
+    QTest::newRow("first child") << info + voidElement << true << info.mid(5, 4) << 0;
+    QTest::newRow("absent") << seekHead + voidElement << false << QByteArray() << int(seekHead.size() + voidElement.size());
     QTest::newRow("same id deeper down is not a child")
-        << ebml::element("1F43B675", info) << false << QByteArray();
-    QTest::newRow("level longer than the file") << seekHead + voidElement.left(20) << false << QByteArray();
+        << ebml::element("1F43B675", info) << false << QByteArray() << int(info.size() + 5);
+    QTest::newRow("level longer than the file") << seekHead + voidElement.left(20) << false << QByteArray() << int(seekHead.size());
+    QTest::newRow("unknown size") << seekHead + ebml::unknownSizeElement("EC", "pad") + info << false << QByteArray()
+                                  << int(seekHead.size());
+    QTest::newRow("the one sought of unknown size") << seekHead + ebml::unknownSizeElement("1549A966", info.mid(5))
+                                                    << false << QByteArray() << int(seekHead.size());
+    QTest::newRow("size field longer than 8 bytes") << seekHead + ebml::bytes("EC 00 80 00 00 00 00 00 00 01 00") + info
+                                                    << false << QByteArray() << int(seekHead.size());
 }
 
 void tst_EbmlReader::findChild()
@@ -223,6 +232,7 @@ void tst_EbmlReader::findChild()
     QFETCH(QByteArray, level);
     QFETCH(bool, found);
     QFETCH(QByteArray, after);
+    QFETCH(int, stop);
     // The level is followed by an Info that the search must not reach.
     const QByteArray content = ebml::bytes("99") + level + ebml::info(1, 1.0);
     const auto file = reader(content);
@@ -235,6 +245,8 @@ void tst_EbmlReader::findChild()
         QCOMPARE(int(size), ebml::info(1000000, 5000.0).size() - 5);
         const qint64 at = file->Position();
         QCOMPARE(content.mid(at, 4), after);
+    } else {
+        QCOMPARE(file->Position(), 1 + stop);
     }
 }
 

@@ -62,6 +62,8 @@ private slots:
     void trackWithoutBlockKeepsNumbering();
     void structuresMuxersRead_data();
     void structuresMuxersRead();
+    void unknownSizeValueEndsWithItsParent_data();
+    void unknownSizeValueEndsWithItsParent();
     void undeclaredTrackSkipped();
     void failures_data();
     void failures();
@@ -305,6 +307,54 @@ void tst_GapAnalysis::structuresMuxersRead_data()
     QVERIFY(header().contains(bytes("42F3 81 08")));
     QTest::newRow("a size field longer than the header allows")
         << QByteArray(header()).replace(bytes("42F3 81 08"), bytes("42F3 81 04")) + element("18538067", head + clusters, 8);
+    // The header's limits are what its writer meant to use, not what the reader may take: a
+    // size field is as long as its first byte says.
+    const QByteArray seekHead = element("114D9B74", element("4DBB", bytes("53AB 84 1549A966") + uinteger("53AC", 200)));
+    const QByteArray withBlockGroup = cluster(0, blockGroup(Video, 0)) + cluster(40, simpleBlock(Video, 0)) + cluster(3000, simpleBlock(Video, 0));
+    QTest::newRow("every size field 8 bytes long, the header allowing 4")
+        << withSizeLength(QByteArray(header()).replace(bytes("42F3 81 08"), bytes("42F3 81 04"))
+                          + segment(seekHead + element("EC", QByteArray(200, '\0')) + head + withBlockGroup), 8);
+    QVERIFY(header().contains(bytes("42F2 81 04")));
+    QTest::newRow("identifiers longer than the header allows")
+        << QByteArray(header()).replace(bytes("42F2 81 04"), bytes("42F2 81 01")) + segment(head + clusters);
+}
+
+void tst_GapAnalysis::unknownSizeValueEndsWithItsParent_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("docType");
+    QTest::addColumn<QString>("codec");
+    const QByteArray versions = uinteger("4286", 1) + uinteger("42F7", 1) + uinteger("42F2", 4) + uinteger("42F3", 8);
+    const QByteArray docTypeVersions = uinteger("4287", 4) + uinteger("4285", 2);
+    const QByteArray entry = uinteger("D7", Video) + uinteger("83", 1) + uinteger("23E383", FrameOf25);
+    const QByteArray body = info(1000000, 5000.0) + tracks({element("AE", entry + element("86", "V_TEST"))})
+                            + cluster(0, simpleBlock(Video, 0) + simpleBlock(Video, 40) + simpleBlock(Video, 3000));
+    QTest::newRow("DocType last in the EBML header")
+        << element("1A45DFA3", versions + docTypeVersions + unknownSizeElement("4282", "webm")) + segment(body)
+        << "webm" << "V_TEST";
+    // What follows the DocType in its header is read as part of it.
+    QTest::newRow("DocType before the header's other values")
+        << element("1A45DFA3", versions + unknownSizeElement("4282", "matroska") + docTypeVersions) + segment(body)
+        << QString::fromLatin1(QByteArray("matroska" + docTypeVersions).replace('\0', "")) << "V_TEST";
+    QTest::newRow("CodecID last in a TrackEntry")
+        << header() + segment(info(1000000, 5000.0) + tracks({element("AE", entry + unknownSizeElement("86", "V_TEST"))})
+                              + cluster(0, simpleBlock(Video, 0) + simpleBlock(Video, 40) + simpleBlock(Video, 3000)))
+        << "matroska" << "V_TEST";
+}
+
+void tst_GapAnalysis::unknownSizeValueEndsWithItsParent()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, docType);
+    QFETCH(QString, codec);
+    bool ok = false;
+    const auto analyser = analyse(content, ok);
+    QVERIFY2(ok, qPrintable(analyser->FailureReason));
+    QCOMPARE(analyser->DocType, docType);
+    QCOMPARE(analyser->Container, docType == QLatin1String("webm") ? TContainer::WebM : TContainer::Matroska);
+    QCOMPARE(analyser->Tracks.at(0)->Codec, codec);
+    QCOMPARE(milliseconds(*analyser->Tracks.at(0)), (std::vector<double>{0, 40, 3000}));
+    QCOMPARE(analyser->SkippedBytes, 0);
 }
 
 void tst_GapAnalysis::structuresMuxersRead()
@@ -333,25 +383,79 @@ void tst_GapAnalysis::undeclaredTrackSkipped()
 void tst_GapAnalysis::failures_data()
 {
     QTest::addColumn<QByteArray>("content");
+    // What the reason must name: the element or the part of the file, and the byte.
+    QTest::addColumn<QStringList>("words");
     const QByteArray trackList = tracks({trackEntry(Video, 1, FrameOf25)});
     const QByteArray goodCluster = cluster(0, simpleBlock(Video, 0));
-    QTest::newRow("first element not EBML") << segment(info(1000000, 1.0) + trackList + goodCluster);
-    QTest::newRow("no Segment after the header") << header() + info(1000000, 1.0) + segment(trackList);
-    QTest::newRow("no Info") << header() + segment(trackList + goodCluster);
-    QTest::newRow("no Tracks") << header() + segment(info(1000000, 1.0) + goodCluster);
-    QTest::newRow("empty file") << QByteArray();
-    QTest::newRow("cut inside the Tracks") << (header() + segment(info(1000000, 1.0) + trackList + goodCluster)).left(70);
+    const QByteArray body = info(1000000, 1.0) + trackList + goodCluster;
+    const QByteArray headerValues = header().mid(5);
+    const auto at = [](qsizetype byte) { return QStringLiteral("byte %1").arg(byte); };
+    // The EBML header and the Segment's head (an identifier of 4 bytes and a size of 1) before
+    // the Segment's first child.
+    const qsizetype segmentData = header().size() + 5;
+    const qsizetype docType = headerValues.indexOf(bytes("4282")) + 5;
+
+    QTest::newRow("empty file") << QByteArray() << QStringList{"empty"};
+    QTest::newRow("first element not EBML") << segment(body) << QStringList{"no EBML header"};
+    QTest::newRow("first element cut off") << bytes("1A45DF") << QStringList{"first element", "cut off", at(0)};
+    QTest::newRow("EBML header cut off") << header().left(15) << QStringList{"EBML header", "cut off", at(13)};
+    QTest::newRow("EBML header of unknown size")
+        << unknownSizeElement("1A45DFA3", headerValues) + segment(body) << QStringList{"EBML header", "unknown size", at(0)};
+    QTest::newRow("EBML header running past the end of the file")
+        << bytes("1A45DFA3") + vint(quint64(headerValues.size() + 10)) + headerValues
+        << QStringList{"the file ends inside the EBML header", at(header().size())};
+    QTest::newRow("DocType with a size field of 9 bytes")
+        << element("1A45DFA3", QByteArray(headerValues).replace(bytes("4282 88"), bytes("4282 00 80 00 00 00 00 00 00 08")))
+               + segment(body)
+        << QStringList{"DocType", "size field longer than 8 bytes", "EBML header", at(docType)};
+    QTest::newRow("DocType running past the EBML header")
+        << element("1A45DFA3", QByteArray(headerValues).replace(bytes("4282 88"), bytes("4282 A0"))) + segment(body)
+        << QStringList{"DocType", "past the end of the EBML header", at(docType)};
+    QTest::newRow("only the EBML header") << header() << QStringList{"no Segment", "ends", at(header().size())};
+    QTest::newRow("no Segment after the header")
+        << header() + info(1000000, 1.0) + segment(trackList) << QStringList{"no Segment", "Info", at(header().size())};
+    QTest::newRow("padding of unknown size before the Segment")
+        << header() + unknownSizeElement("EC", "pad") + segment(body) << QStringList{"Void", "unknown size", at(header().size())};
+    QTest::newRow("padding running past the end of the file")
+        << header() + bytes("EC 90") + "pad" << QStringList{"Void", "past the end of the file", at(header().size())};
+    QTest::newRow("Segment head cut off") << header() + bytes("185380") << QStringList{"cut off", at(header().size())};
+    QTest::newRow("Segment with a size field of 9 bytes")
+        << header() + bytes("18538067 00 80 00 00 00 00 00 00 10") + body
+        << QStringList{"Segment", "size field longer than 8 bytes", at(header().size())};
+    QTest::newRow("no Info") << header() + segment(trackList + goodCluster) << QStringList{"no Info"};
+    QTest::newRow("no Tracks") << header() + segment(info(1000000, 1.0) + goodCluster) << QStringList{"no Tracks"};
+    QTest::newRow("Segment of unknown size without Tracks")
+        << header() + unknownSizeElement("18538067", info(1000000, 1.0) + goodCluster) << QStringList{"no Tracks"};
+    QTest::newRow("Info of unknown size")
+        << header() + segment(unknownSizeElement("1549A966", uinteger("2AD7B1", 1000000)) + trackList + goodCluster)
+        << QStringList{"Info", "unknown size", at(segmentData)};
+    // TimecodeScale: an identifier of 3 bytes, a size of 1 and 3 bytes of value after the Info's head.
+    QTest::newRow("TimecodeScale running past the end of the file")
+        << (header() + segment(body)).left(segmentData + 5 + 5)
+        << QStringList{"TimecodeScale", "past the end of the file", at(segmentData + 5)};
+    QTest::newRow("cut inside the Tracks' head")
+        << (header() + segment(body)).left(segmentData + info(1000000, 1.0).size() + 3)
+        << QStringList{"no Tracks", "cut off", at(segmentData + info(1000000, 1.0).size())};
     QTest::newRow("size byte 0 inside the Tracks")
-        << header() + segment(info(1000000, 1.0) + element("1654AE6B", bytes("AE 00 00")) + goodCluster);
+        << header() + segment(info(1000000, 1.0) + element("1654AE6B", bytes("AE 00 00")) + goodCluster)
+        << QStringList{"TrackEntry", "size field longer than 8 bytes", "Tracks", at(segmentData + info(1000000, 1.0).size() + 5)};
+    QTest::newRow("TrackEntry of unknown size")
+        << header() + segment(info(1000000, 1.0) + element("1654AE6B", unknownSizeElement("AE", uinteger("D7", 1))) + goodCluster)
+        << QStringList{"TrackEntry", "unknown size", "Tracks"};
+    QTest::newRow("TrackNumber running past its TrackEntry")
+        << header() + segment(info(1000000, 1.0) + element("1654AE6B", element("AE", bytes("D7 88 01"))) + goodCluster)
+        << QStringList{"TrackNumber", "past the end of a TrackEntry"};
 }
 
 void tst_GapAnalysis::failures()
 {
     QFETCH(QByteArray, content);
+    QFETCH(QStringList, words);
     bool ok = true;
     const auto analyser = analyse(content, ok);
     QVERIFY(!ok);
-    QVERIFY(!analyser->FailureReason.isEmpty());
+    for (const QString &word : words)
+        QVERIFY2(analyser->FailureReason.contains(word), qPrintable(word + QLatin1String(" not in: ") + analyser->FailureReason));
     QCOMPARE(tempEntries(), QStringList());
 }
 
@@ -373,8 +477,10 @@ void tst_GapAnalysis::truncatedAtEveryLength()
         const QString where = QString::number(length);
         QCOMPARE_GE(clustersStart, 0);
         QVERIFY2(ok == (length >= clustersStart), qPrintable(where));
-        if (!ok)
+        if (!ok) {
+            QVERIFY2(!analyser->FailureReason.isEmpty(), qPrintable(where));
             continue;
+        }
         QVERIFY2(analyser->Incomplete == (length < content.size()), qPrintable(where));
         QCOMPARE(analyser->SkippedBytes, 0);
         const int whole = int(std::count_if(blockEnds.begin(), blockEnds.end(), [length](int end) { return end <= length; }));
@@ -565,13 +671,16 @@ void tst_GapAnalysis::lacesCheckedAgainstTheBlock()
 
 void tst_GapAnalysis::damagedBytesNeverHang()
 {
+    // Nor does a refusal go without its reason.
     const QByteArray content = videoFile(videoClusters("0:0,40,80|120:0,40|1000:0|1040:0,40"));
     for (int i = 0; i < content.size(); ++i) {
         for (const char value : {'\x00', '\x01', '\x7F', '\x80', '\xFF'}) {
             QByteArray damaged = content;
             damaged[i] = value;
             bool ok = false;
-            analyse(damaged, ok);
+            const auto analyser = analyse(damaged, ok);
+            QVERIFY2(ok || !analyser->FailureReason.isEmpty(),
+                     qPrintable(QStringLiteral("byte %1 set to %2").arg(i).arg(quint8(value))));
         }
     }
 }

@@ -35,6 +35,28 @@ QByteArray blockHead(quint64 track, qint16 relative, Lacing lacing, quint8 laceC
     return out;
 }
 
+// The bytes of a variable-length number, told by the marker in its first byte.
+int markedLength(quint8 first)
+{
+    int length = 1;
+    while (length < 8 && !(first & (0x80 >> (length - 1))))
+        ++length;
+    return length;
+}
+
+bool holdsElements(const QByteArray &id)
+{
+    static const char *const containers[] = {
+        "1A45DFA3", "18538067", "114D9B74", "4DBB", "1549A966", "1654AE6B", "AE", "1F43B675",
+        "A0", "75A1", "8E", "1C53BB6B", "1941A469", "1043A770", "1254C367", "45B9", "B6",
+    };
+    for (const char *container : containers) {
+        if (id == bytes(container))
+            return true;
+    }
+    return false;
+}
+
 }
 
 QByteArray bytes(const char *hex)
@@ -91,6 +113,27 @@ QByteArray concat(std::initializer_list<QByteArray> parts)
     QByteArray out;
     for (const QByteArray &part : parts)
         out += part;
+    return out;
+}
+
+QByteArray withSizeLength(const QByteArray &elements, int sizeLength)
+{
+    QByteArray out;
+    int at = 0;
+    while (at < elements.size()) {
+        const QByteArray id = elements.mid(at, markedLength(quint8(elements[at])));
+        at += id.size();
+        const int length = markedLength(quint8(elements[at]));
+        quint64 size = quint8(elements[at]) & (0xFF >> length);
+        for (int i = 1; i < length; ++i)
+            size = (size << 8) | quint8(elements[at + i]);
+        at += length;
+        QByteArray data = elements.mid(at, int(size));
+        at += int(size);
+        if (holdsElements(id))
+            data = withSizeLength(data, sizeLength);
+        out += id + vint(quint64(data.size()), sizeLength) + data;
+    }
     return out;
 }
 

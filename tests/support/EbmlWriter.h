@@ -21,6 +21,9 @@ QByteArray uinteger(const char *id, quint64 value);
 QByteArray float32(const char *id, float value);
 QByteArray float64(const char *id, double value);
 QByteArray concat(std::initializer_list<QByteArray> parts);
+// The same elements, every size field rewritten sizeLength bytes long, inside the Matroska
+// elements that hold others too. Every element must have a known size.
+QByteArray withSizeLength(const QByteArray &elements, int sizeLength);
 
 // The EBML header of a Matroska file.
 QByteArray header();
