@@ -291,6 +291,10 @@ public:
     TRepairCommand RepairCommand(const QString &OutputFile, const QString &MkvmergeFile,
                                  const QString &Option, TRepairMode Mode = TRepairMode::Weld) const;
 
+    // False has mkvmerge write every weld from timestamp files, its own reading of the file, as
+    // when a patch cannot be made.
+    bool PatchWhereItCan = true;
+
     int32_t Tolerance() const { return FTolerance; }
     const TAnalysisResult &Result() const { return FResult; }
     const std::vector<int64_t> &ClusterTimes() const { return FClusterTimes; }

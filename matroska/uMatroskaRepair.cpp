@@ -470,7 +470,7 @@ bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &Mkv
     // ours: it writes a copy first, and the weld is planned on the copy's own frames.
     if (Container == TContainer::TransportStream || SkippedBytes > 0 || UndeclaredBlocks > 0)
         return RepairFromCopy(OutputFile, MkvmergeFile, Mode);
-    if (Mode == TRepairMode::Weld) {
+    if (Mode == TRepairMode::Weld && PatchWhereItCan) {
         TWeldPatch patch(FileName, *this, FResult, TimeUnit);
         patch.Control = Control;
         switch (patch.Plan(!FMuxerCopy)) {
@@ -632,7 +632,8 @@ bool TAnalyseFichierMKV::RepairFromCopy(const QString &OutputFile, const QString
     if (!CopyHoldsEveryTrack(MkvmergeFile))
         return false;
     bool repaired = false;
-    if (weld && !FCopy->Result().Plan.Empty()) {
+    FCopy->PatchWhereItCan = PatchWhereItCan;
+    if (weld && PatchWhereItCan && !FCopy->Result().Plan.Empty()) {
         TWeldPatch patch(copyFile, *FCopy, FCopy->FResult, FCopy->TimeUnit);
         patch.Control = Control;
         const TPatchVerdict verdict = patch.Plan(false);

@@ -186,6 +186,8 @@ std::unique_ptr<TAnalyseFichierMKV> tst_Repair::analysed(const QString &name)
     touch(FDir->filePath(name), readAll(FGapped));
     auto analyser = std::make_unique<TAnalyseFichierMKV>(FDir->filePath(name));
     analyser->Control = &FControl;
+    // These tests are of the muxer's run; the weld that patches a copy runs none.
+    analyser->PatchWhereItCan = false;
     analyser->Analyse(FTemp, 500);
     // The analysis's own timestamp files are not the repair's business.
     for (const auto &track : analyser->Tracks)
@@ -429,6 +431,7 @@ void tst_Repair::relativeNamesResolvedFromTheCurrentFolder()
 
     QVERIFY(touch(QStringLiteral("@film.mkv"), readAll(FGapped)));
     TAnalyseFichierMKV analyser(QStringLiteral("@film.mkv"));
+    analyser.PatchWhereItCan = false;
     QVERIFY(analyser.Analyse(QStringLiteral("temp"), 500));
 
     QVERIFY2(analyser.Repair(QStringLiteral("-film_fixed.mkv"), QStringLiteral("bin/mkvmerge")),
