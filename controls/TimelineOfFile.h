@@ -15,7 +15,7 @@ inline TTimelineData TimelineOf(const TFichierMKV &file)
         data.Length = double(file.Duration) * double(file.TimecodeScale > 0 ? file.TimecodeScale : 1000000) / 1e6;
     data.Incomplete = file.Incomplete;
     for (const TGap &gap : file.Gaps)
-        data.Holes.append({gap.Start, gap.End, gap.KeptBy != 0 && !gap.IsRemoved()});
+        data.Holes.append({gap.Start, gap.End, gap.KeptBy != 0 && !gap.IsRemoved(), gap.IsPartlyKept() ? gap.Removed : -1});
     for (const TBackJump &jump : file.BackJumps)
         data.Jumps.append(jump.End);
     return data;

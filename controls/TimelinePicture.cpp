@@ -53,6 +53,10 @@ QString TimelineHoleText(const TTimelineHole &hole)
         return QCoreApplication::translate("TTimeline", "Image figée de %1 à %2, durée %3 : une autre piste continue, "
                                                         "la réparation la garde")
             .arg(TimelineTimeText(hole.Start), TimelineTimeText(hole.End), TimelineTimeText(Span(hole)));
+    if (hole.PartlyKept())
+        return QCoreApplication::translate("TTimeline", "Trou de %1 à %2, durée %3 : une autre piste continue sur une partie, "
+                                                        "la réparation retire %4")
+            .arg(TimelineTimeText(hole.Start), TimelineTimeText(hole.End), TimelineTimeText(Span(hole)), TimelineTimeText(hole.Removed));
     return QCoreApplication::translate("TTimeline", "Trou de %1 à %2, durée %3")
         .arg(TimelineTimeText(hole.Start), TimelineTimeText(hole.End), TimelineTimeText(Span(hole)));
 }
@@ -64,7 +68,7 @@ QString TimelineRecordingText(const TTimelineData &data)
     int holes = 0;
     for (const TTimelineHole &hole : data.Holes) {
         if (!hole.Kept) {
-            missing += Span(hole);
+            missing += hole.PartlyKept() ? hole.Removed : Span(hole);
             ++holes;
         }
     }

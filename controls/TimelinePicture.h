@@ -14,6 +14,11 @@ struct TTimelineHole
     double End = 0;
     // Another track goes on through it (sound over a frozen picture): the repair keeps it.
     bool Kept = false;
+    // Another track goes on through part of it: the milliseconds the repair removes; below 0
+    // when it removes the whole hole or keeps it.
+    double Removed = -1;
+
+    bool PartlyKept() const { return !Kept && Removed >= 0; }
 };
 
 struct TTimelineData

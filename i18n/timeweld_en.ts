@@ -1310,6 +1310,10 @@ end.</translation>
         <source>Le temps recule à %1 : la réparation remet la suite à sa place</source>
         <translation>Time goes back at %1: the repair puts what follows back in its place</translation>
     </message>
+    <message>
+        <source>Trou de %1 à %2, durée %3 : une autre piste continue sur une partie, la réparation retire %4</source>
+        <translation>Hole from %1 to %2, lasting %3: another track goes on through part of it, the repair removes %4</translation>
+    </message>
 </context>
 <context>
     <name>TimeweldApplication</name>

@@ -129,7 +129,10 @@ void TestTimeline::hoverAndClick_data()
     QTest::newRow("inside the wide hole") << 250 << 0 << "Trou de 0:00:02.000 à 0:00:03.000, durée 0:00:01.000";
     QTest::newRow("on the thin hole") << 501 << 1 << "Trou de 0:00:05.000 à 0:00:05.004, durée 0:00:00.004";
     QTest::newRow("a pixel beside the thin hole") << 504 << 1 << "Trou de 0:00:05.000 à 0:00:05.004, durée 0:00:00.004";
-    QTest::newRow("between the holes") << 700 << -1 << "Enregistrement de 0:00:10.000, dont 2 trous pour 0:00:01.004";
+    // Sound goes on through 600 ms of it: only the rest goes, and only that counts as missing.
+    QTest::newRow("on the hole the sound covers in part") << 750 << 2
+        << "Trou de 0:00:07.000 à 0:00:08.000, durée 0:00:01.000 : une autre piste continue sur une partie, la réparation retire 0:00:00.400";
+    QTest::newRow("between the holes") << 650 << -1 << "Enregistrement de 0:00:10.000, dont 3 trous pour 0:00:01.404";
 }
 
 void TestTimeline::hoverAndClick()
@@ -139,7 +142,7 @@ void TestTimeline::hoverAndClick()
     QFETCH(QString, text);
     TTimeline timeline;
     timeline.resize(1002, 20);
-    timeline.SetData(Recording(10000, {{2000, 3000}, {5000, 5004}}));
+    timeline.SetData(Recording(10000, {{2000, 3000}, {5000, 5004}, {7000, 8000, false, 400}}));
     QCOMPARE(timeline.TextAt(QPoint(x, 10)), text);
 
     QSignalSpy clicked(&timeline, &TTimeline::HoleClicked);
