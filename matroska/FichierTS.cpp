@@ -97,6 +97,7 @@ void TFichierTS::Start(int stride)
     FBufferStart = 0;
     FBegin = FEnd = 0;
     FAtEnd = ReadFailed;
+    FLost = false;
     BytesRead = Skipped = 0;
     Cut = false;
 }
@@ -109,7 +110,8 @@ const uint8_t *TFichierTS::Next()
         const size_t available = FEnd - FBegin;
         if (available == 0)
             return nullptr;
-        if (available >= FStride && FBuffer[FBegin + FSyncOffset] == SyncByte) {
+        if (available >= FStride && FBuffer[FBegin + FSyncOffset] == SyncByte && (!FLost || IsBoundary(FBegin))) {
+            FLost = false;
             Position = FBufferStart + int64_t(FBegin);
             const uint8_t *packet = FBuffer.data() + FBegin + FSyncOffset;
             FBegin += FStride;
@@ -164,13 +166,28 @@ bool TFichierTS::IsBoundary(size_t at) const
 }
 
 // Passes over damaged bytes up to the next packet boundary, or as far as the data read so far
-// allows looking ahead.
+// allows looking ahead. Only the places that hold a sync byte are tried: long damage is mostly
+// zeros, passed over at the speed of memchr.
 void TFichierTS::Resync()
 {
     const size_t limit = FAtEnd ? FEnd : FEnd - SyncRun * FStride;
+    const size_t searchEnd = std::min(limit + FSyncOffset, FEnd);
+    const uint8_t *data = FBuffer.data();
     size_t at = FBegin + 1;
-    while (at < limit && !IsBoundary(at))
+    while (at < limit) {
+        const size_t from = at + FSyncOffset;
+        const void *sync = from < searchEnd ? std::memchr(data + from, SyncByte, searchEnd - from) : nullptr;
+        if (!sync) {
+            at = limit;
+            break;
+        }
+        at = size_t(static_cast<const uint8_t *>(sync) - data) - FSyncOffset;
+        if (IsBoundary(at))
+            break;
         ++at;
+    }
+    // Stopped where the data read so far ends: the place reached is not known to be a boundary.
+    FLost = at >= limit;
     Skipped += int64_t(at - FBegin);
     FBegin = at;
 }

@@ -57,4 +57,7 @@ private:
     size_t FStride = PacketSize;
     size_t FSyncOffset = 0;
     bool FAtEnd = false;
+    // Damage was passed over up to the end of the data read: the next packet needs a whole run of
+    // sync bytes, not its own alone.
+    bool FLost = false;
 };

@@ -2,7 +2,10 @@
 
 #include "FichierTS.h"
 
+#include <QStringList>
+
 #include <algorithm>
+#include <limits>
 #include <new>
 
 namespace {
@@ -19,6 +22,17 @@ constexpr int64_t WrapTicks = int64_t(1) << 33;
 constexpr int MaxSection = 1024 + 3;
 // Enough of a video PES to reach its first slice after the parameter sets.
 constexpr size_t KeyProbe = 64 * 1024;
+// The audio of a PES is counted each time this much of it has come, so that a PES that never
+// ends (no length, no next start) holds no more than this and one frame.
+constexpr size_t AudioChunk = 64 * 1024;
+// The most bytes any audio sync header reader looks at.
+constexpr size_t AudioHeader = 7;
+// Times stay within a quarter of the 64-bit range (73 years either way of 0), so that the sum or
+// the difference of any two cannot overflow; a time past it is held at the bound.
+constexpr int64_t TimeBound = std::numeric_limits<int64_t>::max() / 4;
+// Unwrapped presentation times, in 90 kHz ticks, stay within this: far past the bound of times,
+// and far enough from overflow to be unwrapped once more.
+constexpr int64_t TickBound = std::numeric_limits<int64_t>::max() / 2;
 
 // The audio whose frames are counted from their sync headers; the others give one frame a PES.
 enum class TAudio : uint8_t { None, Adts, MpegAudio, Ac3 };
@@ -278,9 +292,31 @@ int64_t floorDivide(int64_t value, int64_t by)
     return (value % by != 0 && (value < 0) != (by < 0)) ? quotient - 1 : quotient;
 }
 
+// value * multiplier / divisor, rounded toward 0 as the plain expression would be, without its
+// overflow: exact within the bound of times, held at the bound past it.
+int64_t scaleTime(int64_t value, int64_t multiplier, int64_t divisor)
+{
+    int64_t whole;
+    if (__builtin_mul_overflow(value / divisor, multiplier, &whole))
+        return value < 0 ? -TimeBound : TimeBound;
+    whole = std::clamp(whole, -TimeBound, TimeBound);
+    return std::clamp(whole + value % divisor * multiplier / divisor, -TimeBound, TimeBound);
+}
+
+// Both within the bound of times.
+int64_t addTimes(int64_t a, int64_t b)
+{
+    return std::clamp(a + b, -TimeBound, TimeBound);
+}
+
 int64_t ticksToNanoseconds(int64_t ticks)
 {
-    return ticks * 100000 / 9;
+    return scaleTime(ticks, 100000, 9);
+}
+
+int64_t samplesToNanoseconds(int64_t samples, int rate)
+{
+    return scaleTime(samples, 1000000000, rate);
 }
 
 uint64_t readPts(const uint8_t *p)
@@ -317,8 +353,18 @@ struct TAnalyseFichierTS::TStream
     int64_t Remaining = -1;
     // The current PES's presentation time, in nanoseconds past every wrap-around.
     int64_t PesTime = NoTime;
-    // The audio payload of the current PES, for counting its frames.
+    // The audio payload of the current PES not counted yet, or the start of a video PES until
+    // its key frame is known.
     std::vector<uint8_t> Payload;
+    // The times of the current PES's audio frames counted so far, the samples before the next,
+    // the first frame (the track's duration and codec) and the last one's rate: the frames are
+    // kept only if the PES ends whole.
+    std::vector<int64_t> PesFrames;
+    int64_t PesSamples = 0;
+    TAudioFrame PesFirst;
+    int PesRate = 0;
+    // The counting stands where a frame ended: the next header is trusted alone.
+    bool Aligned = true;
     // Where the frame after the last one counted starts, for a PES without a time.
     int64_t NextTime = NoTime;
     TVideo Video = TVideo::None;
@@ -354,6 +400,8 @@ bool TAnalyseFichierTS::Walk()
         if (!FindProgramme(reader) || !WalkPackets(reader))
             return false;
         Finish();
+        if (FRecording.FrameCount() == 0)
+            return Fail(QStringLiteral("no frame in any stream: %1 up to byte %2").arg(StreamList()).arg(reader.BytesRead));
         return true;
     } catch (const std::bad_alloc &) {
         return Fail(QStringLiteral("out of memory"));
@@ -545,6 +593,10 @@ void TAnalyseFichierTS::PesStart(TStream &stream, const uint8_t *payload, int le
     stream.PesTime = NoTime;
     stream.Remaining = -1;
     stream.Payload.clear();
+    stream.PesFrames.clear();
+    stream.PesSamples = 0;
+    stream.PesFirst = {};
+    stream.Aligned = true;
     PesData(stream, payload, length);
 }
 
@@ -571,6 +623,8 @@ void TAnalyseFichierTS::PesData(TStream &stream, const uint8_t *data, int length
     if (length > 0 && (stream.Audio != TAudio::None || (!stream.Keyed && stream.Payload.size() < KeyProbe))) {
         const int take = stream.Remaining >= 0 ? int(std::min<int64_t>(length, stream.Remaining)) : length;
         stream.Payload.insert(stream.Payload.end(), data, data + take);
+        if (stream.Audio != TAudio::None && stream.Payload.size() >= AudioChunk)
+            CountAudioFrames(stream, false);
     }
     if (stream.Remaining >= 0) {
         stream.Remaining -= length;
@@ -619,41 +673,59 @@ void TAnalyseFichierTS::AddVideoFrame(TStream &stream)
 
 // Counts the audio frames of a PES from their sync headers and gives each its time: the PES's
 // time for the first, then the duration of those before it. A header is trusted where a frame
-// ends or where the next header follows it.
-void TAnalyseFichierTS::AddAudioFrames(TStream &stream)
+// ends or where the next header follows it. Before the PES has ended, only the frames that the
+// bytes still to come cannot change are counted, and the bytes before them let go.
+void TAnalyseFichierTS::CountAudioFrames(TStream &stream, bool pesEnded)
 {
     const int64_t start = stream.PesTime != NoTime ? stream.PesTime : stream.NextTime;
     const uint8_t *data = stream.Payload.data();
     const size_t size = stream.Payload.size();
-    TTrack &track = *FRecording.Tracks[stream.Track];
-    int64_t samples = 0;
     size_t at = 0;
-    bool aligned = true;
     TAudioFrame frame;
     TAudioFrame next;
     while (at < size) {
-        if (!audioFrame(stream.Audio, data + at, size - at, frame) || at + size_t(frame.Length) > size
-            || (!aligned && at + size_t(frame.Length) < size
+        if (!pesEnded && size - at < AudioHeader)
+            break;
+        const bool found = audioFrame(stream.Audio, data + at, size - at, frame);
+        if (found && !pesEnded && at + size_t(frame.Length) + (stream.Aligned ? 0 : AudioHeader) > size)
+            break;
+        if (!found || at + size_t(frame.Length) > size
+            || (!stream.Aligned && at + size_t(frame.Length) < size
                 && !audioFrame(stream.Audio, data + at + frame.Length, size - at - frame.Length, next))) {
-            aligned = false;
+            stream.Aligned = false;
             ++at;
             continue;
         }
-        aligned = true;
+        stream.Aligned = true;
         at += size_t(frame.Length);
         if (frame.Dependent || start == NoTime)
             continue;
-        const int64_t time = start + samples * 1000000000 / frame.Rate;
-        FRecording.AddFrame(stream.Track, time);
-        samples += frame.Samples;
-        stream.NextTime = start + samples * 1000000000 / frame.Rate;
-        if (track.DefaultDuration == 0) {
-            track.DefaultDuration = int64_t(frame.Samples) * 1000000000 / frame.Rate;
-            if (frame.Codec)
-                track.Codec = QString::fromLatin1(frame.Codec);
-        }
+        stream.PesFrames.push_back(addTimes(start, samplesToNanoseconds(stream.PesSamples, frame.Rate)));
+        if (stream.PesFrames.size() == 1)
+            stream.PesFirst = frame;
+        stream.PesSamples += frame.Samples;
+        stream.PesRate = frame.Rate;
     }
-    stream.Payload.clear();
+    stream.Payload.erase(stream.Payload.begin(), stream.Payload.begin() + std::ptrdiff_t(at));
+}
+
+void TAnalyseFichierTS::AddAudioFrames(TStream &stream)
+{
+    CountAudioFrames(stream, true);
+    if (stream.PesFrames.empty())
+        return;
+    for (int64_t time : stream.PesFrames)
+        FRecording.AddFrame(stream.Track, time);
+    const int64_t start = stream.PesTime != NoTime ? stream.PesTime : stream.NextTime;
+    stream.NextTime = addTimes(start, samplesToNanoseconds(stream.PesSamples, stream.PesRate));
+    const TAudioFrame &first = stream.PesFirst;
+    TTrack &track = *FRecording.Tracks[stream.Track];
+    if (track.DefaultDuration == 0) {
+        track.DefaultDuration = int64_t(first.Samples) * 1000000000 / first.Rate;
+        if (first.Codec)
+            track.Codec = QString::fromLatin1(first.Codec);
+    }
+    stream.PesFrames.clear();
 }
 
 // Presentation times count in 33 bits and start again from 0 every 26.5 hours: each is taken
@@ -663,6 +735,7 @@ int64_t TAnalyseFichierTS::Unwrap(uint64_t pts)
     int64_t value = int64_t(pts);
     if (FReference != NoTime)
         value += floorDivide(FReference - value + WrapTicks / 2, WrapTicks) * WrapTicks;
+    value = std::clamp(value, -TickBound, TickBound);
     FReference = value;
     return value;
 }
@@ -700,4 +773,13 @@ bool TAnalyseFichierTS::Fail(const QString &reason)
     if (FailureReason.isEmpty())
         FailureReason = reason;
     return false;
+}
+
+// The programme's streams, for a message: "PID 0x100 (H.264), PID 0x101 (AAC)".
+QString TAnalyseFichierTS::StreamList() const
+{
+    QStringList streams;
+    for (const auto &track : FRecording.Tracks)
+        streams << QStringLiteral("PID 0x%1 (%2)").arg(track->TrackNumber, 0, 16).arg(track->Codec);
+    return streams.isEmpty() ? QStringLiteral("the programme lists no stream") : streams.join(QStringLiteral(", "));
 }

@@ -28,8 +28,8 @@ public:
     TAnalyseFichierTS(const QString &fileName, TRecording &recording, const TRunControl &control);
     ~TAnalyseFichierTS();
 
-    // False with FailureReason when the file cannot be read, holds no programme, or the walk
-    // was cancelled.
+    // False with FailureReason when the file cannot be read, holds no programme, gives no frame
+    // in any stream, or the walk was cancelled.
     bool Walk();
 
     // English, with the byte position where useful.
@@ -49,11 +49,13 @@ private:
     void PesData(TStream &stream, const uint8_t *data, int length);
     int PesHeader(TStream &stream, const uint8_t *header);
     void PesEnd(TStream &stream);
+    void CountAudioFrames(TStream &stream, bool pesEnded);
     void AddAudioFrames(TStream &stream);
     void AddVideoFrame(TStream &stream);
     int64_t Unwrap(uint64_t pts);
     void Finish();
     static int64_t UsualStep(std::vector<int64_t> times);
+    QString StreamList() const;
     bool Fail(const QString &reason);
 
     QString FFileName;

@@ -36,6 +36,12 @@ private slots:
     void backwardJumpStaysInFileOrder();
     void headerAcrossPackets();
     void falseSyncInGarbage();
+    void longDamagePassedOver_data();
+    void longDamagePassedOver();
+    void audioOfLongPes_data();
+    void audioOfLongPes();
+    void timesFarApart_data();
+    void timesFarApart();
     void unreadableFiles_data();
     void unreadableFiles();
     void cancelled();
@@ -130,14 +136,15 @@ uint32_t crc32(const QByteArray &data)
     return crc;
 }
 
-// Hand-made packets of a programme with one H.264 stream on PID 0x100.
+// Hand-made packets of a programme with one H.264 stream on PID 0x100, or the streams given as
+// the programme table lists them (type, PID, descriptors).
 class TPacketWriter
 {
 public:
-    TPacketWriter()
+    explicit TPacketWriter(const QByteArray &streams = QByteArray::fromHex("1be100f000"))
     {
         Table(0, QByteArray::fromHex("00b0000001c10000" "0001e020"));
-        Table(0x20, QByteArray::fromHex("02b0000001c10000" "e100f000" "1be100f000"));
+        Table(0x20, QByteArray::fromHex("02b0000001c10000" "e100f000") + streams);
     }
 
     // One PES holding a frame at this time, in one packet after the tables.
@@ -162,20 +169,46 @@ public:
         return header;
     }
 
-    static QByteArray Pes(int64_t ticks)
+    // A PES whose header gives no length: it ends where the next one starts.
+    static QByteArray Pes(int64_t ticks, const QByteArray &payload = QByteArray::fromHex("0000000165888400"), uint8_t streamId = 0xE0)
     {
-        QByteArray pes = QByteArray::fromHex("000001e00000" "8080" "05");
+        QByteArray pes = QByteArray::fromHex("000001");
+        pes += char(streamId);
+        pes += QByteArray::fromHex("0000" "8080" "05");
         pes += char(0x21 | ((ticks >> 29) & 0x0E));
         pes += char(ticks >> 22);
         pes += char(0x01 | ((ticks >> 14) & 0xFE));
         pes += char(ticks >> 7);
         pes += char(0x01 | ((ticks << 1) & 0xFE));
-        return pes + QByteArray::fromHex("0000000165888400");
+        return pes + payload;
+    }
+
+    // A PES cut into packets, the last one filled up with adaptation stuffing; the packet at
+    // index lose is left out, as a reception loses it.
+    void Send(int pid, const QByteArray &pes, int lose = -1)
+    {
+        for (int at = 0, index = 0; at < pes.size(); at += Packet - 4, ++index) {
+            const int counter = FCounters[pid]++;
+            if (index == lose)
+                continue;
+            const QByteArray chunk = pes.mid(at, Packet - 4);
+            QByteArray packet = Header(pid, at == 0, counter);
+            if (chunk.size() < Packet - 4) {
+                packet[3] = char(packet[3] | 0x20);
+                const int stuffing = Packet - 4 - chunk.size() - 1;
+                packet += char(stuffing);
+                if (stuffing > 0)
+                    packet += char(0) + QByteArray(stuffing - 1, char(0xFF));
+            }
+            Data += packet + chunk;
+        }
     }
 
     QByteArray Data;
 
 private:
+    QHash<int, int> FCounters;
+
     void Table(int pid, QByteArray section)
     {
         section[2] = char(section.size() + 4 - 3);
@@ -185,6 +218,21 @@ private:
         Data += (Header(pid, true, 0) + QByteArray(1, 0) + section).leftJustified(Packet, char(0xFF));
     }
 };
+
+// An ADTS frame of AAC at 48 kHz of this many bytes, header included, holding 1024 samples for
+// each of its blocks.
+QByteArray adtsFrame(int length, int blocks)
+{
+    QByteArray frame(length, 0);
+    frame[0] = char(0xFF);
+    frame[1] = char(0xF1);
+    frame[2] = char(0x4C);
+    frame[3] = char(0x80 | ((length >> 11) & 0x03));
+    frame[4] = char(length >> 3);
+    frame[5] = char(((length & 0x07) << 5) | 0x1F);
+    frame[6] = char(0xFC | (blocks - 1));
+    return frame;
+}
 
 }
 
@@ -482,6 +530,145 @@ void tst_TransportStream::falseSyncInGarbage()
     QVERIFY(!walked->Recording.Incomplete);
 }
 
+void tst_TransportStream::longDamagePassedOver_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("damage");
+    const QByteArray zeros(3 << 20, 0);
+    // Sync bytes among them, but none in the first kilobyte, where the one at the start would be
+    // taken for the next packet's, nor in the last, where they would line up with the packets
+    // after.
+    QByteArray random(3 << 20, 0);
+    QRandomGenerator generator(11);
+    for (char &byte : random)
+        byte = char(generator.bounded(256));
+    random.replace(char(0x47), char(0x46));
+    for (int i = 1024; i < random.size() - 1024; i += 97)
+        random[i] = 0x47;
+    // Sync bytes a packet apart four times, one short of a boundary.
+    QByteArray almost = zeros;
+    for (int i = 1; i <= 4; ++i)
+        almost[almost.size() / 2 + i * Packet] = 0x47;
+    QTest::newRow("188-byte packets, zeros") << "plain.ts" << zeros;
+    QTest::newRow("188-byte packets, random bytes") << "plain.ts" << random;
+    QTest::newRow("188-byte packets, four sync bytes a packet apart") << "plain.ts" << almost;
+    QTest::newRow("192-byte packets, zeros") << "disc.m2ts" << zeros;
+    QTest::newRow("192-byte packets, random bytes") << "disc.m2ts" << random;
+}
+
+void tst_TransportStream::longDamagePassedOver()
+{
+    // Megabytes of damage between two packets, across the reader's blocks: every byte of it is
+    // counted skipped, and the packets after it give what they give without it.
+    QFETCH(QString, file);
+    QFETCH(QByteArray, damage);
+    const QByteArray intact = contents(file);
+    const int stride = file.endsWith(".m2ts") ? 192 : Packet;
+    QVERIFY(write("long_damage.ts", intact.left(500 * stride) + damage + intact.mid(500 * stride)));
+    const auto walked = walk(media("long_damage.ts"));
+    QVERIFY2(walked->Walked, qPrintable(walked->FailureReason));
+    const auto expected = walk(media(file));
+    QVERIFY(expected->Walked);
+    QCOMPARE(walked->Recording.SkippedBytes, int64_t(damage.size()));
+    QCOMPARE(walked->Recording.ClusterCount, expected->Recording.ClusterCount);
+    QCOMPARE(walked->Recording.Tracks.size(), expected->Recording.Tracks.size());
+    for (size_t i = 0; i < expected->Recording.Tracks.size(); ++i)
+        QCOMPARE(walked->Recording.Tracks[i]->Times, expected->Recording.Tracks[i]->Times);
+    QVERIFY(!walked->Recording.Incomplete);
+}
+
+void tst_TransportStream::audioOfLongPes_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("shortest");
+    QTest::addColumn<int>("spread");
+    QTest::addColumn<int>("blocks");
+    QTest::addColumn<int>("damageEvery");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("packetLost");
+    QTest::newRow("a PES that never ends") << 6000 << 150 << 61 << 1 << 0 << false << false;
+    QTest::newRow("ended by the next PES") << 6000 << 150 << 61 << 1 << 0 << true << false;
+    QTest::newRow("damage between frames") << 6000 << 150 << 61 << 1 << 97 << true << false;
+    QTest::newRow("a packet lost: the PES gives nothing") << 6000 << 150 << 61 << 1 << 0 << true << true;
+    // More samples than a nanosecond product of 64 bits holds.
+    QTest::newRow("2.6 million frames of 4096 samples") << 2600000 << 7 << 1 << 4 << 0 << false << false;
+}
+
+void tst_TransportStream::audioOfLongPes()
+{
+    // One AAC PES without a length holding thousands of frames, as a recorder writes when it
+    // never starts the next one: every frame is counted, at its place in the samples.
+    QFETCH(int, frames);
+    QFETCH(int, shortest);
+    QFETCH(int, spread);
+    QFETCH(int, blocks);
+    QFETCH(int, damageEvery);
+    QFETCH(bool, closed);
+    QFETCH(bool, packetLost);
+    QByteArray payload;
+    for (int i = 0; i < frames; ++i) {
+        if (damageEvery > 0 && i % damageEvery == damageEvery - 1)
+            payload += QByteArray(3, 0);
+        payload += adtsFrame(shortest + i % spread, blocks);
+    }
+    TPacketWriter writer(QByteArray::fromHex("0fe101f000"));
+    const int64_t start = 90000;
+    writer.Send(0x101, TPacketWriter::Pes(start, payload, 0xC0), packetLost ? payload.size() / 2 / Packet : -1);
+    // 1024 samples at 48 kHz are 1920 ticks.
+    const int64_t after = start + int64_t(frames) * blocks * 1920;
+    if (closed)
+        writer.Send(0x101, TPacketWriter::Pes(after, adtsFrame(200, blocks), 0xC0));
+    QVERIFY(write("long_pes.ts", writer.Data));
+    const auto walked = walk(media("long_pes.ts"));
+    QVERIFY2(walked->Walked, qPrintable(walked->FailureReason));
+    const TTrack &track = *walked->Recording.Tracks.front();
+    QCOMPARE(track.Codec, QStringLiteral("AAC"));
+    QCOMPARE(track.LostPackets, int64_t(packetLost ? 1 : 0));
+    // 1024 samples at 48 kHz are 64 000 000 / 3 ns.
+    std::vector<int64_t> expected;
+    if (!packetLost) {
+        for (int64_t i = 0; i < frames; ++i)
+            expected.push_back(i * blocks * 64000000 / 3);
+    }
+    if (closed)
+        expected.push_back((after - start) * 100000 / 9);
+    QCOMPARE(track.Times.size(), expected.size());
+    const size_t differ = size_t(std::mismatch(track.Times.begin(), track.Times.end(), expected.begin()).first - track.Times.begin());
+    if (differ < expected.size())
+        QFAIL(qPrintable(QStringLiteral("frame %1: %2 instead of %3").arg(differ).arg(track.Times[differ]).arg(expected[differ])));
+    QCOMPARE(track.DefaultDuration, int64_t(blocks) * 1024 * 1000000000 / 48000);
+    QCOMPARE(walked->Recording.SkippedBytes, int64_t(0));
+}
+
+void tst_TransportStream::timesFarApart_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("exact");
+    // Each step is less than half the 26.5 hours of a wrap-around: the times climb on.
+    QTest::newRow("30 000 s a frame for 38 years") << 40000 << 40000;
+    QTest::newRow("on past the 73 years that times hold") << 90000 << 76000;
+}
+
+void tst_TransportStream::timesFarApart()
+{
+    QFETCH(int, frames);
+    QFETCH(int, exact);
+    const int64_t step = 30000 * int64_t(90000);
+    TPacketWriter writer;
+    for (int i = 0; i < frames; ++i)
+        writer.Frame(90000 + step * i, i);
+    QVERIFY(write("far_apart.ts", writer.Data));
+    const auto walked = walk(media("far_apart.ts"));
+    QVERIFY2(walked->Walked, qPrintable(walked->FailureReason));
+    const std::vector<int64_t> &times = walked->Recording.Tracks.front()->Times;
+    QCOMPARE(int(times.size()), frames);
+    for (int i = 0; i < exact; ++i)
+        QCOMPARE(times[size_t(i)], i * int64_t(30000) * 1000000000);
+    // Past what 64 bits of nanoseconds hold (with room for sums), held at the bound, never back:
+    // the first frame out of order is none.
+    QCOMPARE(std::is_sorted_until(times.begin(), times.end()) - times.begin(), std::ptrdiff_t(times.size()));
+}
+
 void tst_TransportStream::unreadableFiles_data()
 {
     QTest::addColumn<QString>("file");
@@ -491,6 +678,12 @@ void tst_TransportStream::unreadableFiles_data()
     QTest::newRow("a named pipe") << "pipe.ts" << "not a regular file";
     QTest::newRow("not packets") << "notes.ts" << "not a transport stream";
     QTest::newRow("packets without tables") << "untabled.ts" << "no programme association table";
+    QTest::newRow("a programme with no stream") << "empty_programme.ts" << "no frame in any stream: the programme lists no stream up to byte 1504";
+    QTest::newRow("PES without a start code") << "no_start_code.ts" << "no frame in any stream: PID 0x100 (H.264) up to byte 1504";
+    QTest::newRow("video without a key frame") << "no_key.ts" << "no frame in any stream: PID 0x100 (H.264) up to byte 1504";
+    QTest::newRow("audio PES without audio frames") << "no_audio_frame.ts" << "no frame in any stream: PID 0x101 (AAC) up to byte 1504";
+    QTest::newRow("private streams without times")
+        << "untimed.ts" << "no frame in any stream: PID 0x100 (0x06), PID 0x101 (0x06) up to byte 1880";
 }
 
 void tst_TransportStream::unreadableFiles()
@@ -507,6 +700,26 @@ void tst_TransportStream::unreadableFiles()
     for (int i = 0; i < 20; ++i)
         untabled += (TPacketWriter::Header(0x100, true, i) + TPacketWriter::Pes(3600 * i)).leftJustified(Packet, char(0xFF));
     QVERIFY(write("untabled.ts", untabled));
+    // Tables, then six packets of a stream that gives no frame.
+    const auto withPackets = [](const QByteArray &streams, int pid, const QByteArray &pes) {
+        TPacketWriter writer(streams);
+        for (int i = 0; i < 6; ++i)
+            writer.Send(pid, pes.left(Packet - 4));
+        return writer.Data;
+    };
+    QVERIFY(write("empty_programme.ts", withPackets({}, 0x100, TPacketWriter::Pes(90000))));
+    QVERIFY(write("no_start_code.ts", withPackets(QByteArray::fromHex("1be100f000"), 0x100, QByteArray(200, 0x5A))));
+    // P slices only: a slice header whose type is 0.
+    QVERIFY(write("no_key.ts", withPackets(QByteArray::fromHex("1be100f000"), 0x100,
+                                            TPacketWriter::Pes(90000, QByteArray::fromHex("0000000141e0ff00")))));
+    QVERIFY(write("no_audio_frame.ts", withPackets(QByteArray::fromHex("0fe101f000"), 0x101,
+                                                    TPacketWriter::Pes(90000, QByteArray(150, 0), 0xC0))));
+    TPacketWriter untimed(QByteArray::fromHex("06e100f000" "06e101f000"));
+    for (int i = 0; i < 4; ++i) {
+        for (int pid : {0x100, 0x101})
+            untimed.Send(pid, QByteArray::fromHex("000001bd0000" "8000" "00") + QByteArray(60, 0x11));
+    }
+    QVERIFY(write("untimed.ts", untimed.Data));
     const auto walked = walk(media(file));
     QVERIFY(!walked->Walked);
     QVERIFY2(walked->FailureReason.contains(reason), qPrintable(walked->FailureReason));
