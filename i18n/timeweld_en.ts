@@ -1004,10 +1004,6 @@ Choose whether your preferences are kept in your user settings (%1) or in an ini
 <context>
     <name>TQueue</name>
     <message>
-        <source>le nom du fichier n&apos;est pas un texte UTF-8 valide</source>
-        <translation>the file name is not valid UTF-8 text</translation>
-    </message>
-    <message>
         <source>ouverture impossible (%1)</source>
         <translation>cannot be opened (%1)</translation>
     </message>

@@ -1,14 +1,34 @@
 #pragma once
 
+#include "matroska/uMatroska.h"
+
 #include <QString>
 
-// Where a repair writes and which muxer it runs; shared by the window and the command line.
+#include <memory>
 
-// The file that repairing analysedFile creates: beside it, its extension replaced by
-// "_fixed.mkv" ("_fixed.webm" for WebM), or in saveFolder under its own name. An empty saveFolder
-// counts as beside it. A name already taken gets the first free "_001", "_002"... before its
-// extension. A name too long for the file system is shortened before its suffix.
+// Where a repair writes and which muxer it runs; shared by the window and the command line.
+// Names may hold bytes that are not UTF-8, as platform::fileNameFromBytes keeps them.
+
+// The file that repairing analysedFile creates: beside it as NAME_fixed.EXT, or in saveFolder as
+// NAME.EXT. EXT is .webm for WebM, .mkv for Matroska made from a transport stream, and for a
+// Matroska file the extension it has when that is one of Matroska's own (.mkv, .mka, .mk3d, in
+// its case), else .mkv. An empty saveFolder counts as beside it. A name already taken gets the
+// first free "_001", "_002"... before its extension. A name too long for the file system is
+// shortened before its suffix, by whole characters.
+QString RepairOutputFile(const QString &analysedFile, bool sameFolder, const QString &saveFolder, TContainer container);
+// The same for a file analysed as Matroska, or as WebM.
 QString RepairOutputFile(const QString &analysedFile, bool sameFolder, const QString &saveFolder, bool webm = false);
+
+// An analyser of the file, whatever bytes its name holds. Qt's file functions and mkvmerge's
+// arguments take only text: a name with raw bytes is opened, analysed and given to mkvmerge through
+// a stand-in link that lives as long as the analyser, and its FileName is the link's.
+std::unique_ptr<TAnalyseFichierMKV> OpenRecording(const QString &fileName);
+
+// analyser.Repair into output, whatever bytes the output's name holds and whether the analyser
+// came from OpenRecording: a name with raw bytes is written under a hidden name of valid UTF-8 in
+// the output's folder, checked there as every repair is, then given its own name. LastRepair and
+// the failure reasons name the files as given, not their stand-ins.
+bool RepairRecording(TAnalyseFichierMKV &analyser, const QString &output, const QString &mkvmerge, TRepairMode mode);
 
 // The muxer of a standard installation: /usr/bin, then /usr/local/bin, then the first on the
 // PATH. Empty when there is none.

@@ -1,12 +1,63 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
+
+// A file name is bytes; most are UTF-8, but names written under a Latin-1 locale (old disks,
+// shares) are not, and Qt reads each such byte as U+FFFD, which names another file. Here a name
+// keeps them: each byte that is no part of valid UTF-8 becomes the lone surrogate U+DC00 + byte
+// (U+DC80 to U+DCFF), as Python's surrogateescape does. Valid UTF-8 decodes as Qt decodes it, and any bytes go
+// to text and back unchanged.
+QString fileNameFromBytes(const QByteArray &bytes);
+QByteArray fileNameBytes(const QString &name);
+
+// The name holds such bytes: Qt's file functions, which encode text as UTF-8, cannot reach it.
+bool hasRawBytes(const QString &name);
+// The byte that the name's character at i stands for, or -1 when it is (part of) a character.
+int rawByteAt(const QString &name, qsizetype i);
+
+// The path made absolute from the current folder, whatever bytes either holds, and cleaned of
+// "." and "..". Empty stays empty.
+QString absoluteFileName(const QString &path);
+
+// The path leads to a folder (through symbolic links), whatever bytes it holds.
+bool isFolder(const QString &path);
+
+// The files in the folder that can be read, hidden ones too, each as the folder's path joined to
+// its name; with recursive, those of its subfolders too, where a subfolder reached through a
+// symbolic link is not entered. A link to a file counts as a file. Unsorted.
+QStringList readableFilesIn(const QString &folder, bool recursive);
 
 // The name comes from a system name whose bytes are not valid UTF-8: such bytes were replaced
 // by U+FFFD when the name was read, so opening it would open another file, or none. Only the
 // folders along the path that hold such an entry are listed.
 bool lossyFileName(const QString &path);
+
+// A way in, through a name that Qt and mkvmerge can take, to a file or folder whose path holds raw
+// bytes: a symbolic link to it in a folder of our own in the private temporary folder, removed
+// with this object. For any other path, the path itself. The link is named after the path's last
+// part, each raw byte written as "_", so that names derived from it (timestamp files) keep the
+// same length and most of their meaning.
+class TStandIn
+{
+public:
+    explicit TStandIn(const QString &path);
+    ~TStandIn();
+
+    TStandIn(const TStandIn &) = delete;
+    TStandIn &operator=(const TStandIn &) = delete;
+
+    // The link; the path itself when it needs none, or when no link could be made (opening it
+    // then fails as the raw name would through Qt).
+    const QString &path() const { return FPath; }
+    bool linked() const { return !FFolder.isEmpty(); }
+
+private:
+    QString FPath;
+    QString FFolder;
+};
 
 }

@@ -1,5 +1,7 @@
 #include "platform/PlatformPaths.h"
 
+#include "platform/FileNames.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -111,8 +113,8 @@ QString newFolderIn(const QString &parent, const QString &prefix)
 bool renameWithoutReplacing(const QString &from, const QString &to)
 {
 #ifdef Q_OS_UNIX
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
+    const QByteArray source = fileNameBytes(from);
+    const QByteArray target = fileNameBytes(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)

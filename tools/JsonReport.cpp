@@ -1,5 +1,7 @@
 #include "tools/JsonReport.h"
 
+#include "platform/FileNames.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -29,6 +31,32 @@ double Milliseconds(int64_t nanoseconds)
 QJsonValue NameOrNull(const QString &name)
 {
     return name.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(name);
+}
+
+// A text for the report, each raw byte of a name in it (platform/FileNames.h) written as "\xHH":
+// JSON holds only Unicode text, which such a byte is not.
+QString JsonText(const QString &text)
+{
+    if (!platform::hasRawBytes(text))
+        return text;
+    QString written;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int raw = platform::rawByteAt(text, i);
+        if (raw >= 0)
+            written += QStringLiteral("\\x%1").arg(raw, 2, 16, QLatin1Char('0'));
+        else
+            written += text.at(i);
+    }
+    return written;
+}
+
+// The name under key as JSON text, and when it holds raw bytes, all its bytes in base64 under
+// key_bytes, from which it is read back exactly.
+void InsertName(QJsonObject &object, const QString &key, const QString &name)
+{
+    object.insert(key, JsonText(name));
+    if (platform::hasRawBytes(name))
+        object.insert(key + QStringLiteral("_bytes"), QString::fromLatin1(platform::fileNameBytes(name).toBase64()));
 }
 
 QJsonArray Gaps(const std::vector<TGap> &gaps)
@@ -87,10 +115,9 @@ QJsonObject Repair(const TRepairResult &result)
             {QStringLiteral("frames_kept"), qint64(track.After)},
         });
     }
-    return QJsonObject{
+    QJsonObject report{
         {QStringLiteral("nothing_to_remove"), result.NothingToRemove},
         {QStringLiteral("nothing_reason"), result.NothingReason},
-        {QStringLiteral("output"), result.NothingToRemove ? QJsonValue(QJsonValue::Null) : NameOrNull(result.OutputFile)},
         {QStringLiteral("removed_ms"), result.RemovedTime},
         {QStringLiteral("frames_kept"), qint64(result.FramesAfter)},
         {QStringLiteral("frames_lost"), qint64(result.FramesBefore - result.FramesAfter)},
@@ -99,6 +126,11 @@ QJsonObject Repair(const TRepairResult &result)
         {QStringLiteral("cloned"), result.Cloned},
         {QStringLiteral("path_reason"), result.PathReason.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(result.PathReason)},
     };
+    if (result.NothingToRemove || result.OutputFile.isEmpty())
+        report.insert(QStringLiteral("output"), QJsonValue(QJsonValue::Null));
+    else
+        InsertName(report, QStringLiteral("output"), result.OutputFile);
+    return report;
 }
 
 void AddAnalysis(QJsonObject &report, const TAnalyseFichierMKV &analysis, bool timestampFiles)
@@ -154,11 +186,11 @@ QString StatusName(int status)
 QJsonObject FileReport(const TFileRun &run)
 {
     QJsonObject report{
-        {QStringLiteral("path"), run.Path},
         {QStringLiteral("status"), run.Status},
         {QStringLiteral("result"), StatusName(run.Status)},
-        {QStringLiteral("reason"), run.Reason},
+        {QStringLiteral("reason"), JsonText(run.Reason)},
     };
+    InsertName(report, QStringLiteral("path"), run.Path);
     if (run.Analysis)
         AddAnalysis(report, *run.Analysis, run.TimestampFiles);
     if (run.Analysis && run.Repaired)

@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
@@ -76,19 +75,30 @@ void interrupt(int)
         std::signal(stop, SIG_DFL);
 }
 
+// A name's bytes that are not UTF-8 go out as they are, as the terminal shows them in a listing.
+QByteArray lineBytes(const QString &line)
+{
+    return platform::fileNameBytes(line + QLatin1Char('\n'));
+}
+
 void printLine(FILE *stream, const QString &line)
 {
-    std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
+    std::fputs(lineBytes(line).constData(), stream);
 }
 
 // A name as one printable item of a line: a line feed, a tab or any other control character in
-// it would break the one-item-a-line output, so they are written as escapes.
+// it would break the one-item-a-line output, so they are written as escapes. So are the bytes
+// 0x80 to 0x9F of a name that is not UTF-8, the control characters of a Latin-1 terminal.
 QString printable(const QString &name)
 {
     QString text;
     text.reserve(name.size());
-    for (const QChar c : name) {
-        if (c == QLatin1Char('\\'))
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        const int raw = platform::rawByteAt(name, i);
+        if (raw >= 0 && raw < 0xA0)
+            text += QStringLiteral("\\x%1").arg(raw, 2, 16, QLatin1Char('0'));
+        else if (c == QLatin1Char('\\'))
             text += QStringLiteral("\\\\");
         else if (c == QLatin1Char('\n'))
             text += QStringLiteral("\\n");
@@ -127,7 +137,7 @@ int usage(const QString &problem)
 // The muxer runs in the temporary folder: every path it is given must not depend on ours.
 QString absolute(const QString &path)
 {
-    return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+    return platform::absoluteFileName(path);
 }
 
 bool writeSvg(const TFichierMKV &file, const QString &svgFile)
@@ -172,11 +182,6 @@ struct Job
     bool printable = false;
 };
 
-QByteArray lineBytes(const QString &line)
-{
-    return (line + QLatin1Char('\n')).toLocal8Bit();
-}
-
 void say(Job &job, const QString &line)
 {
     if (job.direct)
@@ -205,9 +210,6 @@ bool interrupted(const Job &job)
 int analyse(Job &job, const Options &options)
 {
     TAnalyseFichierMKV &analyser = *job.analyser;
-    // A name found in a folder whose bytes are not UTF-8 would open another file, or none.
-    if (!job.direct && platform::lossyFileName(job.fileName))
-        return fail(job, OpenError, QStringLiteral("cannot open %1: its name is not valid UTF-8").arg(printable(job.fileName)));
     if (!analyser.Opened())
         return fail(job, OpenError, QStringLiteral("cannot open %1: %2").arg(printable(job.fileName), analyser.OpenError));
     const QString folder = analyser.MakeOwnFolder(options.tempFolder);
@@ -281,11 +283,11 @@ int repair(Job &job, const Options &options)
     if (!options.sameFolder && !QDir().mkpath(options.saveFolder))
         return fail(job, RepairError, QStringLiteral("repair failed: the output folder %1 cannot be made").arg(printable(options.saveFolder)));
 
-    const QString output = RepairOutputFile(job.fileName, options.sameFolder, options.saveFolder, analyser.IsWebM());
+    const QString output = RepairOutputFile(job.fileName, options.sameFolder, options.saveFolder, analyser.Container);
     std::fflush(stdout);
     QByteArray pending;
     analyser.OnMkvmergeOutput = muxerLines(job, pending);
-    const bool repaired = analyser.Repair(output, options.mkvmerge, options.mode);
+    const bool repaired = RepairRecording(analyser, output, options.mkvmerge, options.mode);
     if (!pending.isEmpty() && !job.json)
         say(job, printable(QString::fromUtf8(pending)));
     analyser.OnMkvmergeOutput = nullptr;
@@ -327,7 +329,7 @@ void finish(Job &job, const Options &options)
 
 void analyseJob(Job &job, const Options &options)
 {
-    job.analyser = std::make_unique<TAnalyseFichierMKV>(job.fileName);
+    job.analyser = OpenRecording(job.fileName);
     job.analyser->Control = job.control;
     analyse(job, options);
     if (options.command == QLatin1String("analyse"))
@@ -428,9 +430,12 @@ QString parse(QStringList arguments, Options &options)
             if (arguments.isEmpty())
                 return QStringLiteral("%1 needs a value").arg(argument);
             const QString value = arguments.takeFirst();
+            // Qt's file functions and mkvmerge take only text: the bytes of such a name cannot reach them.
+            if (argument != QLatin1String("--tolerance") && platform::hasRawBytes(value))
+                return QStringLiteral("%1 needs a name of valid UTF-8, not %2").arg(argument, printable(value));
             if (argument == QLatin1String("--tolerance")) {
                 if (!ReadTolerance(value, options.tolerance))
-                    return QStringLiteral("--tolerance needs a whole number of milliseconds, not \"%1\"").arg(value);
+                    return QStringLiteral("--tolerance needs a whole number of milliseconds, not \"%1\"").arg(printable(value));
             } else if (argument == QLatin1String("--temp")) {
                 options.tempFolder = value;
             } else if (argument == QLatin1String("--svg")) {
@@ -443,7 +448,7 @@ QString parse(QStringList arguments, Options &options)
                 options.saveFolder = value;
             }
         } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
-            return QStringLiteral("unexpected argument %1").arg(argument);
+            return QStringLiteral("unexpected argument %1").arg(printable(argument));
         } else {
             options.paths << argument;
         }
@@ -455,13 +460,6 @@ QString parse(QStringList arguments, Options &options)
     return QString();
 }
 
-// A name that is not valid UTF-8 has no faithful text form: decoding it would name another file.
-bool validUtf8(const char *bytes)
-{
-    const QByteArray raw(bytes);
-    return QString::fromUtf8(raw).toUtf8() == raw;
-}
-
 }
 
 int main(int argc, char *argv[])
@@ -471,15 +469,10 @@ int main(int argc, char *argv[])
         printUsage(stderr);
         return UsageError;
     }
+    // Names of files and folders are taken whatever their bytes: an old disk's Latin-1 names too.
     QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        if (!validUtf8(argv[i])) {
-            printLine(stderr, QStringLiteral("argument %1 is not valid UTF-8: %2").arg(i)
-                                  .arg(printable(QString::fromLatin1(argv[i]))));
-            return i == 2 ? OpenError : UsageError;
-        }
-        arguments << QString::fromUtf8(argv[i]);
-    }
+    for (int i = 1; i < argc; ++i)
+        arguments << platform::fileNameFromBytes(QByteArray(argv[i]));
     Options options;
     if (!arguments.isEmpty())
         options.command = arguments.takeFirst();
@@ -517,7 +510,7 @@ int main(int argc, char *argv[])
     if (options.jobs == 0)
         options.jobs = std::max(1, QThread::idealThreadCount());
     // One file named as a file, in text, says its lines as they come, as it always has.
-    const bool single = files.size() == 1 && options.paths.size() == 1 && !QFileInfo(options.paths.constFirst()).isDir();
+    const bool single = files.size() == 1 && options.paths.size() == 1 && !platform::isFolder(options.paths.constFirst());
 
     QCoreApplication application(argc, argv);
     std::vector<std::unique_ptr<Job>> jobs;

@@ -1,5 +1,6 @@
 #include "workflow/CvSnippets.h"
 
+#include "platform/FileNames.h"
 #include "platform/PlatformPaths.h"
 #include "platform/UserSettings.h"
 
@@ -8,6 +9,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,11 +39,12 @@ bool isMuxerProgram(const QString &fileName)
 
 const int versionTimeoutMs = 3000;
 
-// Any directory entry: a dangling symbolic link takes a name as much as a file does.
+// Any directory entry: a dangling symbolic link takes a name as much as a file does. The name may
+// hold raw bytes, which Qt's own test would not reach.
 bool entryExists(const QString &path)
 {
-    const QFileInfo entry(path);
-    return entry.exists() || entry.isSymLink();
+    struct stat st;
+    return ::lstat(platform::fileNameBytes(path).constData(), &st) == 0;
 }
 
 }

@@ -44,7 +44,8 @@ QString ReadRegistryText(const QString &keyPath, const QString &valueName);
 QString WithTrailingSeparator(const QString &folder);
 
 // The path itself when no directory entry is there (a dangling symbolic link counts as one),
-// else the first free "name_001.ext", "name_002.ext"...
+// else the first free "name_001.ext", "name_002.ext"... The path may hold raw bytes
+// (platform/FileNames.h).
 QString UniqueFileName(const QString &path);
 
 // The first file on the clipboard whose extension (dot included) equals the wanted one without

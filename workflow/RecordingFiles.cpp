@@ -1,8 +1,7 @@
 #include "workflow/RecordingFiles.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
+#include "platform/FileNames.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -34,18 +33,13 @@ bool IsRecordingName(const QString &path)
 
 namespace {
 
-// The extension is tested here rather than by the iterator's name filters, which are compiled
-// to regular expressions at every listing: a batch's start waits for them.
+// The extension is tested on the listed names rather than through name filters, which Qt
+// compiles to regular expressions at every listing: a batch's start waits for them. The folder is
+// read as bytes: a name that is not UTF-8 is listed as any other.
 QStringList FolderRecordings(const QString &folder, bool recursive)
 {
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Readable | QDir::Hidden,
-                    recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        if (IsRecordingName(file))
-            found << file;
-    }
+    QStringList found = platform::readableFilesIn(folder, recursive);
+    found.removeIf([](const QString &file) { return !IsRecordingName(file); });
     found.sort();
     return found;
 }
@@ -57,14 +51,14 @@ QStringList RecordingFiles(const QStringList &paths, bool recursive)
     QStringList files;
     QSet<QString> seen;
     const auto add = [&](const QString &file) {
-        const QString key = QFileInfo(file).absoluteFilePath();
+        const QString key = platform::absoluteFileName(file);
         if (!seen.contains(key)) {
             seen.insert(key);
             files << file;
         }
     };
     for (const QString &path : paths) {
-        if (QFileInfo(path).isDir()) {
+        if (platform::isFolder(path)) {
             for (const QString &file : FolderRecordings(path, recursive))
                 add(file);
         } else {

@@ -15,5 +15,6 @@ bool IsRecordingName(const QString &path);
 // The recordings the paths name: a file as it is given, whatever its extension (the analysis
 // says what it is), a folder as the recordings in it, in its subfolders too when recursive,
 // sorted by name. Each file comes once, in the order of the paths; a path that is neither a file
-// nor a folder is kept, so that opening it reports why it cannot be read.
+// nor a folder is kept, so that opening it reports why it cannot be read. Names may hold raw bytes
+// (platform/FileNames.h), given or found.
 QStringList RecordingFiles(const QStringList &paths, bool recursive);

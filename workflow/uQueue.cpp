@@ -62,11 +62,7 @@ bool AnalyseJob(TQueueJob &job, const TQueueSettings &settings)
 {
     if (job.Control.Cancel)
         return false;
-    if (platform::lossyFileName(job.FileName)) {
-        job.Reason = TQueue::tr("le nom du fichier n'est pas un texte UTF-8 valide");
-        return false;
-    }
-    job.Analyser = std::make_unique<TAnalyseFichierMKV>(job.FileName);
+    job.Analyser = OpenRecording(job.FileName);
     job.Analyser->Control = &job.Control;
     if (!job.Analyser->Opened()) {
         job.Reason = TQueue::tr("ouverture impossible (%1)").arg(job.Analyser->OpenError);
@@ -144,7 +140,7 @@ int TQueue::Add(const QStringList &paths)
 {
     int added = 0;
     for (const QString &file : RecordingFiles(paths, true)) {
-        const QString path = QFileInfo(file).absoluteFilePath();
+        const QString path = platform::absoluteFileName(file);
         const auto listed = std::find_if(FModel->Jobs().begin(), FModel->Jobs().end(),
                                          [&path](const auto &job) { return job->FileName == path; });
         if (listed == FModel->Jobs().end()) {
@@ -259,7 +255,7 @@ void TQueue::StartNextRepair()
     JobChanged(job.get());
     const TQueueSettings settings = FSettingsSource ? FSettingsSource() : TQueueSettings();
     TAnalyseFichierMKV &analyser = *job->Analyser;
-    const QString output = RepairOutputFile(job->FileName, settings.SameFolder, settings.SaveFolder, analyser.IsWebM());
+    const QString output = RepairOutputFile(job->FileName, settings.SameFolder, settings.SaveFolder, analyser.Container);
     // A folder that cannot be made is the repair's to report.
     if (!settings.SameFolder)
         QDir().mkpath(settings.SaveFolder);
@@ -270,7 +266,7 @@ void TQueue::StartNextRepair()
         return true;
     };
     FRepairs.start([this, job, output, settings] {
-        const bool repaired = job->Analyser->Repair(output, settings.Mkvmerge, settings.Mode);
+        const bool repaired = RepairRecording(*job->Analyser, output, settings.Mkvmerge, settings.Mode);
         job->Analyser->OnMkvmergeOutput = nullptr;
         QMetaObject::invokeMethod(this, [this, job, repaired] { RepairEnded(job, repaired); }, Qt::QueuedConnection);
     });

@@ -612,27 +612,53 @@ void tst_Repair::ownFolder()
 void tst_Repair::outputFile_data()
 {
     // In the paths %1 is the test folder; `existing` are files made first, "link:" ones as
-    // symbolic links to nothing.
+    // symbolic links to nothing. The container is the analysis's.
     QTest::addColumn<QString>("analysed");
+    QTest::addColumn<int>("container");
     QTest::addColumn<bool>("sameFolder");
     QTest::addColumn<QString>("saveFolder");
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<QString>("output");
-    QTest::newRow("same folder") << "%1/v/film.mkv" << true << "" << QStringList{} << "%1/v/film_fixed.mkv";
-    QTest::newRow("same folder, name taken") << "%1/v/film.mkv" << true << "" << QStringList{"%1/v/film_fixed.mkv"} << "%1/v/film_fixed_001.mkv";
-    QTest::newRow("same folder, two names taken") << "%1/v/film.mkv" << true << "" << QStringList{"%1/v/film_fixed.mkv", "%1/v/film_fixed_001.mkv"} << "%1/v/film_fixed_002.mkv";
-    QTest::newRow("dangling symbolic link takes the name") << "%1/v/film.mkv" << true << "" << QStringList{"link:%1/v/film_fixed.mkv"} << "%1/v/film_fixed_001.mkv";
-    QTest::newRow("two full stops") << "%1/v/film.part1.mkv" << true << "" << QStringList{} << "%1/v/film.part1_fixed.mkv";
-    QTest::newRow("no extension") << "%1/v/film" << true << "" << QStringList{} << "%1/v/film_fixed.mkv";
-    QTest::newRow("full stop in a folder only") << "%1/v.d/film" << true << "" << QStringList{} << "%1/v.d/film_fixed.mkv";
-    QTest::newRow("save folder") << "%1/v/film.mkv" << false << "%1/out" << QStringList{} << "%1/out/film.mkv";
-    QTest::newRow("save folder, name taken") << "%1/v/film.mkv" << false << "%1/out" << QStringList{"%1/out/film.mkv"} << "%1/out/film_001.mkv";
-    QTest::newRow("empty save folder: beside the input") << "%1/v/film.mkv" << false << "" << QStringList{} << "%1/v/film_fixed.mkv";
+    const int matroska = int(TContainer::Matroska);
+    const int webm = int(TContainer::WebM);
+    const int stream = int(TContainer::TransportStream);
+    QTest::newRow("same folder") << "%1/v/film.mkv" << matroska << true << "" << QStringList{} << "%1/v/film_fixed.mkv";
+    QTest::newRow("same folder, name taken") << "%1/v/film.mkv" << matroska << true << "" << QStringList{"%1/v/film_fixed.mkv"} << "%1/v/film_fixed_001.mkv";
+    QTest::newRow("same folder, two names taken") << "%1/v/film.mkv" << matroska << true << "" << QStringList{"%1/v/film_fixed.mkv", "%1/v/film_fixed_001.mkv"} << "%1/v/film_fixed_002.mkv";
+    QTest::newRow("dangling symbolic link takes the name") << "%1/v/film.mkv" << matroska << true << "" << QStringList{"link:%1/v/film_fixed.mkv"} << "%1/v/film_fixed_001.mkv";
+    QTest::newRow("two full stops") << "%1/v/film.part1.mkv" << matroska << true << "" << QStringList{} << "%1/v/film.part1_fixed.mkv";
+    QTest::newRow("no extension") << "%1/v/film" << matroska << true << "" << QStringList{} << "%1/v/film_fixed.mkv";
+    QTest::newRow("full stop in a folder only") << "%1/v.d/film" << matroska << true << "" << QStringList{} << "%1/v.d/film_fixed.mkv";
+    QTest::newRow("save folder") << "%1/v/film.mkv" << matroska << false << "%1/out" << QStringList{} << "%1/out/film.mkv";
+    QTest::newRow("save folder, name taken") << "%1/v/film.mkv" << matroska << false << "%1/out" << QStringList{"%1/out/film.mkv"} << "%1/out/film_001.mkv";
+    QTest::newRow("empty save folder: beside the input") << "%1/v/film.mkv" << matroska << false << "" << QStringList{} << "%1/v/film_fixed.mkv";
+    // Matroska made from a transport stream is named as Matroska, wherever it goes.
+    QTest::newRow("transport stream") << "%1/v/news.ts" << stream << true << "" << QStringList{} << "%1/v/news_fixed.mkv";
+    QTest::newRow("transport stream, save folder") << "%1/v/news.m2ts" << stream << false << "%1/out" << QStringList{} << "%1/out/news.mkv";
+    QTest::newRow("transport stream named .mka") << "%1/v/news.mka" << stream << true << "" << QStringList{} << "%1/v/news_fixed.mkv";
+    // Matroska's own extensions say what the file holds: sound alone, stereoscopic video.
+    QTest::newRow(".mka") << "%1/v/song.mka" << matroska << true << "" << QStringList{} << "%1/v/song_fixed.mka";
+    QTest::newRow(".mka, save folder") << "%1/v/song.mka" << matroska << false << "%1/out" << QStringList{} << "%1/out/song.mka";
+    QTest::newRow(".mk3d") << "%1/v/film.mk3d" << matroska << true << "" << QStringList{} << "%1/v/film_fixed.mk3d";
+    QTest::newRow(".MKA keeps its case") << "%1/v/song.MKA" << matroska << true << "" << QStringList{} << "%1/v/song_fixed.MKA";
+    QTest::newRow(".mka, name taken") << "%1/v/song.mka" << matroska << true << "" << QStringList{"%1/v/song_fixed.mka"} << "%1/v/song_fixed_001.mka";
+    QTest::newRow("Matroska named .ts") << "%1/v/film.ts" << matroska << false << "%1/out" << QStringList{} << "%1/out/film.mkv";
+    QTest::newRow("WebM") << "%1/v/clip.webm" << webm << true << "" << QStringList{} << "%1/v/clip_fixed.webm";
+    QTest::newRow("WebM named .mkv, save folder") << "%1/v/clip.mkv" << webm << false << "%1/out" << QStringList{} << "%1/out/clip.webm";
+    QTest::newRow("Matroska named .webm") << "%1/v/clip.webm" << matroska << true << "" << QStringList{} << "%1/v/clip_fixed.mkv";
+    // A byte that is not UTF-8 (here a Latin-1 e acute) is one byte of the file system's 255.
+    const QString latin = QString(250, QChar(0xDCE9));
+    QTest::newRow("Latin-1 name") << "%1/v/caf" + latin.left(1) + ".mkv" << matroska << true << "" << QStringList{} << "%1/v/caf" + latin.left(1) + "_fixed.mkv";
+    QTest::newRow("Latin-1 name at the limit") << "%1/v/" + latin + ".mkv" << matroska << true << "" << QStringList{} << "%1/v/" + latin.left(245) + "_fixed.mkv";
+    // A character beyond 16 bits is shortened away whole, never halved.
+    const QString clapper = QStringLiteral("\U0001F3AC");
+    QTest::newRow("four-byte characters at the limit") << "%1/v/a" + clapper.repeated(70) + ".mkv" << matroska << true << "" << QStringList{} << "%1/v/a" + clapper.repeated(61) + "_fixed.mkv";
 }
 
 void tst_Repair::outputFile()
 {
     QFETCH(QString, analysed);
+    QFETCH(int, container);
     QFETCH(bool, sameFolder);
     QFETCH(QString, saveFolder);
     QFETCH(QStringList, existing);
@@ -644,7 +670,11 @@ void tst_Repair::outputFile()
         QVERIFY(QDir().mkpath(QFileInfo(file).path()));
         QVERIFY(link ? QFile::link(dir + QStringLiteral("/nothing/here"), file) : touch(file));
     }
-    QCOMPARE(RepairOutputFile(analysed.arg(dir), sameFolder, saveFolder.arg(dir)), output.arg(dir));
+    const QString written = RepairOutputFile(analysed.arg(dir), sameFolder, saveFolder.arg(dir), TContainer(container));
+    QCOMPARE(written, output.arg(dir));
+    // The file as Matroska or WebM, as a caller that knows no more than that names it.
+    if (container != int(TContainer::TransportStream))
+        QCOMPARE(RepairOutputFile(analysed.arg(dir), sameFolder, saveFolder.arg(dir), container == int(TContainer::WebM)), written);
 }
 
 void tst_Repair::findMkvmerge()

@@ -1,5 +1,9 @@
 #include "workflow/uQueue.h"
 
+#include "matroska/RepairFiles.h"
+
+#include "platform/FileNames.h"
+
 #include "TestProcess.h"
 
 #include <QDir>
@@ -9,7 +13,10 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The queue on real files made by ffmpeg and mkvmerge: it fills from a folder, analyses every
 // recording in the background, repairs the rows asked for one at a time, and stops on request
@@ -28,6 +35,8 @@ private slots:
     void stopLeavesNothingPartial();
     void stoppedRowsComeBack();
     void rowReport();
+    void namesNotUtf8_data();
+    void namesNotUtf8();
 
 private:
     QString media(const QString &name) const { return FMedia.filePath(name); }
@@ -153,7 +162,8 @@ void tst_Queue::fillsFromFolder()
     QCOMPARE(job.Reason.isEmpty(), status != TQueueJob::Failed);
     const QString shownGaps = queue.Model()->index(row, TQueueModel::GapsColumn).data().toString();
     QCOMPARE(shownGaps, status == TQueueJob::Failed ? QString() : QString::number(gaps));
-    QVERIFY2(queue.SummaryText().startsWith(QStringLiteral("3 analysé(s), 2 avec des gaps (00:00:05.")), qPrintable(queue.SummaryText()));
+    // 5 s of holes in the picture, less the few milliseconds the last sound frame before each plays.
+    QVERIFY2(queue.SummaryText().startsWith(QStringLiteral("3 analysé(s), 2 avec des gaps (00:00:04.9")), qPrintable(queue.SummaryText()));
     QVERIFY(queue.SummaryText().contains(QStringLiteral("1 en échec : d_broken.mkv : ")));
 }
 
@@ -174,7 +184,7 @@ void tst_Queue::repairsSelectedRows()
     QVERIFY(qAbs(repaired.RepairRemoved - 2000) < 50);
     QCOMPARE(int(queue.Model()->Job(rowOf(queue, "c_gap.mkv"))->Status), int(TQueueJob::Analysed));
     QCOMPARE(files(FSettings.SaveFolder), QStringList{"a_gap.mkv"});
-    QVERIFY(queue.SummaryText().contains(QStringLiteral("1 réparé(s) (00:00:02.")));
+    QVERIFY2(queue.SummaryText().contains(QStringLiteral("1 réparé(s) (00:00:01.9")), qPrintable(queue.SummaryText()));
 
     // The file written has no gap left.
     TAnalyseFichierMKV check(repaired.OutputFile);
@@ -215,6 +225,8 @@ void tst_Queue::stopLeavesNothingPartial()
     QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     FSettings.Mkvmerge = muxer;
     FSettings.SameFolder = true;
+    // The cut runs the muxer on any file; the weld of a clean one needs none.
+    FSettings.Mode = TRepairMode::Cut;
 
     TQueue queue;
     queue.SetSettings(FSettings);
@@ -270,6 +282,67 @@ void tst_Queue::rowReport()
     // A row that failed has no report to show.
     queue.View()->setCurrentIndex(queue.Model()->index(rowOf(queue, "d_broken.mkv"), 0));
     QCOMPARE(reports.size(), 1);
+}
+
+void tst_Queue::namesNotUtf8_data()
+{
+    QTest::addColumn<bool>("sameFolder");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("beside the input") << true << QByteArray("films/Vid\xe9os/caf\xe9_fixed.mkv");
+    QTest::newRow("in the save folder") << false << QByteArray("out/caf\xe9.mkv");
+}
+
+// A folder of an old disk, its names in Latin-1: each is listed, analysed and repaired under
+// its own bytes, and nothing else is left beside it.
+void tst_Queue::namesNotUtf8()
+{
+    QFETCH(bool, sameFolder);
+    QFETCH(QByteArray, written);
+    const QByteArray work = QFile::encodeName(FWork->path()) + '/';
+    const QByteArray folder = work + "films/Vid\xe9os";
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    QFile film(media("gap2.mkv"));
+    QVERIFY(film.open(QIODevice::ReadOnly));
+    const QByteArray content = film.readAll();
+    const int fd = ::open((folder + "/caf\xe9.mkv").constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
+    ::close(fd);
+    FSettings.SameFolder = sameFolder;
+
+    TQueue queue;
+    queue.SetSettings(FSettings);
+    QCOMPARE(queue.Add({FFolder}), 5);
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    const int row = rowOf(queue, platform::fileNameFromBytes("caf\xe9.mkv"));
+    QVERIFY(row >= 0);
+    const TQueueJob &job = *queue.Model()->Job(row);
+    QCOMPARE(platform::fileNameBytes(job.FileName), folder + "/caf\xe9.mkv");
+    QVERIFY2(job.Status == TQueueJob::Analysed, qPrintable(job.Reason));
+    QCOMPARE(job.Gaps, 1);
+    select(queue, {platform::fileNameFromBytes("caf\xe9.mkv")});
+    queue.RepairSelected();
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    QVERIFY2(job.Status == TQueueJob::Repaired, qPrintable(job.Reason));
+    QCOMPARE(platform::fileNameBytes(job.OutputFile), work + written);
+
+    QList<QByteArray> names;
+    const QByteArray outputFolder = (work + written).left((work + written).lastIndexOf('/'));
+    DIR *dir = ::opendir(outputFolder.constData());
+    QVERIFY(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+            names << QByteArray(entry->d_name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    const QByteArray output = written.mid(written.lastIndexOf('/') + 1);
+    QCOMPARE(names, sameFolder ? (QList<QByteArray>{"caf\xe9.mkv", output}) : QList<QByteArray>{output});
+    const std::unique_ptr<TAnalyseFichierMKV> check = OpenRecording(job.OutputFile);
+    QVERIFY(check->Analyse(check->MakeOwnFolder(FSettings.TempFolder), 500));
+    QCOMPARE(check->GapCount, 0);
+    // Qt's own removal does not see the names it cannot decode.
+    QCOMPARE(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), FWork->path()}), 0);
 }
 
 QTEST_MAIN(tst_Queue)
