@@ -71,10 +71,6 @@
         <translation>Not enough free space in %1: %2 MB free, %3 MB needed.</translation>
     </message>
     <message>
-        <source>mkvmerge n&apos;a pas pu relire %1 pour le réécrire : %2</source>
-        <translation>mkvmerge could not read %1 to rewrite it: %2</translation>
-    </message>
-    <message>
         <source>La copie de %1 faite par mkvmerge ne peut pas être analysée (%2).</source>
         <translation>The copy of %1 that mkvmerge made cannot be analysed (%2).</translation>
     </message>
@@ -177,6 +173,10 @@
     <message>
         <source>diffère de %1 ailleurs que dans ses champs de temps.</source>
         <translation>differs from %1 elsewhere than in its time fields.</translation>
+    </message>
+    <message>
+        <source>mkvmerge n&apos;a gardé aucune piste de %1 (%2) : rien n&apos;a été écrit.</source>
+        <translation>mkvmerge kept none of the tracks of %1 (%2): nothing was written.</translation>
     </message>
 </context>
 <context>

@@ -79,9 +79,8 @@ public:
             return false;
         FindReference();
         for (size_t run = 0; run + 1 < RunBoundCount(); ++run) {
-            if (stopped(FControl))
+            if (stopped(FControl) || !PlanRun(run))
                 return false;
-            PlanRun(run);
         }
         PlaceRuns();
         return true;
@@ -223,7 +222,13 @@ private:
         }
     }
 
-    void PlanRun(size_t run)
+    // A stop is heard within a pace of frames or gaps, however long the run.
+    bool GoOn()
+    {
+        return ++FSteps % CheckEvery != 0 || !stopped(FControl);
+    }
+
+    bool PlanRun(size_t run)
     {
         TWeldPlan &plan = FResult.Plan;
         TWeldPlan::TRun &bounds = plan.Runs[run];
@@ -259,11 +264,13 @@ private:
         };
         size_t track = earliest();
         if (track == runTimes.size())
-            return;
+            return true;
         bounds.Start = runTimes[track].second[next[track]];
         int64_t coveredTo = bounds.Start;
         int64_t lastFrame = bounds.Start;
         for (; track < runTimes.size(); track = earliest()) {
+            if (!GoOn())
+                return false;
             const int64_t time = runTimes[track].second[next[track]++];
             const int64_t end = FrameEnd(runTimes[track].first, time);
             if (saturatingSub(time, coveredTo) > FTolerance) {
@@ -282,7 +289,7 @@ private:
         bounds.SpanCount = plan.Spans.size() - bounds.FirstSpan;
         for (size_t i = bounds.FirstSpan; i < plan.Spans.size(); ++i)
             FindLastReferenceFrame(plan.Spans[i], runTimes);
-        ClassifyGaps(bounds, firstGap, runTimes);
+        return ClassifyGaps(bounds, firstGap, runTimes);
     }
 
     // The cut drops from the cluster of the reference track's last frame before a span, as it
@@ -357,13 +364,15 @@ private:
 
     // A gap of the reference track is removed where the weld's spans cover it; what they leave
     // is kept because another track has frames there. Gaps and spans both come in time order.
-    void ClassifyGaps(const TWeldPlan::TRun &bounds, size_t firstGap,
+    bool ClassifyGaps(const TWeldPlan::TRun &bounds, size_t firstGap,
                       const std::vector<std::pair<size_t, std::vector<int64_t>>> &runTimes)
     {
         const TWeldPlan &plan = FResult.Plan;
         size_t span = bounds.FirstSpan;
         const size_t spansEnd = bounds.FirstSpan + bounds.SpanCount;
         for (size_t i = firstGap; i < FResult.Gaps.size(); ++i) {
+            if (!GoOn())
+                return false;
             TGap &gap = FResult.Gaps[i];
             const TInterval &hole = FGapHoles[i];
             while (span < spansEnd && plan.Spans[span].End <= hole.Start)
@@ -376,6 +385,7 @@ private:
             if (saturatingSub(saturatingSub(hole.End, hole.Start), removed) > FTolerance)
                 FindKeeper(hole, gap, runTimes);
         }
+        return true;
     }
 
     // The track that goes on through the hole: of the others, the one whose frames play the
@@ -416,6 +426,7 @@ private:
     std::vector<TInterval> FGapHoles;
     // Per track, the frames whose block gives its own duration: their times and that duration.
     std::vector<std::vector<std::pair<int64_t, int64_t>>> FOwnDurations;
+    size_t FSteps = 0;
     // Per run and track, the first frame's time and the end of the last frame; NoTime for a
     // track without frames in the run.
     std::vector<std::vector<std::pair<int64_t, int64_t>>> FTrackBounds;

@@ -121,6 +121,8 @@ struct TRepairResult
     int64_t PatchedFields = 0;
     // Why the time fields could not simply be rewritten, when they could not.
     QString PathReason;
+    // Something the repair found worth telling beside its result, in English; empty when none.
+    QString Note;
     // The analysis found nothing to remove: no file was written, and NothingReason says why.
     bool NothingToRemove = false;
     QString NothingReason;

@@ -34,6 +34,7 @@ namespace {
 
 // What mkvmerge writes at the start of each line that reports a failure.
 const QByteArray ErrorPrefix("Error: ");
+const QByteArray WarningPrefix("Warning: ");
 // Past this, a line without an end is garbage: judged as it is and dropped.
 constexpr int LongestLine = 64 * 1024;
 constexpr int64_t Millisecond = 1000000;
@@ -110,18 +111,40 @@ public:
     void Finish() { Judge(); }
     bool Failed() const { return !FLastError.isEmpty(); }
     QString LastError() const { return QString::fromUtf8(FLastError); }
+    QString LastWarning() const { return QString::fromUtf8(FLastWarning); }
 
 private:
     void Judge()
     {
         if (FLine.startsWith(ErrorPrefix))
             FLastError = FLine.trimmed();
+        else if (FLine.startsWith(WarningPrefix))
+            FLastWarning = FLine.trimmed();
         FLine.clear();
     }
 
     QByteArray FLine;
     QByteArray FLastError;
+    QByteArray FLastWarning;
 };
+
+// Why a run of the muxer failed, in English and in the window's language; empty when it did not.
+// Status 1 only means warnings.
+std::pair<QString, QString> muxerFailure(const TMuxerRun &run, const TMuxerLines &lines, bool hostAccepted, const QString &muxer)
+{
+    if (!run.Started)
+        return {QStringLiteral("mkvmerge could not be started (%1)").arg(muxer),
+                QCoreApplication::translate("TAnalyseFichierMKV", "mkvmerge n'a pas pu être lancé (%1).").arg(muxer)};
+    if (!lines.Failed() && hostAccepted && !run.Crashed && run.ExitCode < 2)
+        return {};
+    const QString last = lines.LastError();
+    const QString status = run.Crashed ? QStringLiteral("ended abnormally")
+                                       : QStringLiteral("ended with status %1").arg(run.ExitCode);
+    const QString statut = run.Crashed ? QCoreApplication::translate("TAnalyseFichierMKV", "s'est arrêté anormalement")
+                                       : QCoreApplication::translate("TAnalyseFichierMKV", "s'est terminé avec le statut %1").arg(run.ExitCode);
+    return {QStringLiteral("mkvmerge %1%2").arg(status, last.isEmpty() ? QString() : QStringLiteral(": ") + last),
+            QStringLiteral("mkvmerge %1%2").arg(statut, last.isEmpty() ? QString() : QStringLiteral(" : ") + last)};
+}
 
 // Never through a link or over a file somebody planted: the name is removed, then created.
 bool writeNewFile(const QString &fileName, const QByteArray &content)
@@ -535,19 +558,9 @@ bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &Mkv
     lines.Finish();
     if (run.Cancelled || Cancelled())
         return RepairFailed(QStringLiteral("interrupted"), QCoreApplication::translate("TAnalyseFichierMKV", "La réparation a été interrompue."));
-    if (!run.Started)
-        return RepairFailed(QStringLiteral("mkvmerge could not be started (%1)").arg(MkvmergeFile),
-                            QCoreApplication::translate("TAnalyseFichierMKV", "mkvmerge n'a pas pu être lancé (%1).").arg(MkvmergeFile));
-    // Status 1 only means warnings.
-    if (lines.Failed() || !hostAccepted || run.Crashed || run.ExitCode >= 2) {
-        const QString last = lines.LastError();
-        const QString status = run.Crashed ? QStringLiteral("ended abnormally")
-                                           : QStringLiteral("ended with status %1").arg(run.ExitCode);
-        const QString statut = run.Crashed ? QCoreApplication::translate("TAnalyseFichierMKV", "s'est arrêté anormalement")
-                                           : QCoreApplication::translate("TAnalyseFichierMKV", "s'est terminé avec le statut %1").arg(run.ExitCode);
-        return RepairFailed(QStringLiteral("mkvmerge %1%2").arg(status, last.isEmpty() ? QString() : QStringLiteral(": ") + last),
-                            QStringLiteral("mkvmerge %1%2").arg(statut, last.isEmpty() ? QString() : QStringLiteral(" : ") + last));
-    }
+    const auto failure = muxerFailure(run, lines, hostAccepted, MkvmergeFile);
+    if (!failure.first.isEmpty())
+        return RepairFailed(failure.first, failure.second);
     if (identityOfName(FileName) != FIdentity)
         return RepairFailed(QStringLiteral("%1 changed while mkvmerge read it; nothing was written").arg(FileName),
                             QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier %1 a changé pendant sa lecture par mkvmerge : rien n'a été écrit.").arg(FileName));
@@ -609,9 +622,9 @@ bool TAnalyseFichierMKV::RepairFromCopy(const QString &OutputFile, const QString
     lines.Finish();
     if (run.Cancelled || Cancelled())
         return RepairFailed(QStringLiteral("interrupted"), QCoreApplication::translate("TAnalyseFichierMKV", "La réparation a été interrompue."));
-    if (!run.Started || run.Crashed || run.ExitCode >= 2 || lines.Failed())
-        return RepairFailed(QStringLiteral("mkvmerge could not read %1 to rewrite it: %2").arg(FileName, lines.LastError()),
-                            QCoreApplication::translate("TAnalyseFichierMKV", "mkvmerge n'a pas pu relire %1 pour le réécrire : %2").arg(FileName, lines.LastError()));
+    const auto failure = muxerFailure(run, lines, true, MkvmergeFile);
+    if (!failure.first.isEmpty())
+        return RepairFailed(failure.first, failure.second);
     // What mkvmerge read must be what was analysed: a file cut short, zeroed or replaced meanwhile
     // gives a copy that misses what the analysis counted.
     if (identityOfName(FileName) != FIdentity)
@@ -622,7 +635,15 @@ bool TAnalyseFichierMKV::RepairFromCopy(const QString &OutputFile, const QString
     FCopy->OnMkvmergeOutput = OnMkvmergeOutput;
     FCopy->FileName = copyFile;
     FCopy->FMuxerCopy = true;
-    if (!FCopy->Opened() || !FCopy->Analyse(TempFolder, FTolerance))
+    const bool copyRead = FCopy->Opened() && FCopy->Analyse(TempFolder, FTolerance);
+    // A stream mkvmerge does not know is left out with a warning; with none left it writes a file
+    // without tracks.
+    if (!copyRead && FCopy->Tracks.empty() && !Cancelled()) {
+        const QString why = lines.LastWarning().isEmpty() ? QStringLiteral("it said nothing of why") : lines.LastWarning();
+        return RepairFailed(QStringLiteral("mkvmerge kept none of the tracks of %1 (%2); nothing was written").arg(FileName, why),
+                            QCoreApplication::translate("TAnalyseFichierMKV", "mkvmerge n'a gardé aucune piste de %1 (%2) : rien n'a été écrit.").arg(FileName, why));
+    }
+    if (!copyRead)
         return RepairFailed(QStringLiteral("the copy mkvmerge made of %1 cannot be analysed (%2)").arg(FileName, FCopy->FailureReason),
                             QCoreApplication::translate("TAnalyseFichierMKV", "La copie de %1 faite par mkvmerge ne peut pas être analysée (%2).").arg(FileName, FCopy->FailureReason));
     for (const auto &track : FCopy->Tracks) {
@@ -653,9 +674,15 @@ bool TAnalyseFichierMKV::RepairFromCopy(const QString &OutputFile, const QString
     RepairFailureReason = FCopy->RepairFailureReason;
     RepairFailureMessage = FCopy->RepairFailureMessage;
     // The two readings of the file disagree: say so rather than give a clean bill.
+    const int64_t ours = FResult.Plan.RemovedTime();
+    const int64_t theirs = FCopy->Result().Plan.RemovedTime();
     if (repaired && LastRepair.NothingToRemove && !FResult.Plan.Empty())
         LastRepair.NothingReason = QStringLiteral("mkvmerge's reading of the file has nothing to remove, where this analysis would remove %1")
-                                       .arg(TimeText(FResult.Plan.RemovedTime()));
+                                       .arg(TimeText(ours));
+    else if (repaired && std::llabs(ours - theirs) > int64_t(FTolerance) * Millisecond)
+        LastRepair.Note = QStringLiteral("mkvmerge reads the file otherwise than this analysis: the analysis would remove %1, "
+                                         "mkvmerge's reading %2, which the repair removed")
+                              .arg(TimeText(ours), TimeText(theirs));
     return repaired;
 }
 
@@ -725,15 +752,17 @@ bool TAnalyseFichierMKV::PatchRepair(const QString &OutputFile, TWeldPatch &patc
     });
     FLastPercent = -1;
     if (ours) {
+        // Where a full copy would not fit, only a clone (which takes no room) is tried.
         const QStorageInfo storage(outputFolder);
+        const bool roomForCopy = !storage.isValid() || storage.bytesAvailable() >= Size();
         const platform::TCopyOutcome copied = platform::CopyFileContents(FileName, partial, [this](double fraction) {
             TellProgress(fraction * 0.9);
             return !Cancelled() && MayContinue();
-        });
+        }, !roomForCopy);
         if (copied.Cancelled || Cancelled())
             return RepairFailed(QStringLiteral("interrupted"), QCoreApplication::translate("TAnalyseFichierMKV", "La réparation a été interrompue."));
         if (!copied.Copied) {
-            if (storage.isValid() && storage.bytesAvailable() < Size()) {
+            if (!roomForCopy) {
                 const QString free = QString::number(double(storage.bytesAvailable()) / 1e6, 'f', 0);
                 const QString need = QString::number(double(Size()) / 1e6, 'f', 0);
                 return RepairFailed(QStringLiteral("not enough free space in %1: %2 MB free, %3 MB needed").arg(outputFolder, free, need),
@@ -763,6 +792,11 @@ bool TAnalyseFichierMKV::PatchRepair(const QString &OutputFile, TWeldPatch &patc
     LastRepair.PatchedFields = fields;
     TellProgress(1);
     kept = true;
+    // After a good repair the timestamp files have served, as after one through mkvmerge.
+    for (const auto &track : Tracks) {
+        if (!track->FileName.isEmpty())
+            QFile::remove(track->FileName);
+    }
     return true;
 }
 
@@ -809,8 +843,18 @@ bool TAnalyseFichierMKV::VerifyPatched(const QString &written, TWeldPatch &patch
     for (size_t n = 0; n < Tracks.size(); ++n) {
         const TTrack &source = *Tracks[n];
         const QString number = QString::number(source.TrackNumber);
-        std::vector<int64_t> expected;
-        expected.reserve(source.Times.size());
+        // Laced frames without a duration of their own are spread by the reader up to the
+        // track's next block, which the weld may bring nearer: their block's time is the file's,
+        // theirs is only read into it. They are compared in file order, each lace by its first.
+        std::vector<bool> inner;
+        for (const TLace &lace : FLaces) {
+            if (lace.Track != n)
+                continue;
+            inner.resize(source.Times.size(), false);
+            for (uint32_t i = 1; i < lace.Count && size_t(lace.First) + i < inner.size(); ++i)
+                inner[lace.First + i] = true;
+        }
+        std::vector<int64_t> expected(source.Times.size());
         const std::vector<size_t> &starts = FResult.RunStarts[n];
         for (size_t run = 0; run + 1 < starts.size(); ++run) {
             // A laced frame's time lies between the units of the file's times; it moves with the
@@ -818,24 +862,24 @@ bool TAnalyseFichierMKV::VerifyPatched(const QString &written, TWeldPatch &patch
             for (size_t frame = starts[run]; frame < starts[run + 1]; ++frame) {
                 const int64_t time = source.Times[frame];
                 const int64_t unit = time - (time % scale + scale) % scale;
-                expected.push_back(time + TWeldPatch::PatchedUnits(FResult.Plan, int(run), unit, scale) * scale - unit);
+                expected[frame] = time + TWeldPatch::PatchedUnits(FResult.Plan, int(run), unit, scale) * scale - unit;
             }
         }
-        std::sort(expected.begin(), expected.end());
         std::vector<int64_t> found = check.Tracks[n]->Times;
-        std::sort(found.begin(), found.end());
         LastRepair.Tracks.push_back({source.TrackNumber, source.TrackType, int64_t(expected.size()), int64_t(found.size())});
         if (found.size() != expected.size())
             return rejected(QStringLiteral("has %1 frames in track %2 instead of %3").arg(found.size()).arg(number).arg(expected.size()),
                             QCoreApplication::translate("TAnalyseFichierMKV", "a %1 images dans la piste %2 au lieu de %3.").arg(found.size()).arg(number).arg(expected.size()));
-        // Laced frames without a duration of their own are spread to the track's next block,
-        // which the weld may bring nearer: only those may move, by less than a frame.
-        const bool spread = std::any_of(FLaces.begin(), FLaces.end(), [n](const TLace &lace) { return lace.Track == n; });
-        const int64_t allowance = spread ? source.FrameDuration : 0;
+        if (inner.empty()) {
+            std::sort(expected.begin(), expected.end());
+            std::sort(found.begin(), found.end());
+        }
         for (size_t i = 0; i < found.size(); ++i) {
+            if (!inner.empty() && inner[i])
+                continue;
             const int64_t error = std::llabs(saturatingSub(found[i], expected[i]));
             largestError = std::max(largestError, double(error) / 1e6);
-            if (error > allowance)
+            if (error > 0)
                 return rejected(QStringLiteral("has frame %1 of track %2 at %3 instead of %4")
                                     .arg(i).arg(number, TimeText(found[i]), TimeText(expected[i])),
                                 QCoreApplication::translate("TAnalyseFichierMKV", "a l'image %1 de la piste %2 à %3 au lieu de %4.")

@@ -64,7 +64,8 @@ bool writeAll(int fd, const char *data, size_t length)
 
 }
 
-TCopyOutcome CopyFileContents(const QString &from, const QString &to, const std::function<bool(double)> &keepGoing)
+TCopyOutcome CopyFileContents(const QString &from, const QString &to, const std::function<bool(double)> &keepGoing,
+                              bool cloneOnly)
 {
     TCopyOutcome outcome;
     const TDescriptor in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
@@ -95,6 +96,10 @@ TCopyOutcome CopyFileContents(const QString &from, const QString &to, const std:
     if (::ioctl(out.Get(), FICLONE, in.Get()) == 0) {
         outcome.Copied = outcome.Cloned = true;
         progress(size);
+        return outcome;
+    }
+    if (cloneOnly) {
+        outcome.Error = QString::fromLocal8Bit(std::strerror(ENOSPC));
         return outcome;
     }
 

@@ -21,7 +21,9 @@ struct TCopyOutcome
 // Copies every byte of from into to, an empty file of the caller's: a clone where the file system
 // can make one (btrfs, XFS, bcachefs), else a copy by the kernel (which a network file system may
 // make on the server), else by reading and writing. keepGoing hears the share copied, from 0 to 1,
-// at least once a second on a slow disk, and stops the copy when it answers false.
-TCopyOutcome CopyFileContents(const QString &from, const QString &to, const std::function<bool(double)> &keepGoing);
+// at least once a second on a slow disk, and stops the copy when it answers false. With
+// cloneOnly, where no clone can be made nothing is copied (a full copy would not fit).
+TCopyOutcome CopyFileContents(const QString &from, const QString &to, const std::function<bool(double)> &keepGoing,
+                              bool cloneOnly = false);
 
 }

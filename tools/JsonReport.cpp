@@ -125,6 +125,7 @@ QJsonObject Repair(const TRepairResult &result)
         {QStringLiteral("path"), result.NothingToRemove ? QJsonValue(QJsonValue::Null) : QJsonValue(RepairPathName(result.Path))},
         {QStringLiteral("cloned"), result.Cloned},
         {QStringLiteral("path_reason"), result.PathReason.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(result.PathReason)},
+        {QStringLiteral("note"), result.Note.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(result.Note)},
     };
     if (result.NothingToRemove || result.OutputFile.isEmpty())
         report.insert(QStringLiteral("output"), QJsonValue(QJsonValue::Null));

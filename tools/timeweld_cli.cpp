@@ -306,6 +306,8 @@ int repair(Job &job, const Options &options)
     say(job, QStringLiteral("frames: %1 kept, %2 %3").arg(result.FramesAfter).arg(lost)
                  .arg(options.mode == TRepairMode::Cut ? QStringLiteral("cut") : QStringLiteral("lost")));
     say(job, QStringLiteral("path: %1").arg(RepairPathText(result)));
+    if (!result.Note.isEmpty())
+        say(job, QStringLiteral("note: %1").arg(result.Note));
     say(job, QStringLiteral("output: %1").arg(printable(result.OutputFile)));
     return Done;
 }

@@ -1039,10 +1039,15 @@ void tst_MainWindow::droppedFolderReports()
 void tst_MainWindow::escapeStopsTheQueue()
 {
     // The muxer writes its whole file under its temporary name, then lingers: Esc there stops the
-    // repair running and the one waiting, and leaves no partial file.
+    // repair running and the one waiting, and leaves no partial file. Live captures without an
+    // index are copied by the muxer before they are welded.
     QTemporaryDir dir;
-    for (const char *name : {"a.mkv", "b.mkv"})
-        QVERIFY(QFile::copy(media("film.mkv"), dir.filePath(QString::fromLatin1(name))));
+    for (const char *name : {"a.mkv", "b.mkv"}) {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", media("film.mkv"), "-c", "copy", "-live", "1",
+                                                dir.filePath(QString::fromLatin1(name))});
+        QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    }
     QTemporaryDir tools;
     const QString muxer = tools.filePath(QStringLiteral("mkvmerge"));
     const QString marker = tools.filePath(QStringLiteral("muxing"));

@@ -396,7 +396,13 @@ void tst_Program::terminatedDuringTheRepair()
     environment.insert("XDG_CONFIG_HOME", FDir.filePath("home/.config"));
     environment.insert("XDG_RUNTIME_DIR", FDir.filePath("runtime"));
     process.setProcessEnvironment(environment);
-    process.start(copyProgram("outcomes"), {"/pn", "/k=" + muxer, "/sf=False", "/sv=" + folder, "/o=" + FMedia, "/x", "/quit"});
+    // A live capture has no index: mkvmerge copies it first, and that is where the run is stopped.
+    const QString live = FDir.filePath("media/live.mkv");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-i", FMedia, "-c", "copy", "-live", "1", live});
+    QVERIFY(ffmpeg.waitForFinished(60000));
+    QCOMPARE(ffmpeg.exitCode(), 0);
+    process.start(copyProgram("outcomes"), {"/pn", "/k=" + muxer, "/sf=False", "/sv=" + folder, "/o=" + live, "/x", "/quit"});
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + "/started") || process.state() == QProcess::NotRunning, 60000);
     QVERIFY2(process.state() == QProcess::Running, process.readAllStandardError().constData());
     process.terminate();

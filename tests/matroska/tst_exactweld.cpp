@@ -29,6 +29,7 @@ private slots:
     void onlyTheCommonEmptyTimeGoes();
     void subtitleOverAHoleIsShortened();
     void reconnectTakesMkvmerge();
+    void damagedFileWeldedInMkvmergesCopy();
     void copyThatLosesFramesFails_data();
     void copyThatLosesFramesFails();
 
@@ -82,8 +83,10 @@ QList<TTrackTimes> tracksOf(const QString &file)
             track.Duration = declared.toDouble() / 1e6;
         } else {
             QList<double> steps;
-            for (int i = 1; i < track.Times.size(); ++i)
-                steps << track.Times[i] - track.Times[i - 1];
+            for (int i = 1; i < track.Times.size(); ++i) {
+                if (track.Times[i] > track.Times[i - 1])
+                    steps << track.Times[i] - track.Times[i - 1];
+            }
             std::sort(steps.begin(), steps.end());
             track.Duration = steps.isEmpty() ? 0 : steps[steps.size() / 2];
         }
@@ -326,6 +329,53 @@ void tst_ExactWeld::reconnectTakesMkvmerge()
                 QFAIL(qPrintable(QStringLiteral("track %1, frame %2: %3 instead of %4").arg(id).arg(i).arg(after[id].Times[i]).arg(tracks[id].Times[i])));
         }
     }
+}
+
+void tst_ExactWeld::damagedFileWeldedInMkvmergesCopy()
+{
+    // 3000 bytes of garbage inside a cluster before a 4 s hole: what mkvmerge reads past the damage
+    // is welded, in its own copy, frame for frame.
+    const QString input = media(QStringLiteral("garbage.mkv"));
+    QVERIFY(make(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=25:duration=30",
+                                            "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=30",
+                                            "-vf", "select='not(between(t,15,18.999))'", "-af", "aselect='not(between(t,15,18.999))'",
+                                            "-fps_mode", "passthrough", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
+                                            "-c:a", "libopus", "-b:a", "32k", input}));
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(file.size() / 3));
+    QByteArray garbage(3000, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919) % 251);
+    QVERIFY(file.write(garbage) == garbage.size());
+    file.close();
+    const QString read = media(QStringLiteral("garbage-read.mkv"));
+    testprocess::run(QStringLiteral("mkvmerge"), {"-q", "-o", read, input});
+
+    auto analyser = std::make_unique<TAnalyseFichierMKV>(input);
+    QVERIFY(analyser->Analyse(analyser->MakeOwnFolder(media(QStringLiteral("temp"))), 500));
+    QVERIFY(analyser->SkippedBytes > 0);
+    const QString repaired = RepairOutputFile(input, true, QString());
+    QVERIFY2(analyser->Repair(repaired, FindMkvmerge()), qPrintable(analyser->RepairFailureReason));
+    QCOMPARE(analyser->LastRepair.Path, TRepairPath::PatchedMuxerCopy);
+    // Every frame mkvmerge reads is there, moved back by what was removed before it: never
+    // forward, never by less than a frame before it, and by all of it at the end.
+    const QList<TTrackTimes> before = tracksOf(read);
+    const QList<TTrackTimes> after = tracksOf(repaired);
+    QCOMPARE(after.size(), before.size());
+    for (int track = 0; track < before.size(); ++track) {
+        QCOMPARE(after[track].Times.size(), before[track].Times.size());
+        double shift = 0;
+        for (int i = 0; i < before[track].Times.size(); ++i) {
+            const double moved = before[track].Times[i] - after[track].Times[i];
+            QVERIFY2(moved >= shift - 1e-6 && moved <= analyser->LastRepair.RemovedTime + 1e-6,
+                     qPrintable(QStringLiteral("track %1, frame %2 moved by %3").arg(track).arg(i).arg(moved)));
+            shift = moved;
+        }
+        QVERIFY(qAbs(shift - analyser->LastRepair.RemovedTime) <= 1);
+    }
+    // The damaged frame stays as damaged as mkvmerge read it; the rest plays.
+    QCOMPARE(testprocess::run(QStringLiteral("ffmpeg"), {"-v", "error", "-i", repaired, "-map", "0", "-f", "null", "-"}).status, 0);
 }
 
 void tst_ExactWeld::copyThatLosesFramesFails_data()

@@ -197,11 +197,14 @@ void tst_RealRepair::weldKeepsEveryFrame()
 
     auto analyser = analyse(input);
     QCOMPARE(int(analyser->Gaps.size()), holes);
-    double removed = 0;
+    double holesLength = 0;
     for (const TGap &gap : analyser->Gaps)
-        removed += gap.End - gap.Start;
+        holesLength += gap.End - gap.Start;
     const QString output = RepairOutputFile(input, true, QString());
     QVERIFY2(analyser->Repair(output, FindMkvmerge()), qPrintable(analyser->RepairFailureReason));
+    // Only the time in which the sound stops too goes: at most the holes of the picture.
+    const double removed = analyser->LastRepair.RemovedTime;
+    QVERIFY2(removed <= holesLength && removed >= holesLength - 100 * holes, qPrintable(QString::number(removed)));
 
     const QList<double> weldedVideo = timestamps(output, 0);
     const QList<double> weldedAudio = timestamps(output, 1);
@@ -209,7 +212,7 @@ void tst_RealRepair::weldKeepsEveryFrame()
     QCOMPARE(weldedAudio.size(), audio.size());
     QVERIFY2(largestStep(weldedVideo) <= 500, qPrintable(QString::number(largestStep(weldedVideo))));
     QVERIFY2(largestStep(weldedAudio) <= 500, qPrintable(QString::number(largestStep(weldedAudio))));
-    // The recording lasts what it lasted, less the holes, to a frame.
+    // The recording lasts what it lasted, less the time removed, to a frame.
     const double lasted = video.last() - video.first();
     QVERIFY2(qAbs((weldedVideo.last() - weldedVideo.first()) - (lasted - removed)) <= 1,
              qPrintable(QStringLiteral("%1 vs %2").arg(weldedVideo.last() - weldedVideo.first()).arg(lasted - removed)));
@@ -367,10 +370,11 @@ void tst_RealRepair::commandLine_data()
         << QStringList{"repair", "%1", "--cut", "--temp", "%3"} << 0 << "%2/films d'été/jump_fixed.mkv" << "";
     QTest::newRow("tolerance over the jump: nothing to repair")
         << QStringList{"repair", "%1", "--tolerance", "9000", "--temp", "%3"} << 0 << "" << "";
+    // The weld of a clean file rewrites a copy and runs no muxer; the cut always runs one.
     QTest::newRow("muxer missing")
-        << QStringList{"repair", "%1", "--mkvmerge", "%2/mkvmerge", "--temp", "%3"} << 3 << "" << "repair failed: mkvmerge could not be started";
+        << QStringList{"repair", "%1", "--cut", "--mkvmerge", "%2/mkvmerge", "--temp", "%3"} << 3 << "" << "repair failed: mkvmerge could not be started";
     QTest::newRow("a program that writes nothing")
-        << QStringList{"repair", "%1", "--mkvmerge", "/bin/true", "--temp", "%3"} << 3 << ""
+        << QStringList{"repair", "%1", "--cut", "--mkvmerge", "/bin/true", "--temp", "%3"} << 3 << ""
         << "repair failed: the file mkvmerge wrote cannot be read as Matroska";
     QTest::newRow("temporary folder open to others")
         << QStringList{"repair", "%1", "--temp", "/tmp"} << 2 << "" << "analysis failed: the temporary folder /tmp is not a private folder";
@@ -437,7 +441,8 @@ void tst_RealRepair::commandLineNames_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("printed");
     QTest::newRow("line feed, tab and backslash escaped") << QByteArray("a\nb\tc\\d.mkv") << 0 << "a\\nb\\tc\\\\d_fixed.mkv";
-    QTest::newRow("a name that is not UTF-8 is refused") << QByteArray("caf\xe9.mkv") << 1 << "";
+    // Printed as its bytes, which read as a replacement character here; written under its bytes.
+    QTest::newRow("a name that is not UTF-8") << QByteArray("caf\xe9.mkv") << 0 << "caf\uFFFD_fixed.mkv";
     // The file system takes 255 bytes: the repaired name just fits, the scratch names are shortened.
     QTest::newRow("a 245-byte stem") << QByteArray(245, 'n') + ".mkv" << 0 << QString(245, QLatin1Char('n')) + "_fixed.mkv";
     QTest::newRow("a 251-byte stem: the repaired name shortened")
@@ -476,6 +481,8 @@ void tst_RealRepair::commandLineNames()
              QStringList{QStringLiteral("output: ") + FFolder + QLatin1Char('/') + printed});
     // The repair's timestamp files are gone when it ends: it names none.
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^track \\d: "))), QStringList());
+    const QByteArray repaired = QFile::encodeName(FFolder) + '/' + name.left(name.size() - 4) + "_fixed.mkv";
+    QVERIFY(name.size() > 250 || ::access(repaired.constData(), F_OK) == 0);
 }
 
 void tst_RealRepair::commandLineSignal_data()
@@ -490,7 +497,7 @@ void tst_RealRepair::commandLineSignal()
 {
     QFETCH(int, signal);
     // The real muxer writes the whole file under its temporary name, then lingers: caught there,
-    // the run must leave nothing but the input.
+    // the run must leave nothing but the input. The cut runs the muxer on any file.
     const QString muxer = FWork->filePath(QStringLiteral("bin/mkvmerge"));
     QVERIFY(QDir().mkpath(QFileInfo(muxer).path()));
     QFile script(muxer);
@@ -501,7 +508,7 @@ void tst_RealRepair::commandLineSignal()
     QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     QProcess process;
-    process.start(FCli, {"repair", FInput, "--mkvmerge", muxer, "--temp", FTemp});
+    process.start(FCli, {"repair", FInput, "--cut", "--mkvmerge", muxer, "--temp", FTemp});
     QByteArray out;
     while (!out.contains("Progress: 99%") && process.waitForReadyRead(60000))
         out += process.readAllStandardOutput();

@@ -187,7 +187,8 @@ void tst_CliManyFiles::worstStatus_data()
     QTest::newRow("all good") << QStringList{"analyse", "jump.mkv", "plain.mkv"} << 0;
     QTest::newRow("one missing") << QStringList{"analyse", "jump.mkv", "missing.mkv"} << 1;
     QTest::newRow("one broken after a missing one") << QStringList{"analyse", "missing.mkv", "broken.mkv", "jump.mkv"} << 2;
-    QTest::newRow("a muxer that fails") << QStringList{"repair", "jump.mkv", "broken.mkv", "--mkvmerge", "/bin/true"} << 3;
+    // The cut runs the muxer on any file (the weld of a clean one needs none).
+    QTest::newRow("a muxer that fails") << QStringList{"repair", "jump.mkv", "broken.mkv", "--cut", "--mkvmerge", "/bin/true"} << 3;
     QTest::newRow("nothing to remove is no failure")
         << QStringList{"repair", "plain.mkv", "--mkvmerge", "/usr/bin/mkvmerge", "--save-folder", "%1/out"} << 0;
     QTest::newRow("--jobs 0 is refused") << QStringList{"analyse", "jump.mkv", "--jobs", "0"} << 64;
@@ -336,7 +337,8 @@ void tst_CliManyFiles::jsonRepair()
 void tst_CliManyFiles::interruptLeavesNothing()
 {
     // The muxer writes its whole file under its temporary name, says so and lingers: stopped
-    // there, the run leaves no file written, nor starts the next repair.
+    // there, the run leaves no file written, nor starts the next repair. Live captures without
+    // an index are copied by the muxer before they are welded.
     const QString muxer = FWork->filePath(QStringLiteral("bin/mkvmerge"));
     const QString marker = FWork->filePath(QStringLiteral("muxing"));
     QVERIFY(QDir().mkpath(QFileInfo(muxer).path()));
@@ -349,7 +351,7 @@ void tst_CliManyFiles::interruptLeavesNothing()
     const QString folder = FWork->filePath(QStringLiteral("films"));
     QVERIFY(QDir().mkpath(folder));
     for (const QString &name : {"jump.mkv", "long.mkv"})
-        QVERIFY(QFile::copy(media(name), folder + QLatin1Char('/') + name));
+        QVERIFY(make("ffmpeg", {"-v", "error", "-y", "-i", media(name), "-c", "copy", "-live", "1", folder + QLatin1Char('/') + name}));
 
     QProcess process;
     process.start(FCli, {"repair", folder, "--mkvmerge", muxer, "--temp", FTemp});
