@@ -1,6 +1,7 @@
 #include "uAnalyseFichierTS.h"
 
 #include "FichierTS.h"
+#include "WeldPlan.h"
 
 #include <QStringList>
 
@@ -20,6 +21,12 @@ constexpr int16_t NoStream = -1;
 constexpr int16_t TableStream = -2;
 constexpr int64_t WrapTicks = int64_t(1) << 33;
 constexpr int MaxSection = 1024 + 3;
+// Once a programme's table has come, the tables of the others are looked for this far on: every
+// table comes again within a second or so of the stream.
+constexpr int64_t TableSearch = int64_t(32) << 20;
+// A programme's times run at most a second or two ahead of where its packets stand in the
+// multiplex, so programmes on one clock stand no further apart than this, in 90 kHz ticks.
+constexpr int64_t ClockSpread = 10 * 90000;
 // Enough of a video PES to reach its first slice after the parameter sets.
 constexpr size_t KeyProbe = 64 * 1024;
 // The audio of a PES is counted each time this much of it has come, so that a PES that never
@@ -338,10 +345,25 @@ bool hasOptionalHeader(uint8_t streamId)
 
 }
 
-// One elementary stream of the programme: its track and where its current PES stands.
+// One programme of the multiplex, with a clock of its own.
+struct TAnalyseFichierTS::TProgramme
+{
+    int Number = 0;
+    int PmtPid = -1;
+    bool TableRead = false;
+    // Its streams' PIDs, for a message.
+    QStringList Pids;
+    // The last presentation time of its audio or video, in 90 kHz ticks past every wrap-around.
+    int64_t LastTicks = NoTime;
+    // Its clock was held against another programme's.
+    bool Compared = false;
+};
+
+// One elementary stream of a programme: its track and where its current PES stands.
 struct TAnalyseFichierTS::TStream
 {
     uint32_t Track = 0;
+    uint32_t Programme = 0;
     TAudio Audio = TAudio::None;
     int Counter = -1;
     bool Repeated = false;
@@ -409,17 +431,25 @@ bool TAnalyseFichierTS::Walk()
 }
 
 // Reads the tables first: a recording that starts before its first programme table still has
-// its first frames walked.
+// its first frames walked. A programme whose table has not come long after the first one's is
+// left out.
 bool TAnalyseFichierTS::FindProgramme(TFichierTS &reader)
 {
     reader.Start(FStride);
     FPids[PatPid] = TableStream;
     int64_t check = 0;
+    int64_t firstTable = -1;
     while (const uint8_t *packet = reader.Next()) {
         const int pid = ((packet[1] & 0x1F) << 8) | packet[2];
-        if (FPids[pid] == TableStream && !(packet[1] & 0x80))
-            TablePacket(pid == PatPid ? FPat : FPmt, packet);
-        if (FHaveStreams)
+        if (FPids[pid] == TableStream && !(packet[1] & 0x80)) {
+            TablePacket(pid, packet);
+            const size_t read = TablesRead();
+            if (read == FProgrammes.size() && read > 0)
+                return true;
+            if (firstTable < 0 && read > 0)
+                firstTable = reader.Position;
+        }
+        if (firstTable >= 0 && reader.Position - firstTable > TableSearch)
             return true;
         if (reader.BytesRead >= check) {
             check = reader.BytesRead + ReportEvery;
@@ -429,7 +459,19 @@ bool TAnalyseFichierTS::FindProgramme(TFichierTS &reader)
     }
     if (reader.ReadFailed)
         return Fail(QStringLiteral("read error at byte %1").arg(reader.Position));
-    return Fail(FPmtPid < 0 ? QStringLiteral("no programme association table") : QStringLiteral("no programme map table"));
+    if (TablesRead() > 0)
+        return true;
+    if (FProgrammes.empty())
+        return Fail(QStringLiteral("no programme association table up to byte %1").arg(reader.BytesRead));
+    QStringList tables;
+    for (const TProgramme &programme : FProgrammes)
+        tables << QStringLiteral("programme %1 on PID 0x%2").arg(programme.Number).arg(programme.PmtPid, 0, 16);
+    return Fail(QStringLiteral("no programme map table (%1) up to byte %2").arg(tables.join(QStringLiteral(", "))).arg(reader.BytesRead));
+}
+
+size_t TAnalyseFichierTS::TablesRead() const
+{
+    return size_t(std::count_if(FProgrammes.begin(), FProgrammes.end(), [](const TProgramme &programme) { return programme.TableRead; }));
 }
 
 bool TAnalyseFichierTS::WalkPackets(TFichierTS &reader)
@@ -441,8 +483,12 @@ bool TAnalyseFichierTS::WalkPackets(TFichierTS &reader)
         ++packets;
         const int pid = ((packet[1] & 0x1F) << 8) | packet[2];
         // A packet the receiver marked as damaged is as good as lost.
-        if (FPids[pid] >= 0 && !(packet[1] & 0x80))
+        if (FPids[pid] >= 0 && !(packet[1] & 0x80)) {
+            FPacketAt = reader.Position;
             StreamPacket(*FStreams[size_t(FPids[pid])], packet);
+            if (!FailureReason.isEmpty())
+                return false;
+        }
         if (reader.BytesRead >= check) {
             check = reader.BytesRead + ReportEvery;
             if (FControl.Progress && reader.Size > 0)
@@ -459,8 +505,9 @@ bool TAnalyseFichierTS::WalkPackets(TFichierTS &reader)
     return true;
 }
 
-void TAnalyseFichierTS::TablePacket(std::vector<uint8_t> &section, const uint8_t *packet)
+void TAnalyseFichierTS::TablePacket(int pid, const uint8_t *packet)
 {
+    std::vector<uint8_t> &section = FSections[pid];
     const bool start = packet[1] & 0x40;
     const int control = (packet[3] >> 4) & 0x03;
     if (!(control & 0x01))
@@ -488,47 +535,57 @@ void TAnalyseFichierTS::TablePacket(std::vector<uint8_t> &section, const uint8_t
         return;
     const uint8_t *data = section.data();
     if (crc32(data, length) == 0) {
-        if (data[0] == 0x00 && &section == &FPat)
+        if (data[0] == 0x00 && pid == PatPid)
             ReadPat(data, length);
-        else if (data[0] == 0x02 && &section == &FPmt)
-            ReadPmt(data, length);
+        else if (data[0] == 0x02 && pid != PatPid)
+            ReadPmt(pid, data, length);
     }
     section.clear();
 }
 
+// Programme 0 names the network's table, not a programme.
 void TAnalyseFichierTS::ReadPat(const uint8_t *section, int length)
 {
     for (int at = 8; at + 4 <= length - 4; at += 4) {
-        const int programme = (section[at] << 8) | section[at + 1];
-        if (programme == 0)
+        const int number = (section[at] << 8) | section[at + 1];
+        const int pmtPid = ((section[at + 2] & 0x1F) << 8) | section[at + 3];
+        const bool listed = std::any_of(FProgrammes.begin(), FProgrammes.end(),
+                                        [number](const TProgramme &programme) { return programme.Number == number; });
+        if (number == 0 || listed || pmtPid == PatPid || pmtPid == NullPid)
             continue;
-        FProgramme = programme;
-        FPmtPid = ((section[at + 2] & 0x1F) << 8) | section[at + 3];
-        FPids[PatPid] = NoStream;
-        FPids[size_t(FPmtPid)] = TableStream;
-        return;
+        TProgramme programme;
+        programme.Number = number;
+        programme.PmtPid = pmtPid;
+        FProgrammes.push_back(programme);
+        FPids[size_t(pmtPid)] = TableStream;
     }
+    if (!FProgrammes.empty())
+        FPids[PatPid] = NoStream;
 }
 
-void TAnalyseFichierTS::ReadPmt(const uint8_t *section, int length)
+void TAnalyseFichierTS::ReadPmt(int pid, const uint8_t *section, int length)
 {
-    if (((section[3] << 8) | section[4]) != FProgramme)
+    const int number = (section[3] << 8) | section[4];
+    const auto programme = std::find_if(FProgrammes.begin(), FProgrammes.end(), [number, pid](const TProgramme &candidate) {
+        return candidate.Number == number && candidate.PmtPid == pid && !candidate.TableRead;
+    });
+    if (programme == FProgrammes.end())
         return;
+    programme->TableRead = true;
     const int infoLength = ((section[10] & 0x0F) << 8) | section[11];
     const int end = length - 4;
-    FPids[size_t(FPmtPid)] = NoStream;
     for (int at = 12 + infoLength; at + 5 <= end;) {
-        const int pid = ((section[at + 1] & 0x1F) << 8) | section[at + 2];
+        const int streamPid = ((section[at + 1] & 0x1F) << 8) | section[at + 2];
         const int descriptorLength = ((section[at + 3] & 0x0F) << 8) | section[at + 4];
         if (at + 5 + descriptorLength > end)
             break;
-        AddStream(pid, section[at], section + at + 5, descriptorLength);
+        AddStream(uint32_t(programme - FProgrammes.begin()), streamPid, section[at], section + at + 5, descriptorLength);
         at += 5 + descriptorLength;
     }
-    FHaveStreams = true;
 }
 
-void TAnalyseFichierTS::AddStream(int pid, uint8_t streamType, const uint8_t *descriptors, int length)
+// A stream two programmes share belongs to the one whose table came first.
+void TAnalyseFichierTS::AddStream(uint32_t programme, int pid, uint8_t streamType, const uint8_t *descriptors, int length)
 {
     if (pid == PatPid || pid == NullPid || FPids[size_t(pid)] >= 0)
         return;
@@ -541,6 +598,8 @@ void TAnalyseFichierTS::AddStream(int pid, uint8_t streamType, const uint8_t *de
                               : QStringLiteral("0x%1").arg(streamType, 2, 16, QLatin1Char('0'));
     auto stream = std::make_unique<TStream>();
     stream->Track = uint32_t(FRecording.Tracks.size());
+    stream->Programme = programme;
+    FProgrammes[programme].Pids << QStringLiteral("0x%1").arg(pid, 0, 16);
     stream->Audio = type.Audio;
     stream->Video = type.Video;
     stream->Keyed = type.Video == TVideo::None;
@@ -644,8 +703,10 @@ int TAnalyseFichierTS::PesHeader(TStream &stream, const uint8_t *header)
     const int pesLength = (header[4] << 8) | header[5];
     const int used = 9 + header[8];
     if ((header[7] & 0x80) && header[8] >= 5) {
-        stream.PesTime = ticksToNanoseconds(Unwrap(readPts(header + 9)));
+        const int64_t ticks = Unwrap(readPts(header + 9));
+        stream.PesTime = ticksToNanoseconds(ticks);
         FEarliest = FEarliest == NoTime ? stream.PesTime : std::min(FEarliest, stream.PesTime);
+        CompareClocks(stream, ticks);
     }
     stream.Remaining = pesLength == 0 ? -1 : pesLength + 6 - used;
     return used;
@@ -738,6 +799,40 @@ int64_t TAnalyseFichierTS::Unwrap(uint64_t pts)
     value = std::clamp(value, -TickBound, TickBound);
     FReference = value;
     return value;
+}
+
+// mkvmerge lays every programme on one timeline by its own clock: programmes whose clocks stand
+// far apart would come one after the other in its copy, and the time between them would be taken
+// for a hole and removed. Each programme's clock is held against the others' where its first
+// time comes, at the same place in the multiplex.
+void TAnalyseFichierTS::CompareClocks(TStream &stream, int64_t ticks)
+{
+    const uint8_t type = FRecording.Tracks[stream.Track]->TrackType;
+    if (FProgrammes.size() < 2 || (type != VideoTrack && type != AudioTrack))
+        return;
+    TProgramme &programme = FProgrammes[stream.Programme];
+    programme.LastTicks = ticks;
+    if (programme.Compared)
+        return;
+    for (TProgramme &other : FProgrammes) {
+        if (&other == &programme || other.LastTicks == NoTime)
+            continue;
+        programme.Compared = other.Compared = true;
+        const int64_t apart = ticks > other.LastTicks ? ticks - other.LastTicks : other.LastTicks - ticks;
+        if (apart <= ClockSpread)
+            continue;
+        const TProgramme &first = std::min(programme, other, [](const TProgramme &a, const TProgramme &b) { return a.Number < b.Number; });
+        const TProgramme &second = &first == &programme ? other : programme;
+        Fail(QStringLiteral("two programmes on clocks %1 apart at byte %2 (programme %3: PIDs %4; programme %5: PIDs %6): "
+                            "mkvmerge would lay one after the other; repair one programme at a time")
+                 .arg(TimeText(ticksToNanoseconds(apart)))
+                 .arg(FPacketAt)
+                 .arg(first.Number)
+                 .arg(first.Pids.join(QLatin1Char('/')))
+                 .arg(second.Number)
+                 .arg(second.Pids.join(QLatin1Char('/'))));
+        return;
+    }
 }
 
 void TAnalyseFichierTS::Finish()

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -16,12 +17,14 @@ class TFichierTS;
 bool LooksLikeTransportStream(const QByteArray &head);
 
 // Walks an MPEG transport stream from start to end, reading nothing but packet, table and PES
-// headers (and the sync headers of audio frames), and fills a TRecording: the first programme's
-// elementary streams, each frame's presentation time from the start of the recording (the
-// earliest of any stream is 0), the packets lost to broken continuity and the damage passed over.
-// A video, subtitle or other PES gives one frame; an AAC (ADTS), MPEG audio or (E-)AC-3 PES gives
-// one frame per audio frame in it. As with mkvmerge, a PES that lost packets gives none, and
-// MPEG-1/2, H.264 and HEVC video none before its first key frame.
+// headers (and the sync headers of audio frames), and fills a TRecording: the elementary streams
+// of every programme, as mkvmerge takes them (the streams of the programme whose table comes
+// first, first), each frame's presentation time from the start of the recording (the earliest
+// time of any PES of any programme is 0), the packets lost to broken continuity and the damage
+// passed over. A video, subtitle or other PES gives one frame; an AAC (ADTS), MPEG audio or
+// (E-)AC-3 PES gives one frame per audio frame in it. As with mkvmerge, a PES that lost packets
+// gives none, and MPEG-1/2, H.264 and HEVC video none before its first key frame. Programmes whose
+// clocks stand far apart are refused: mkvmerge lays every programme on one timeline.
 class TAnalyseFichierTS
 {
 public:
@@ -29,7 +32,8 @@ public:
     ~TAnalyseFichierTS();
 
     // False with FailureReason when the file cannot be read, holds no programme, gives no frame
-    // in any stream, or the walk was cancelled.
+    // in any stream, holds programmes whose clocks stand too far apart to share one timeline, or
+    // the walk was cancelled.
     bool Walk();
 
     // English, with the byte position where useful.
@@ -37,13 +41,15 @@ public:
 
 private:
     struct TStream;
+    struct TProgramme;
 
     bool FindProgramme(TFichierTS &reader);
     bool WalkPackets(TFichierTS &reader);
-    void TablePacket(std::vector<uint8_t> &section, const uint8_t *packet);
+    size_t TablesRead() const;
+    void TablePacket(int pid, const uint8_t *packet);
     void ReadPat(const uint8_t *section, int length);
-    void ReadPmt(const uint8_t *section, int length);
-    void AddStream(int pid, uint8_t streamType, const uint8_t *descriptors, int length);
+    void ReadPmt(int pid, const uint8_t *section, int length);
+    void AddStream(uint32_t programme, int pid, uint8_t streamType, const uint8_t *descriptors, int length);
     void StreamPacket(TStream &stream, const uint8_t *packet);
     void PesStart(TStream &stream, const uint8_t *payload, int length);
     void PesData(TStream &stream, const uint8_t *data, int length);
@@ -53,6 +59,7 @@ private:
     void AddAudioFrames(TStream &stream);
     void AddVideoFrame(TStream &stream);
     int64_t Unwrap(uint64_t pts);
+    void CompareClocks(TStream &stream, int64_t ticks);
     void Finish();
     static int64_t UsualStep(std::vector<int64_t> times);
     QString StreamList() const;
@@ -65,11 +72,11 @@ private:
     // Every PID's index in FStreams, or whether it carries a table still to read.
     std::vector<int16_t> FPids;
     std::vector<std::unique_ptr<TStream>> FStreams;
-    std::vector<uint8_t> FPat;
-    std::vector<uint8_t> FPmt;
-    int FProgramme = -1;
-    int FPmtPid = -1;
-    bool FHaveStreams = false;
+    // The sections being gathered, by the PID of their table.
+    std::map<int, std::vector<uint8_t>> FSections;
+    std::vector<TProgramme> FProgrammes;
+    // Where the packet being read starts in the file.
+    int64_t FPacketAt = 0;
     // The last presentation time of any stream, in 90 kHz ticks past every wrap-around so far.
     int64_t FReference = NoTime;
     // The earliest presentation time of any PES, in nanoseconds: the start of the recording.

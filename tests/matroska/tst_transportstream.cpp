@@ -1,12 +1,14 @@
 #include "TestProcess.h"
 
 #include "matroska/uAnalyseFichierTS.h"
+#include "matroska/uMatroska.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,6 +31,8 @@ private slots:
     void initTestCase();
     void sameFramesAsMkvmerge_data();
     void sameFramesAsMkvmerge();
+    void gapsWhereMkvmergesCopyHasThem_data();
+    void gapsWhereMkvmergesCopyHasThem();
     void wrapAroundLeavesNoHole();
     void cutOutPacketsAreCountedLost();
     void continuity_data();
@@ -209,15 +213,51 @@ public:
 private:
     QHash<int, int> FCounters;
 
-    void Table(int pid, QByteArray section)
+    void Table(int pid, const QByteArray &section) { Data += TablePacket(pid, section, 0); }
+
+public:
+    // A table section in one packet, its length and CRC filled in.
+    static QByteArray TablePacket(int pid, QByteArray section, int counter)
     {
         section[2] = char(section.size() + 4 - 3);
         const uint32_t crc = crc32(section);
         for (int shift : {24, 16, 8, 0})
             section += char(crc >> shift);
-        Data += (Header(pid, true, 0) + QByteArray(1, 0) + section).leftJustified(Packet, char(0xFF));
+        return (Header(pid, true, counter) + QByteArray(1, 0) + section).leftJustified(Packet, char(0xFF));
     }
 };
+
+// Two streams of one programme each, made by ffmpeg as programmes 1 (table on PID 0x1000) and 2
+// (0x1100), in one multiplex as two encoders share a broadcast: their packets evenly interleaved
+// and an association table of both in place of theirs. The second one's service table is left
+// out, so that its programme table comes first, although the association table lists it second.
+QByteArray multiplex(const QByteArray &first, const QByteArray &second)
+{
+    const auto packetsOf = [](const QByteArray &stream, bool keepServices) {
+        QList<QByteArray> packets;
+        for (int at = 0; at + Packet <= stream.size(); at += Packet) {
+            const QByteArray packet = stream.mid(at, Packet);
+            const int pid = ((uint8_t(packet[1]) & 0x1F) << 8) | uint8_t(packet[2]);
+            if (pid != 0 && (keepServices || pid != 0x11))
+                packets << packet;
+        }
+        return packets;
+    };
+    const QList<QByteArray> a = packetsOf(first, true);
+    const QList<QByteArray> b = packetsOf(second, false);
+    const QByteArray programmes = QByteArray::fromHex("00b0000001c10000" "0001f000" "0002f100");
+    QByteArray data;
+    int tables = 0;
+    for (qsizetype i = 0, j = 0; i < a.size() || j < b.size();) {
+        if ((i + j) % 40 == 0)
+            data += TPacketWriter::TablePacket(0, programmes, tables++);
+        if (j >= b.size() || (i < a.size() && i * b.size() <= j * a.size()))
+            data += a.at(i++);
+        else
+            data += b.at(j++);
+    }
+    return data;
+}
 
 // An ADTS frame of AAC at 48 kHz of this many bytes, header included, holding 1024 samples for
 // each of its blocks.
@@ -301,6 +341,28 @@ void tst_TransportStream::initTestCase()
     QVERIFY(write("midstream.ts", plain.mid(37 * Packet + 100)));
     QVERIFY(write("mpeg2_midstream.ts", contents("mpeg2.ts").mid(41 * Packet + 60)));
     QVERIFY(write("hevc_midstream.ts", contents("hevc.ts").mid(41 * Packet + 60)));
+
+    // 20 s with no picture nor sound from `from` to `to` seconds, as programme 1 or 2 on a clock
+    // that starts `offset` seconds after ffmpeg's own 1.4 s.
+    const auto withHole = [&](int from, int to, int programme, int offset, const QString &name) {
+        return make("ffmpeg", quiet + sources(20)
+                                  + QStringList{"-filter_complex",
+                                                QStringLiteral("[0:v]select='not(between(t,%1,%2))'[v];[1:a]aselect='not(between(t,%1,%2))'[a]").arg(from).arg(to),
+                                                "-map", "[v]", "-map", "[a]"}
+                                  + h264 + aac
+                                  + QStringList{"-output_ts_offset", QString::number(offset),
+                                                "-mpegts_service_id", QString::number(programme),
+                                                "-mpegts_pmt_start_pid", QString::number(0x1000 + 0x100 * (programme - 1)),
+                                                "-mpegts_start_pid", QString::number(0x100 * programme)}
+                                  + ts + QStringList{media(name)});
+    };
+    QVERIFY(withHole(10, 12, 1, 0, "hole.ts"));
+    QVERIFY(withHole(10, 12, 1, 3600, "hole_late.ts"));
+    QVERIFY(withHole(5, 9, 2, 0, "hole_second.ts"));
+    QVERIFY(withHole(10, 14, 2, 3600, "hole_hour_later.ts"));
+    QVERIFY(write("two_programmes.ts", multiplex(contents("hole.ts"), contents("hole_second.ts"))));
+    QVERIFY(withHole(10, 14, 1, 0, "hole_4s.ts"));
+    QVERIFY(write("two_clocks.ts", multiplex(contents("hole_4s.ts"), contents("hole_hour_later.ts"))));
 }
 
 void tst_TransportStream::sameFramesAsMkvmerge_data()
@@ -397,6 +459,62 @@ void tst_TransportStream::sameFramesAsMkvmerge()
             QCOMPARE(recording.Order.at(at), index);
     }
     QCOMPARE(earliest, int64_t(0));
+}
+
+void tst_TransportStream::gapsWhereMkvmergesCopyHasThem_data()
+{
+    QTest::addColumn<QString>("file");
+    // Empty when the analysis must succeed, else a pattern of its failure.
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("first frame at ffmpeg's 1.4 s") << "hole.ts" << QString();
+    QTest::newRow("a clock an hour in") << "hole_late.ts" << QString();
+    // mkvmerge keeps both programmes, the one whose table comes first first: its picture is
+    // where the gaps are looked for.
+    QTest::newRow("two programmes, the second's table first") << "two_programmes.ts" << QString();
+    // mkvmerge would lay them an hour apart on one timeline, and the weld take that hour out.
+    QTest::newRow("two programmes on clocks an hour apart")
+        << "two_clocks.ts"
+        << QStringLiteral("^two programmes on clocks (00:59:59|01:00:00)\\.\\d{3} apart at byte \\d+ "
+                          "\\(programme 1: PIDs 0x100/0x101; programme 2: PIDs 0x200/0x201\\): .*one programme at a time$");
+}
+
+void tst_TransportStream::gapsWhereMkvmergesCopyHasThem()
+{
+    // The analysis of a transport stream and that of mkvmerge's copy of it, which the repair
+    // patches, find the same gaps at the same times.
+    QFETCH(QString, file);
+    QFETCH(QString, refusal);
+    QTemporaryDir temp;
+    const auto analyse = [&temp](const QString &name) {
+        auto analyser = std::make_unique<TAnalyseFichierMKV>(name);
+        const QString folder = analyser->MakeOwnFolder(temp.path());
+        if (!folder.isEmpty())
+            analyser->Analyse(folder, 500);
+        return analyser;
+    };
+    const auto ours = analyse(media(file));
+    if (!refusal.isEmpty()) {
+        QVERIFY(!ours->FailureReason.isEmpty());
+        QVERIFY2(QRegularExpression(refusal).match(ours->FailureReason).hasMatch(), qPrintable(ours->FailureReason));
+        return;
+    }
+    QVERIFY2(ours->FailureReason.isEmpty(), qPrintable(ours->FailureReason));
+    const QString copy = temp.filePath("copy.mkv");
+    QVERIFY(run("mkvmerge", {"-q", "-o", copy, media(file)}).status <= 1);
+    const auto theirs = analyse(copy);
+    QVERIFY2(theirs->FailureReason.isEmpty(), qPrintable(theirs->FailureReason));
+    QCOMPARE(ours->Tracks.size(), theirs->Tracks.size());
+    const std::vector<TGap> &gaps = ours->Result().Gaps;
+    const std::vector<TGap> &expected = theirs->Result().Gaps;
+    QCOMPARE(gaps.size(), size_t(1));
+    QCOMPARE(gaps.size(), expected.size());
+    // Within a frame of 40 ms.
+    for (size_t i = 0; i < gaps.size(); ++i) {
+        QVERIFY2(std::abs(gaps[i].Start - expected[i].Start) < 40 && std::abs(gaps[i].End - expected[i].End) < 40,
+                 qPrintable(QStringLiteral("%1-%2 vs mkvmerge's %3-%4")
+                                .arg(gaps[i].StartText, gaps[i].EndText, expected[i].StartText, expected[i].EndText)));
+    }
+    QVERIFY(std::llabs(ours->Result().Plan.RemovedTime() - theirs->Result().Plan.RemovedTime()) < 40000000);
 }
 
 void tst_TransportStream::wrapAroundLeavesNoHole()
@@ -677,7 +795,8 @@ void tst_TransportStream::unreadableFiles_data()
     QTest::newRow("a folder") << "folder.ts" << "folder";
     QTest::newRow("a named pipe") << "pipe.ts" << "not a regular file";
     QTest::newRow("not packets") << "notes.ts" << "not a transport stream";
-    QTest::newRow("packets without tables") << "untabled.ts" << "no programme association table";
+    QTest::newRow("packets without tables") << "untabled.ts" << "no programme association table up to byte 3760";
+    QTest::newRow("a programme without its table") << "unmapped.ts" << "no programme map table (programme 1 on PID 0x20) up to byte 3948";
     QTest::newRow("a programme with no stream") << "empty_programme.ts" << "no frame in any stream: the programme lists no stream up to byte 1504";
     QTest::newRow("PES without a start code") << "no_start_code.ts" << "no frame in any stream: PID 0x100 (H.264) up to byte 1504";
     QTest::newRow("video without a key frame") << "no_key.ts" << "no frame in any stream: PID 0x100 (H.264) up to byte 1504";
@@ -700,6 +819,7 @@ void tst_TransportStream::unreadableFiles()
     for (int i = 0; i < 20; ++i)
         untabled += (TPacketWriter::Header(0x100, true, i) + TPacketWriter::Pes(3600 * i)).leftJustified(Packet, char(0xFF));
     QVERIFY(write("untabled.ts", untabled));
+    QVERIFY(write("unmapped.ts", TPacketWriter::TablePacket(0, QByteArray::fromHex("00b0000001c10000" "0001e020"), 0) + untabled));
     // Tables, then six packets of a stream that gives no frame.
     const auto withPackets = [](const QByteArray &streams, int pid, const QByteArray &pes) {
         TPacketWriter writer(streams);
