@@ -277,7 +277,7 @@ private:
                 // Whole units of the file's times only: what is left of the empty time, less than
                 // one, stays before the frame after it.
                 const int64_t unit = std::max<int64_t>(1, FRecording.TimeUnit);
-                const int64_t removed = (time - coveredTo) / unit * unit;
+                const int64_t removed = saturatingSub(time, coveredTo) / unit * unit;
                 plan.Spans.push_back({int(run), coveredTo, time, removed, lastFrame});
             }
             if (end >= coveredTo) {
@@ -404,7 +404,7 @@ private:
                 const int64_t from = std::max(*frame, coveredTo);
                 const int64_t to = std::min(FrameEnd(track, *frame), hole.End);
                 if (to > from) {
-                    covered += to - from;
+                    covered = saturatingAdd(covered, saturatingSub(to, from));
                     coveredTo = to;
                 }
             }
