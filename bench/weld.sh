@@ -141,7 +141,7 @@ awk -v file="$INPUT" -v bytes="$(stat -c %s "$INPUT")" -v rounds="$ROUNDS" -v no
         for (r = 1; r <= 7; ++r) {
             split(rows[r], k, ":")
             if ((k[1], k[2]) in warm)
-                printf "%-8s %-10s %10.3f %10.3f %16d %14d\n", k[1], k[2], warm[k[1], k[2]], cold[k[1], k[2]], written[k[1], k[2]], rss[k[1], k[2]]
+                printf "%-8s %-10s %10.3f %10.3f %16.0f %14d\n", k[1], k[2], warm[k[1], k[2]], cold[k[1], k[2]], written[k[1], k[2]], rss[k[1], k[2]]
         }
         printf "\nrepair vs cp: warm %.2f, cold %.2f (target <= 1.3)\n", warm["disk", "repair"] / warm["disk", "cp"], cold["disk", "repair"] / cold["disk", "cp"]
         printf "repair vs mkvmerge -o: warm %.2f, cold %.2f (target <= 0.6)\n", warm["disk", "repair"] / warm["disk", "mkvmerge"], cold["disk", "repair"] / cold["disk", "mkvmerge"]

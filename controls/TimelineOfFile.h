@@ -5,6 +5,12 @@
 
 #include <cmath>
 
+// A gap as the timeline draws it: removed, kept, or kept in part.
+inline TTimelineHole TimelineHoleOf(const TGap &gap)
+{
+    return {gap.Start, gap.End, gap.KeptBy != 0 && !gap.IsRemoved(), gap.IsPartlyKept() ? gap.Removed : -1};
+}
+
 // The recording's timeline with its gaps; without a known end, the Info's duration stands for it.
 // Inline so that the command line, which links no widget code, draws from the same data.
 inline TTimelineData TimelineOf(const TFichierMKV &file)
@@ -15,7 +21,7 @@ inline TTimelineData TimelineOf(const TFichierMKV &file)
         data.Length = double(file.Duration) * double(file.TimecodeScale > 0 ? file.TimecodeScale : 1000000) / 1e6;
     data.Incomplete = file.Incomplete;
     for (const TGap &gap : file.Gaps)
-        data.Holes.append({gap.Start, gap.End, gap.KeptBy != 0 && !gap.IsRemoved(), gap.IsPartlyKept() ? gap.Removed : -1});
+        data.Holes.append(TimelineHoleOf(gap));
     for (const TBackJump &jump : file.BackJumps)
         data.Jumps.append(jump.End);
     return data;

@@ -163,20 +163,12 @@
         <translation>The copy could not be patched: %1</translation>
     </message>
     <message>
-        <source>La copie corrigée %1</source>
-        <translation>The patched copy %1</translation>
-    </message>
-    <message>
-        <source>déclare une durée de %1 au lieu de %2.</source>
-        <translation>declares a duration of %1 instead of %2.</translation>
-    </message>
-    <message>
-        <source>diffère de %1 ailleurs que dans ses champs de temps.</source>
-        <translation>differs from %1 elsewhere than in its time fields.</translation>
-    </message>
-    <message>
         <source>mkvmerge n&apos;a gardé aucune piste de %1 (%2) : rien n&apos;a été écrit.</source>
         <translation>mkvmerge kept none of the tracks of %1 (%2): nothing was written.</translation>
+    </message>
+    <message>
+        <source>La copie corrigée diffère de %1 ailleurs que dans ses champs de temps.</source>
+        <translation>The patched copy differs from %1 elsewhere than in its time fields.</translation>
     </message>
 </context>
 <context>

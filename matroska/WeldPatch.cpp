@@ -195,9 +195,9 @@ bool TWeldPatch::WontFit(const QString &why)
     return false;
 }
 
-void TWeldPatch::AddUnsigned(int64_t at, int size, uint64_t value)
+void TWeldPatch::AddUnsigned(int64_t elementAt, int64_t at, int size, uint64_t value, bool inBlock)
 {
-    Fields.push_back({at, bigEndian(value, size)});
+    Fields.push_back({at, bigEndian(value, size), elementAt, inBlock});
 }
 
 bool TWeldPatch::ReadBytes(int64_t at, int64_t length, std::string &bytes)
@@ -323,7 +323,7 @@ bool TWeldPatch::ReadSegment(int64_t end)
 
 bool TWeldPatch::ReadInfo(int64_t end)
 {
-    return ReadMaster(end, 1, [&](const TElementID &id, int64_t, int64_t dataStart, int64_t childEnd) {
+    return ReadMaster(end, 1, [&](const TElementID &id, int64_t at, int64_t dataStart, int64_t childEnd) {
         if (id != TElementMKV::Duration || (childEnd - dataStart != 4 && childEnd - dataStart != 8))
             return true;
         const int size = int(childEnd - dataStart);
@@ -348,11 +348,11 @@ bool TWeldPatch::ReadInfo(int64_t end)
             const float narrow = float(after);
             uint32_t raw;
             std::memcpy(&raw, &narrow, sizeof raw);
-            AddUnsigned(dataStart, 4, raw);
+            AddUnsigned(at, dataStart, 4, raw);
         } else {
             uint64_t raw;
             std::memcpy(&raw, &after, sizeof raw);
-            AddUnsigned(dataStart, 8, raw);
+            AddUnsigned(at, dataStart, 8, raw);
         }
         return true;
     });
@@ -367,26 +367,28 @@ bool TWeldPatch::ReadCluster(int64_t start, int64_t end)
         if (id == TElementMKV::Timecode) {
             if (childEnd - dataStart < 1 || childEnd - dataStart > 8 || !ReadUnsigned(uint64_t(childEnd - dataStart), FClusterTime))
                 return NeedCopy(QStringLiteral("an unreadable cluster timestamp at byte %1").arg(at));
+            FClusterTimeElementAt = at;
             FClusterTimeAt = dataStart;
             FClusterTimeSize = int(childEnd - dataStart);
             return true;
         }
         if (id == TElementMKV::SimpleBlock) {
             TBlockSite site;
-            return ReadBlockHead(childEnd, site) && (FBlocks.push_back(site), true);
+            return ReadBlockHead(at, childEnd, site) && (FBlocks.push_back(site), true);
         }
         if (id != TElementMKV::BlockGroup)
             return true;
         TBlockSite site;
         bool haveBlock = false;
         int references = 0;
-        const bool group = ReadMaster(childEnd, 2, [&](const TElementID &child, int64_t, int64_t childData, int64_t blockEnd) {
+        const bool group = ReadMaster(childEnd, 2, [&](const TElementID &child, int64_t childAt, int64_t childData, int64_t blockEnd) {
             const int fieldSize = int(blockEnd - childData);
             if (child == TElementMKV::Block) {
                 haveBlock = true;
-                return ReadBlockHead(blockEnd, site);
+                return ReadBlockHead(childAt, blockEnd, site);
             }
             if (child == TElementMKV::BlockDuration && fieldSize >= 1 && fieldSize <= 8) {
+                site.DurationElementAt = childAt;
                 site.DurationAt = childData;
                 site.DurationSize = fieldSize;
                 return ReadUnsigned(uint64_t(fieldSize), site.Duration);
@@ -395,6 +397,7 @@ bool TWeldPatch::ReadCluster(int64_t start, int64_t end)
                 uint64_t raw;
                 if (!ReadUnsigned(uint64_t(fieldSize), raw))
                     return false;
+                site.ReferenceElementAt[references] = childAt;
                 site.ReferenceAt[references] = childData;
                 site.ReferenceSize[references] = fieldSize;
                 site.Reference[references] = signedValue(raw, fieldSize);
@@ -410,9 +413,10 @@ bool TWeldPatch::ReadCluster(int64_t start, int64_t end)
     return read && ResolveCluster();
 }
 
-bool TWeldPatch::ReadBlockHead(int64_t end, TBlockSite &site)
+bool TWeldPatch::ReadBlockHead(int64_t blockAt, int64_t end, TBlockSite &site)
 {
     const int64_t at = Position();
+    site.BlockAt = blockAt;
     uint64_t number;
     uint8_t high, low, flags;
     if (!ReadSize(number) || !ReadByte(high) || !ReadByte(low) || !ReadByte(flags) || Position() > end)
@@ -468,7 +472,7 @@ bool TWeldPatch::ResolveCluster()
     if (!fitsUnsigned(newCluster, FClusterTimeSize))
         return WontFit(QStringLiteral("the cluster timestamp at byte %1 cannot hold %2").arg(FClusterTimeAt).arg(newCluster));
     if (newCluster != clusterTime)
-        AddUnsigned(FClusterTimeAt, FClusterTimeSize, uint64_t(newCluster));
+        AddUnsigned(FClusterTimeElementAt, FClusterTimeAt, FClusterTimeSize, uint64_t(newCluster));
     for (const TBlockSite &block : FBlocks) {
         const int run = RunOfFrame(block.Track, block.Frame);
         const int64_t time = clusterTime + block.Relative;
@@ -477,14 +481,14 @@ bool TWeldPatch::ResolveCluster()
         if (relative < std::numeric_limits<int16_t>::min() || relative > std::numeric_limits<int16_t>::max())
             return WontFit(QStringLiteral("the block at byte %1 cannot hold its time relative to its cluster").arg(block.RelativeAt));
         if (relative != block.Relative)
-            AddUnsigned(block.RelativeAt, 2, uint16_t(int16_t(relative)));
+            AddUnsigned(block.BlockAt, block.RelativeAt, 2, uint16_t(int16_t(relative)), true);
         if (block.DurationAt >= 0 && block.Duration <= uint64_t(std::numeric_limits<int32_t>::max())) {
             const int64_t end = PatchedUnits(plan, run, saturatingMul(time + int64_t(block.Duration), FScale), FScale);
             const int64_t duration = std::max<int64_t>(0, end - newTime);
             if (!fitsUnsigned(duration, block.DurationSize))
                 return WontFit(QStringLiteral("the BlockDuration at byte %1 cannot hold %2").arg(block.DurationAt).arg(duration));
             if (uint64_t(duration) != block.Duration)
-                AddUnsigned(block.DurationAt, block.DurationSize, uint64_t(duration));
+                AddUnsigned(block.DurationElementAt, block.DurationAt, block.DurationSize, uint64_t(duration));
         }
         for (int r = 0; r < 2; ++r) {
             if (block.ReferenceAt[r] < 0 || block.Reference[r] == 0)
@@ -495,7 +499,7 @@ bool TWeldPatch::ResolveCluster()
             if (reference == 0 || !fitsSigned(reference, block.ReferenceSize[r]))
                 return WontFit(QStringLiteral("the ReferenceBlock at byte %1 cannot hold %2").arg(block.ReferenceAt[r]).arg(reference));
             if (reference != block.Reference[r])
-                AddUnsigned(block.ReferenceAt[r], block.ReferenceSize[r], uint64_t(reference));
+                AddUnsigned(block.ReferenceElementAt[r], block.ReferenceAt[r], block.ReferenceSize[r], uint64_t(reference));
         }
     }
     return true;
@@ -508,9 +512,10 @@ bool TWeldPatch::ReadCues(int64_t end)
         if (!(id == "BB"))
             return true;
         TCueSite cue;
-        const bool read = ReadMaster(pointEnd, 2, [&](const TElementID &child, int64_t, int64_t data, int64_t childEnd) {
+        const bool read = ReadMaster(pointEnd, 2, [&](const TElementID &child, int64_t childAt, int64_t data, int64_t childEnd) {
             const int size = int(childEnd - data);
             if (child == "B3" && size >= 1 && size <= 8) {
+                cue.ElementAt = childAt;
                 cue.At = data;
                 cue.Size = size;
                 return ReadUnsigned(uint64_t(size), cue.Time);
@@ -546,14 +551,14 @@ bool TWeldPatch::ResolveCues()
         if (!fitsUnsigned(moved, cue.Size))
             return WontFit(QStringLiteral("the CueTime at byte %1 cannot hold %2").arg(cue.At).arg(moved));
         if (moved != time)
-            AddUnsigned(cue.At, cue.Size, uint64_t(moved));
+            AddUnsigned(cue.ElementAt, cue.At, cue.Size, uint64_t(moved));
     }
     return true;
 }
 
 bool TWeldPatch::ReadChapters(int64_t end, int depth)
 {
-    return ReadMaster(end, depth, [&](const TElementID &id, int64_t, int64_t data, int64_t childEnd) {
+    return ReadMaster(end, depth, [&](const TElementID &id, int64_t at, int64_t data, int64_t childEnd) {
         if (id == TElementMKV::EditionEntry || id == TElementMKV::ChapterAtom)
             return ReadChapters(childEnd, depth + 1);
         if (id != TElementMKV::ChapterTimeStart && id != TElementMKV::ChapterTimeEnd)
@@ -568,7 +573,7 @@ bool TWeldPatch::ReadChapters(int64_t end, int depth)
         if (!fitsUnsigned(moved, size))
             return WontFit(QStringLiteral("the chapter time at byte %1 cannot hold %2").arg(data).arg(moved));
         if (moved != time)
-            AddUnsigned(data, size, uint64_t(moved));
+            AddUnsigned(at, data, size, uint64_t(moved));
         return true;
     });
 }
@@ -577,14 +582,16 @@ bool TWeldPatch::ReadChapters(int64_t end, int depth)
 bool TWeldPatch::ReadTags(int64_t end, int depth)
 {
     std::string name;
+    int64_t stringElementAt = 0;
     int64_t stringAt = -1;
     int64_t stringEnd = -1;
-    const bool read = ReadMaster(end, depth, [&](const TElementID &id, int64_t, int64_t data, int64_t childEnd) {
+    const bool read = ReadMaster(end, depth, [&](const TElementID &id, int64_t at, int64_t data, int64_t childEnd) {
         if (id == "7373" || id == "67C8")
             return ReadTags(childEnd, depth + 1);
         if (id == "45A3" && childEnd - data <= 64)
             return ReadBytes(data, childEnd - data, name);
         if (id == "4487") {
+            stringElementAt = at;
             stringAt = data;
             stringEnd = childEnd;
         }
@@ -603,7 +610,7 @@ bool TWeldPatch::ReadTags(int64_t end, int depth)
     const TWeldPlan &plan = FResult.Plan;
     const std::string after = durationTagText(plan.Map(plan.RunOf(time), time), before);
     if (!after.empty() && after != before)
-        Fields.push_back({stringAt, after});
+        Fields.push_back({stringAt, after, stringElementAt, false});
     return read;
 }
 
@@ -648,7 +655,8 @@ bool TWeldPatch::Apply(const QString &copy)
             bytes[size_t(b)] = char(uint8_t(crc >> (8 * b)));
         if (!writeAt(fd, sum.CrcAt, bytes.data(), bytes.size()))
             return failed(QStringLiteral("cannot write the copy at byte %1").arg(sum.CrcAt));
-        Fields.push_back({sum.CrcAt, bytes});
+        // The CRC-32 element's head is its one-byte ID and one-byte size.
+        Fields.push_back({sum.CrcAt, bytes, sum.CrcAt - 2, false});
     }
     if (::fsync(fd) != 0)
         return failed(QStringLiteral("cannot write the copy to the disk: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
@@ -664,10 +672,42 @@ bool TWeldPatch::Verify(const QString &copy)
         Reason = QStringLiteral("cannot open the patched copy: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
+    // The head of the element, its data up to the field, and the field: what a reader meets there.
+    const auto parsesAsPlanned = [](const std::string &bytes, const TPatchField &field) {
+        const auto vintLength = [](uint8_t first) {
+            int length = 1;
+            while (length <= 8 && !(first & (0x100 >> length)))
+                ++length;
+            return length;
+        };
+        size_t at = 0;
+        const int idLength = vintLength(uint8_t(bytes[0]));
+        if (idLength > 4 || bytes.size() < size_t(idLength) + 1)
+            return false;
+        at += size_t(idLength);
+        const int sizeLength = vintLength(uint8_t(bytes[at]));
+        if (sizeLength > 8 || bytes.size() < at + size_t(sizeLength))
+            return false;
+        uint64_t size = uint8_t(bytes[at]) & (0xFF >> sizeLength);
+        for (int i = 1; i < sizeLength; ++i)
+            size = (size << 8) | uint8_t(bytes[at + size_t(i)]);
+        at += size_t(sizeLength);
+        const int64_t dataStart = field.ElementAt + int64_t(at);
+        // A DURATION tag may be padded after its text.
+        if (!field.InBlock)
+            return dataStart == field.Position && size >= field.Bytes.size();
+        if (bytes.size() <= at)
+            return false;
+        const int trackLength = vintLength(uint8_t(bytes[at]));
+        return dataStart + trackLength == field.Position && size >= uint64_t(trackLength) + 3;
+    };
     std::string found;
     for (const TPatchField &field : Fields) {
-        found.resize(field.Bytes.size());
-        if (!readAt(fd, field.Position, found.data(), found.size()) || found != field.Bytes) {
+        found.resize(size_t(field.Position - field.ElementAt) + field.Bytes.size());
+        const bool read = field.Position >= field.ElementAt && field.Position - field.ElementAt <= 32
+                          && readAt(fd, field.ElementAt, found.data(), found.size());
+        if (!read || !parsesAsPlanned(found, field)
+            || found.compare(found.size() - field.Bytes.size(), field.Bytes.size(), field.Bytes) != 0) {
             Reason = QStringLiteral("the patched copy does not hold what was written at byte %1").arg(field.Position);
             ::close(fd);
             return false;

@@ -16,11 +16,14 @@
 // in the file (seek heads, cues) stays right and every frame, its codec data and its lacing stay
 // exactly what they were.
 
-// Bytes of the copy to overwrite at a position.
+// Bytes of the copy to overwrite at a position, inside the element whose head is at ElementAt:
+// its whole data, or a block's time after its track number.
 struct TPatchField
 {
     int64_t Position = 0;
     std::string Bytes;
+    int64_t ElementAt = 0;
+    bool InBlock = false;
 };
 
 enum class TPatchVerdict {
@@ -48,7 +51,8 @@ public:
     // Writes the fields into copy, a byte-for-byte copy of the file, then the checksums of the
     // elements whose data changed (where they were right before), and flushes it to the disk.
     bool Apply(const QString &copy);
-    // Reads every patched place of copy back: each holds what the patch wrote.
+    // Reads every patched element of copy back: each stands where it stood, as the element it
+    // was, and holds what the patch wrote.
     bool Verify(const QString &copy);
     // Samples the rest of copy, spread over the whole file: it holds the file's own bytes.
     bool SameElsewhere(const QString &copy);
@@ -64,19 +68,23 @@ public:
 private:
     struct TBlockSite
     {
+        int64_t BlockAt = 0;
         int64_t RelativeAt = 0;
         int16_t Relative = 0;
         uint32_t Track = 0;
         uint32_t Frame = 0;
+        int64_t DurationElementAt = 0;
         int64_t DurationAt = -1;
         int DurationSize = 0;
         uint64_t Duration = 0;
+        int64_t ReferenceElementAt[2] = {0, 0};
         int64_t ReferenceAt[2] = {-1, -1};
         int ReferenceSize[2] = {0, 0};
         int64_t Reference[2] = {0, 0};
     };
     struct TCueSite
     {
+        int64_t ElementAt = 0;
         int64_t At = 0;
         int Size = 0;
         uint64_t Time = 0;
@@ -95,7 +103,7 @@ private:
     bool WontFit(const QString &why);
     bool ReadSegment(int64_t end);
     bool ReadCluster(int64_t start, int64_t end);
-    bool ReadBlockHead(int64_t end, TBlockSite &site);
+    bool ReadBlockHead(int64_t at, int64_t end, TBlockSite &site);
     bool ResolveCluster();
     bool ReadCues(int64_t end);
     bool ReadChapters(int64_t end, int depth);
@@ -103,7 +111,7 @@ private:
     bool ReadInfo(int64_t end);
     bool ResolveCues();
     int RunOfFrame(uint32_t track, uint32_t frame) const;
-    void AddUnsigned(int64_t at, int size, uint64_t value);
+    void AddUnsigned(int64_t elementAt, int64_t at, int size, uint64_t value, bool inBlock = false);
     bool ReadBytes(int64_t at, int64_t length, std::string &bytes);
 
     const TRecording &FAnalysed;
@@ -115,6 +123,7 @@ private:
     std::vector<uint32_t> FNextFrame;
     // The cluster being read: where it starts in the Segment, its timestamp's place and value.
     int64_t FClusterAt = 0;
+    int64_t FClusterTimeElementAt = 0;
     int64_t FClusterTimeAt = -1;
     int FClusterTimeSize = 0;
     uint64_t FClusterTime = 0;

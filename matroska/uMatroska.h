@@ -367,6 +367,8 @@ private:
     // The weld as a copy of the input (or, given partial, mkvmerge's copy already there) with its
     // time fields rewritten; false with a reason when it failed.
     bool PatchRepair(const QString &OutputFile, TWeldPatch &patch, const QString &partial);
+    // What a patched copy holds, told from the plan once its other bytes are found to be the
+    // source's (source empty: mkvmerge's copy patched in place).
     bool VerifyPatched(const QString &written, TWeldPatch &patch, const QString &source);
     // The tracks of mkvmerge's copy hold what this analysis found: none missing, none short.
     bool CopyHoldsEveryTrack(const QString &MkvmergeFile);

@@ -201,8 +201,9 @@ TTimelineData TimelineOf(const TRepairResult &repair)
     TTimelineData data;
     data.Length = repair.EndTime > 0 ? repair.EndTime : repair.Duration;
     data.Incomplete = repair.Incomplete;
+    // A gap the repair keeps (sound over a frozen picture) is drawn as kept after it too.
     for (const TGap &gap : repair.Gaps)
-        data.Holes.append({gap.Start, gap.End});
+        data.Holes.append(TimelineHoleOf(gap));
     return data;
 }
 

@@ -82,13 +82,21 @@ QList<TTrackTimes> tracksOf(const QString &file)
         if (declared.isDouble()) {
             track.Duration = declared.toDouble() / 1e6;
         } else {
+            // Laced frames share their block's time here: a block's frames share the step to
+            // the next block, and play one after the other.
             QList<double> steps;
-            for (int i = 1; i < track.Times.size(); ++i) {
-                if (track.Times[i] > track.Times[i - 1])
-                    steps << track.Times[i] - track.Times[i - 1];
+            for (int i = 0, k = 1; i + k < track.Times.size(); i += k, k = 1) {
+                while (i + k < track.Times.size() && track.Times[i + k] == track.Times[i])
+                    ++k;
+                if (i + k < track.Times.size())
+                    steps << (track.Times[i + k] - track.Times[i]) / k;
             }
             std::sort(steps.begin(), steps.end());
             track.Duration = steps.isEmpty() ? 0 : steps[steps.size() / 2];
+            for (int i = 1; i < track.Times.size(); ++i) {
+                if (track.Times[i] <= track.Times[i - 1])
+                    track.Times[i] = track.Times[i - 1] + track.Duration;
+            }
         }
         tracks << track;
     }
@@ -168,6 +176,8 @@ void tst_ExactWeld::onlyTheCommonEmptyTimeGoes_data()
     QTest::addColumn<QString>("secondSound");
     QTest::addColumn<double>("removed");
     QTest::addColumn<bool>("partlyKept");
+    // Written by mkvmerge first (a capture without an index), rather than copied as it is.
+    QTest::addColumn<bool>("copiedByMuxer");
 
     const QString h264 = QStringLiteral("-c:v libx264 -preset ultrafast -g 25");
     const auto cut = [](const QString &pictures, const QString &sound, const QString &codecs) {
@@ -180,21 +190,29 @@ void tst_ExactWeld::onlyTheCommonEmptyTimeGoes_data()
     };
     // A reception drop in a TV stream: sound and picture sit at different places of the mux.
     QTest::newRow("picture 10-20 s, sound 15-25 s") << "overlap.mkv" << cut("10,19.999", "15,24.999", h264 + " -c:a libopus -b:a 32k")
-                                                   << QString() << 5000.0 << true;
+                                                   << QString() << 5000.0 << true << false;
     QTest::newRow("picture 10-14 s, sound 12-16 s") << "overlap2.mkv" << cut("10,13.999", "12,15.999", h264 + " -c:a aac -b:a 64k")
-                                                   << QString() << 2000.0 << true;
+                                                   << QString() << 2000.0 << true << false;
     QTest::newRow("a 3 s hole whose edges differ by a frame") << "edges.mkv" << cut("10,12.999", "10.04,13.039", h264 + " -c:a libopus -b:a 32k")
-                                                             << QString() << 2960.0 << false;
+                                                             << QString() << 2960.0 << false << false;
     // Vorbis frames last 2.7 or 21.3 ms and are laced; WebM has no DefaultDuration for them.
     QTest::newRow("VP8 and Vorbis in WebM, a 4 s hole") << "vorbis.webm" << cut("10,13.999", "10,13.999", "-c:v libvpx -b:v 100k -c:a libvorbis")
-                                                       << QString() << 4000.0 << false;
+                                                       << QString() << 4000.0 << false << false;
     QTest::newRow("two sound tracks, one with a shorter hole") << "two.mkv" << cut("10,13.999", "10,13.999", h264 + " -c:a libopus -b:a 32k")
-                                                              << QStringLiteral("11,12.999") << 2000.0 << true;
+                                                              << QStringLiteral("11,12.999") << 2000.0 << true << false;
     // Sound that a recorder started 20 ms before the picture.
     QTest::newRow("sound starting at -20 ms") << "early.mkv"
                                               << (QStringList{"-avoid_negative_ts", "disabled"}
                                                   + cut("10,13.999", "10,13.999", h264 + " -c:a libopus -b:a 32k"))
-                                              << QStringLiteral("early") << 4000.0 << false;
+                                              << QStringLiteral("early") << 4000.0 << false << false;
+    // A browser's recording: pictures when the page changed, no DefaultDuration, no index, sizes
+    // left unknown as it streamed.
+    QTest::newRow("a browser's WebM, variable frame rate, no index")
+        << "browser.webm"
+        << QStringList{"-map", "0:v", "-map", "1:a", "-vf", "select='not(between(t,10,13.999))*gt(mod(n*7919,10),2)'",
+                       "-af", "aselect='not(between(t,10,13.999))'", "-fps_mode", "vfr", "-c:v", "libvpx", "-b:v", "200k",
+                       "-c:a", "libopus", "-live", "1", "-f", "webm"}
+        << QString() << 4000.0 << false << true;
 }
 
 void tst_ExactWeld::onlyTheCommonEmptyTimeGoes()
@@ -204,6 +222,7 @@ void tst_ExactWeld::onlyTheCommonEmptyTimeGoes()
     QFETCH(QString, secondSound);
     QFETCH(double, removed);
     QFETCH(bool, partlyKept);
+    QFETCH(bool, copiedByMuxer);
     const QString input = media(name);
     QStringList ffmpeg{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=25:duration=30"};
     if (secondSound == QLatin1String("early"))
@@ -228,12 +247,18 @@ void tst_ExactWeld::onlyTheCommonEmptyTimeGoes()
     const QString repaired = RepairOutputFile(input, true, QString(), analyser->IsWebM());
     QVERIFY2(analyser->Repair(repaired, FindMkvmerge()), qPrintable(analyser->RepairFailureReason));
     const TRepairResult &result = analyser->LastRepair;
-    QCOMPARE(result.Path, TRepairPath::Patched);
+    QCOMPARE(result.Path, copiedByMuxer ? TRepairPath::PatchedMuxerCopy : TRepairPath::Patched);
     QVERIFY2(qAbs(result.RemovedTime - removed) <= 60, qPrintable(QString::number(result.RemovedTime)));
     QCOMPARE(result.FramesAfter, result.FramesBefore);
 
     // Every frame of every track where the common empty time before it puts it.
-    const QList<TTrackTimes> before = tracksOf(input);
+    // What mkvmerge writes of a capture (it laces the sound) is what the repair welds.
+    QString read = input;
+    if (copiedByMuxer) {
+        read = media(QStringLiteral("read-") + name);
+        testprocess::run(QStringLiteral("mkvmerge"), {"-q", "--webm", "-o", read, input});
+    }
+    const QList<TTrackTimes> before = tracksOf(read);
     const QList<TTrackTimes> after = tracksOf(repaired);
     const auto stretches = emptyStretches(before);
     double total = 0;
@@ -253,7 +278,7 @@ void tst_ExactWeld::onlyTheCommonEmptyTimeGoes()
     }
     // The same bytes but in a few time fields, every frame's payload the same, and it plays.
     const qint64 changed = differingBytes(input, repaired);
-    QVERIFY(changed > 0 && changed <= result.PatchedBytes);
+    QVERIFY(copiedByMuxer || (changed > 0 && changed <= result.PatchedBytes));
     QCOMPARE(payloadHashes(repaired), payloadHashes(input));
     const testprocess::Result decoded = testprocess::run(QStringLiteral("ffmpeg"), {"-v", "error", "-i", repaired, "-map", "0", "-f", "null", "-"});
     QCOMPARE(decoded.status, 0);
