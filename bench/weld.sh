@@ -124,7 +124,7 @@ if command -v mkfs.xfs >/dev/null; then
     mkdir -p "$mnt"
     if mkfs.xfs -q -f -m reflink=1 "$CACHE/xfs.img" && mount -o loop "$CACHE/xfs.img" "$mnt" 2>/dev/null; then
         cp "$INPUT" "$mnt/input.mkv"
-        run_on xfs "$mnt/input.mkv" "$mnt/out" "cp clone repair"
+        run_on xfs "$mnt/input.mkv" "$mnt/out" "cp clone repair analyse"
         reflink_note="reflink file system: an XFS image (reflink=1) on a loop device"
     else
         rm -rf "$mnt" "$CACHE/xfs.img"
@@ -137,17 +137,23 @@ awk -v file="$INPUT" -v bytes="$(stat -c %s "$INPUT")" -v rounds="$ROUNDS" -v no
     END {
         printf "%s (%.2f GB); medians of %d rounds; %s\n\n", file, bytes / 1e9, rounds, note
         printf "%-8s %-10s %10s %10s %16s %14s\n", "where", "program", "warm (s)", "cold (s)", "bytes written", "peak RSS (KiB)"
-        split("disk:cp disk:mkvmerge disk:repair disk:analyse xfs:cp xfs:clone xfs:repair", rows, " ")
-        for (r = 1; r <= 7; ++r) {
+        split("disk:cp disk:mkvmerge disk:repair disk:analyse xfs:cp xfs:clone xfs:repair xfs:analyse", rows, " ")
+        for (r = 1; r <= 8; ++r) {
             split(rows[r], k, ":")
             if ((k[1], k[2]) in warm)
                 printf "%-8s %-10s %10.3f %10.3f %16.0f %14d\n", k[1], k[2], warm[k[1], k[2]], cold[k[1], k[2]], written[k[1], k[2]], rss[k[1], k[2]]
         }
         printf "\nrepair vs cp: warm %.2f, cold %.2f (target <= 1.3)\n", warm["disk", "repair"] / warm["disk", "cp"], cold["disk", "repair"] / cold["disk", "cp"]
         printf "repair vs mkvmerge -o: warm %.2f, cold %.2f (target <= 0.6)\n", warm["disk", "repair"] / warm["disk", "mkvmerge"], cold["disk", "repair"] / cold["disk", "mkvmerge"]
+        # The window repairs a file it has analysed already: the repair less its own analysis.
+        printf "after the analysis (repair - analyse) vs cp: warm %.2f, cold %.2f; vs mkvmerge -o: warm %.2f, cold %.2f\n",
+            (warm["disk", "repair"] - warm["disk", "analyse"]) / warm["disk", "cp"], (cold["disk", "repair"] - cold["disk", "analyse"]) / cold["disk", "cp"],
+            (warm["disk", "repair"] - warm["disk", "analyse"]) / warm["disk", "mkvmerge"], (cold["disk", "repair"] - cold["disk", "analyse"]) / cold["disk", "mkvmerge"]
         printf "repair peak memory vs the analysis alone: %.2f (target <= 1)\n", rss["disk", "repair"] / rss["disk", "analyse"]
         if (seen["xfs"]) {
             printf "reflink: repair vs cp: warm %.3f, cold %.3f (target <= 0.2); bytes written %.4f%% of the file (target <= 1%%)\n",
                 warm["xfs", "repair"] / warm["xfs", "cp"], cold["xfs", "repair"] / cold["xfs", "cp"], 100 * written["xfs", "repair"] / bytes
+            printf "reflink, after the analysis (repair - analyse) vs cp: warm %.3f, cold %.3f\n",
+                (warm["xfs", "repair"] - warm["xfs", "analyse"]) / warm["xfs", "cp"], (cold["xfs", "repair"] - cold["xfs", "analyse"]) / cold["xfs", "cp"]
         }
     }' "$out/medians"

@@ -73,10 +73,12 @@ const std::array<uint32_t, 256> &crcTable()
     return table;
 }
 
-bool readAt(int fd, int64_t at, char *data, size_t length)
+// The whole length at a place of the file, through interruptions and short transfers.
+template <typename Transfer, typename Byte>
+bool wholeAt(Transfer transfer, int fd, int64_t at, Byte *data, size_t length)
 {
     while (length > 0) {
-        const ssize_t count = ::pread(fd, data, length, off_t(at));
+        const ssize_t count = transfer(fd, data, length, off_t(at));
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
@@ -88,19 +90,14 @@ bool readAt(int fd, int64_t at, char *data, size_t length)
     return true;
 }
 
+bool readAt(int fd, int64_t at, char *data, size_t length)
+{
+    return wholeAt(::pread, fd, at, data, length);
+}
+
 bool writeAt(int fd, int64_t at, const char *data, size_t length)
 {
-    while (length > 0) {
-        const ssize_t count = ::pwrite(fd, data, length, off_t(at));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        data += count;
-        at += count;
-        length -= size_t(count);
-    }
-    return true;
+    return wholeAt(::pwrite, fd, at, data, length);
 }
 
 // A time as the DURATION tags of muxers give it, "HH:MM:SS.nnnnnnnnn", with as many decimals as
