@@ -117,6 +117,12 @@ std::unique_ptr<TAnalyseFichierMKV> OpenRecording(const QString &fileName)
     return std::make_unique<TStandInAnalysis>(std::make_unique<platform::TStandIn>(fileName), fileName);
 }
 
+QString RecordingName(const TAnalyseFichierMKV &analyser)
+{
+    const auto *named = dynamic_cast<const TStandInAnalysis *>(&analyser);
+    return named ? named->Name : analyser.FileName;
+}
+
 bool RepairRecording(TAnalyseFichierMKV &analyser, const QString &output, const QString &mkvmerge, TRepairMode mode)
 {
     const auto *named = dynamic_cast<const TStandInAnalysis *>(&analyser);

@@ -24,6 +24,10 @@ QString RepairOutputFile(const QString &analysedFile, bool sameFolder, const QSt
 // a stand-in link that lives as long as the analyser, and its FileName is the link's.
 std::unique_ptr<TAnalyseFichierMKV> OpenRecording(const QString &fileName);
 
+// The file that the analyser reads, as it was named: FileName, or for an analyser from
+// OpenRecording with a stand-in the name given to it rather than the link's.
+QString RecordingName(const TAnalyseFichierMKV &analyser);
+
 // analyser.Repair into output, whatever bytes the output's name holds and whether the analyser
 // came from OpenRecording: a name with raw bytes is written under a hidden name of valid UTF-8 in
 // the output's folder, checked there as every repair is, then given its own name. LastRepair and

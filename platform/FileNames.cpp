@@ -92,6 +92,23 @@ void collectFiles(const QByteArray &folder, const QString &folderName, bool recu
         collectFiles(folderPrefix + name, prefix + fileNameFromBytes(name), recursive, found);
 }
 
+// The entries of the folder whose names Qt decodes as name: the one spelt so, and those whose
+// bytes that are not UTF-8 it reads as the U+FFFD of name.
+QList<QByteArray> entriesReadAs(const QByteArray &folder, const QString &name)
+{
+    QList<QByteArray> found;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return found;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray bytes(entry->d_name);
+        if (QString::fromUtf8(bytes) == name)
+            found << bytes;
+    }
+    ::closedir(dir);
+    return found;
+}
+
 // The folder holds an entry that is not valid UTF-8 and reads as this name once decoded.
 bool holdsLossyEntry(const QString &folder, const QString &name)
 {
@@ -197,6 +214,63 @@ bool isFolder(const QString &path)
 {
     struct stat st;
     return ::stat(fileNameBytes(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isFile(const QString &path)
+{
+    struct stat st;
+    return ::stat(fileNameBytes(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+QString displayFileName(const QString &name)
+{
+    QString shown = name;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (rawByteAt(name, i) >= 0)
+            shown[i] = QChar::ReplacementCharacter;
+    }
+    return shown;
+}
+
+QString fileNameFromUrl(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return QString();
+    const QString name = fileNameFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    // Qt's answer, a host included, for any name it reads whole.
+    if (!hasRawBytes(name))
+        return url.toLocalFile();
+    return url.host().isEmpty() ? name : QStringLiteral("//") + url.host() + name;
+}
+
+QUrl fileUrl(const QString &path)
+{
+    return QUrl::fromEncoded("file://" + fileNameBytes(absoluteFileName(path)).toPercentEncoding("/"));
+}
+
+QString recoveredFileName(const QString &path)
+{
+    if (!path.contains(QChar::ReplacementCharacter))
+        return path;
+    const QStringList parts = absoluteFileName(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QByteArray folder("/");
+    QString recovered;
+    bool changed = false;
+    for (const QString &part : parts) {
+        QByteArray entry = fileNameBytes(part);
+        if (part.contains(QChar::ReplacementCharacter)) {
+            const QList<QByteArray> found = entriesReadAs(folder, part);
+            if (found.size() > 1)
+                return QString();
+            if (found.size() == 1 && found.constFirst() != entry) {
+                entry = found.constFirst();
+                changed = true;
+            }
+        }
+        recovered += QLatin1Char('/') + fileNameFromBytes(entry);
+        folder += entry + '/';
+    }
+    return changed ? recovered : path;
 }
 
 QStringList readableFilesIn(const QString &folder, bool recursive)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 namespace platform {
 
@@ -25,6 +26,26 @@ QString absoluteFileName(const QString &path);
 
 // The path leads to a folder (through symbolic links), whatever bytes it holds.
 bool isFolder(const QString &path);
+
+// The path leads to a regular file (through symbolic links), whatever bytes it holds.
+bool isFile(const QString &path);
+
+// The name as a person reads it: each raw byte shown as U+FFFD, as Qt draws a lone surrogate.
+// Only for showing: the text names no file.
+QString displayFileName(const QString &name);
+
+// The local file an address names, the bytes that its escapes encode kept (QUrl::toLocalFile reads
+// each byte that is not UTF-8 as U+FFFD). Empty for an address that is no local file.
+QString fileNameFromUrl(const QUrl &url);
+// The file: address of the path, its own bytes escaped; QUrl::fromLocalFile would escape the
+// lone surrogates of raw bytes as text and address another file.
+QUrl fileUrl(const QString &path);
+
+// The name that a path read through Qt's decoding stood for: each part of it that holds U+FFFD is
+// given the bytes of the one entry of its folder that decodes to it, so that a name typed on the
+// command line, chosen in Qt's dialog or copied opens the file it was read from. The path itself
+// when no part needs that; empty when a part reads as several entries, which cannot be told apart.
+QString recoveredFileName(const QString &path);
 
 // The files in the folder that can be read, hidden ones too, each as the folder's path joined to
 // its name; with recursive, those of its subfolders too, where a subfolder reached through a

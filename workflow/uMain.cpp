@@ -33,6 +33,10 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -136,6 +140,52 @@ int ProgressOfChunk(const QByteArray &chunk)
     }
     const QByteArray number = chunk.size() > 11 ? chunk.mid(9, chunk.size() - 11) : QByteArray();
     return DecimalOrZero(number);
+}
+
+// A text of the report: a name's raw bytes shown as U+FFFD, markup escaped.
+QString ShownText(const QString &text)
+{
+    return EscapeLinkMarkup(platform::displayFileName(text));
+}
+
+// Qt gives a name with raw bytes the address of another file: the file manager is asked, as
+// platform::selectInFileManager asks it, for the address of the name's own bytes. False when no
+// file manager answers on the session bus.
+bool SelectRawName(const QString &path)
+{
+    const QString service = QStringLiteral("org.freedesktop.FileManager1");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusConnectionInterface *daemon = bus.isConnected() ? bus.interface() : nullptr;
+    if (!daemon)
+        return false;
+    if (!daemon->isServiceRegistered(service)) {
+        const QDBusReply<QStringList> activatable = daemon->activatableServiceNames();
+        if (!activatable.isValid() || !activatable.value().contains(service))
+            return false;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       service, QStringLiteral("ShowItems"));
+    call << QStringList{platform::fileUrl(path).toString()} << QString();
+    return bus.send(call);
+}
+
+// Selects the file in the file manager, whatever bytes its name holds.
+void ShowFile(const QString &path)
+{
+    if (!platform::hasRawBytes(path) || !SelectRawName(path))
+        ShowInExplorer(path);
+}
+
+// Qt's own test forgets a name with raw bytes that is still there: the files are kept by their bytes.
+void DropMissingFiles(TRecentFiles &files)
+{
+    const QStringList items = files.Items();
+    TRecentFiles kept;
+    for (auto item = items.crbegin(); item != items.crend(); ++item) {
+        if (platform::isFile(*item))
+            kept.Add(*item);
+    }
+    files = kept;
 }
 
 bool IsMkv(const QString &path)
@@ -463,7 +513,7 @@ void TForm1::BindHandlers()
     waSaveFolder->OnApply = [this](const QString &value) { waSaveFolderApply(value); };
     baSameFolder->OnApply = [this](bool value) { baSameFolderApply(value); };
     naFix->OnApply = [this] { naFixApply(); };
-    naShowRepaired->OnApply = [this] { ShowInExplorer(FichierCorrige); };
+    naShowRepaired->OnApply = [this] { ShowFile(FichierCorrige); };
     waTempFolder->OnDefault = [this](QString &value) { return waTempFolderDefault(value); };
     waTempFolder->OnApply = [this](const QString &value) { waTempFolderApply(value); };
     iaTolerance->OnPrepare = [this](int &value) { return iaTolerancePrepare(value); };
@@ -549,24 +599,28 @@ void TForm1::OpenFile(const QString &path)
 {
     if (Refused())
         return;
-    StaticText1->SetCaption(path);
-    waOpenParentFolder->setEnabled(QFileInfo(path).isFile());
+    // The command line, Qt's dialog and the clipboard give a name read as UTF-8: it gets back the
+    // bytes it was read from, unless two files read as it.
+    const QString recovered = platform::recoveredFileName(path);
+    FLossyName = recovered.isEmpty();
+    const QString file = FLossyName ? path : recovered;
+    SetShownFile(file);
+    waOpenParentFolder->setEnabled(platform::isFile(file));
     FichierAnalyse.reset();
     FQueuedReport = false;
     FAnalysedWithGaps = false;
     UpdateFixEnabled();
     FRepairAsked = false;
-    FLossyName = platform::lossyFileName(path);
     if (FLossyName) {
         ShowState(stOpenError, path);
         return;
     }
-    auto analyser = std::make_unique<TAnalyseFichierMKV>(path);
+    std::unique_ptr<TAnalyseFichierMKV> analyser = OpenRecording(file);
     analyser->Control = &FRunControl;
     analyser->OnMkvmergeOutput = [this](const QByteArray &chunk) { return MkvmergeOutput(chunk); };
     if (!analyser->Opened()) {
-        FFailureDetail = OpenFailureReason(path);
-        ShowState(stOpenError, path);
+        FFailureDetail = OpenFailureReason(file);
+        ShowState(stOpenError, file);
         return;
     }
     FichierAnalyse = std::move(analyser);
@@ -574,7 +628,13 @@ void TForm1::OpenFile(const QString &path)
     RunAnalysis();
     // Only a file that could be read is offered again.
     if (FState == stReport || FState == stRepaired)
-        FRecentFiles.Add(path);
+        FRecentFiles.Add(file);
+}
+
+void TForm1::SetShownFile(const QString &file)
+{
+    FShownFile = file;
+    StaticText1->SetCaption(platform::displayFileName(file));
 }
 
 void TForm1::OpenQueue(const QStringList &paths)
@@ -598,7 +658,7 @@ void TForm1::ShowQueuedReport(std::shared_ptr<TAnalyseFichierMKV> analysis, bool
     FAnalysedWithGaps = FichierAnalyse->GapCount > 0;
     UpdateFixEnabled();
     FRepairAsked = false;
-    StaticText1->SetCaption(FichierAnalyse->FileName);
+    SetShownFile(RecordingName(*FichierAnalyse));
     waOpenParentFolder->setEnabled(true);
     FichierCorrige = repaired ? FichierAnalyse->LastRepair.OutputFile : QString();
     ShowState(repaired ? stRepaired : stReport);
@@ -609,7 +669,7 @@ void TForm1::RunAnalysis()
     if (!FichierAnalyse || Refused())
         return;
     CommitTolerance();
-    const QString path = FichierAnalyse->FileName;
+    const QString path = RecordingName(*FichierAnalyse);
     bool succeeded = false;
     FRunControl.Cancel = false;
     {
@@ -684,7 +744,7 @@ QString TForm1::ReportText() const
         tr("<br><br>Le fichier <i>mkvmerge</i> n'a pas été trouvé par <i>Timeweld</i> (")
         + MkvmergeTried(waFichiermkvmerge->Value)
         + tr(").<br>Il est donc impossible de lancer la réparation de la vidéo <i>")
-        + EscapeLinkMarkup(QFileInfo(FichierAnalyse->FileName).fileName())
+        + ShownText(QFileInfo(RecordingName(*FichierAnalyse)).fileName())
         + tr("</i>.<br>Installez-le avec <i>apt install mkvtoolnix</i>, ou vérifiez s'il est présent et "
              "indiquez sa localisation dans les réglages (F10)");
     if (gaps == 0 && FichierAnalyse->BackJumps.empty())
@@ -715,7 +775,7 @@ void TForm1::ShowState(TState state, const QString &path)
         caption.clear();
         break;
     case stAnalysing:
-        text = tr("<br><br>Veuillez patienter pendant l'analyse du fichier<br><b>") + EscapeLinkMarkup(path)
+        text = tr("<br><br>Veuillez patienter pendant l'analyse du fichier<br><b>") + ShownText(path)
             + QStringLiteral("</b>") + tr(EscapeText);
         progress = true;
         action = naAbort;
@@ -731,29 +791,29 @@ void TForm1::ShowState(TState state, const QString &path)
         break;
     case stOpenError:
         if (FLossyName) {
-            text = tr("<br><br>Le nom du fichier <b>") + EscapeLinkMarkup(path)
+            text = tr("<br><br>Le nom du fichier <b>") + ShownText(path)
                 + tr("</b> n'est pas un texte UTF-8 valide : Timeweld ne l'ouvre pas, pour ne pas en "
                      "ouvrir un autre à sa place.<br>Renommez-le, puis ouvrez-le à nouveau.");
             break;
         }
-        text = tr("<br><br>Le fichier <b>") + EscapeLinkMarkup(path) + tr("</b> ne peut pas être ouvert.");
+        text = tr("<br><br>Le fichier <b>") + ShownText(path) + tr("</b> ne peut pas être ouvert.");
         if (!FFailureDetail.isEmpty())
-            text += QStringLiteral("<br><br>") + EscapeLinkMarkup(FFailureDetail);
+            text += QStringLiteral("<br><br>") + ShownText(FFailureDetail);
         break;
     case stAnalysisError:
         text = tr("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'analyse du "
                   "fichier <b>")
-            + EscapeLinkMarkup(path)
+            + ShownText(path)
             + tr("</b><br>Il est possible que ce fichier ne suive pas le format Matroska ou contienne "
                  "des erreurs que Timeweld ne sait pas corriger.");
         if (!FFailureDetail.isEmpty())
-            text += QStringLiteral("<br><br>") + EscapeLinkMarkup(FFailureDetail);
+            text += QStringLiteral("<br><br>") + ShownText(FFailureDetail);
         break;
     case stAnalysisInterrupted:
         text = tr("L'analyse a été interrompue par l'utilisateur.");
         break;
     case stRepairing:
-        text = tr("<br><br>Veuillez patienter pendant la création du fichier<br><b>") + EscapeLinkMarkup(FichierCorrige)
+        text = tr("<br><br>Veuillez patienter pendant la création du fichier<br><b>") + ShownText(FichierCorrige)
             + QStringLiteral("</b>.") + tr(EscapeText);
         progress = true;
         action = naAbort;
@@ -762,7 +822,7 @@ void TForm1::ShowState(TState state, const QString &path)
     case stRepaired:
         text = (FAlreadyRepaired ? tr("<br><br>Ce fichier a déjà été réparé avec ces réglages : <link dest>")
                                  : tr("<br><br>Le fichier <link dest>"))
-            + EscapeLinkMarkup(FichierCorrige)
+            + ShownText(FichierCorrige)
             + (FAlreadyRepaired ? tr("</link> est toujours là, aucune nouvelle copie n'a été écrite.")
                                 : tr("</link> a été créé."))
             + tr("<br><br>Vous pouvez cliquer sur le lien pour l'atteindre.") + RepairReportText();
@@ -778,14 +838,14 @@ void TForm1::ShowState(TState state, const QString &path)
         text = FichierCorrige.isEmpty()
             ? tr("<br><br>La <color Maroon>réparation</color> n'a pas été lancée.<br><br>")
             : tr("<br><br>La <color Maroon>réparation</color> a échoué : le fichier <b>")
-                + EscapeLinkMarkup(FichierCorrige) + tr("</b> n'a pas été créé.<br><br>");
+                + ShownText(FichierCorrige) + tr("</b> n'a pas été créé.<br><br>");
         text += (FFailureDetail.isEmpty() ? tr("Vérifiez que vous avez une version correcte et récente de mkvmerge.")
-                                          : EscapeLinkMarkup(FFailureDetail));
+                                          : ShownText(FFailureDetail));
         break;
     }
     FFailureDetail.clear();
     FAlreadyRepaired = false;
-    naShowRepaired->setEnabled(state == stRepaired && QFileInfo(FichierCorrige).isFile());
+    naShowRepaired->setEnabled(state == stRepaired && platform::isFile(FichierCorrige));
     leComment->SetRichText(text);
     if (progress)
         gauge->SetProgress(0);
@@ -906,7 +966,7 @@ bool TForm1::NothingToRemove() const
 
 bool TForm1::AlreadyRepaired() const
 {
-    return !FRepairedFile.isEmpty() && FRepairedCut == baCouper->Value && QFileInfo(FRepairedFile).isFile();
+    return !FRepairedFile.isEmpty() && FRepairedCut == baCouper->Value && platform::isFile(FRepairedFile);
 }
 
 void TForm1::RequestRepair()
@@ -934,8 +994,8 @@ void TForm1::RequestRepair()
         ShowState(stRepaired);
         return;
     }
-    FichierCorrige = RepairOutputFile(FichierAnalyse->FileName, baSameFolder->Value, waSaveFolder->Value,
-                                      FichierAnalyse->IsWebM());
+    FichierCorrige = RepairOutputFile(RecordingName(*FichierAnalyse), baSameFolder->Value, waSaveFolder->Value,
+                                      FichierAnalyse->Container);
     RunRepair();
 }
 
@@ -949,8 +1009,8 @@ void TForm1::RunRepair()
         SetRunning(true);
         const auto stopped = qScopeGuard([this] { SetRunning(false); });
         ShowState(stRepairing);
-        succeeded = FichierAnalyse->Repair(FichierCorrige, waFichiermkvmerge->Value,
-                                           baCouper->Value ? TRepairMode::Cut : TRepairMode::Weld);
+        succeeded = RepairRecording(*FichierAnalyse, FichierCorrige, waFichiermkvmerge->Value,
+                                    baCouper->Value ? TRepairMode::Cut : TRepairMode::Weld);
     }
     if (FRunControl.Cancel) {
         ShowState(stRepairInterrupted);
@@ -989,7 +1049,7 @@ QString TForm1::RepairReportText() const
 
 int TForm1::Outcome(QString &line) const
 {
-    const QString file = FichierAnalyse ? FichierAnalyse->FileName : StaticText1->Caption();
+    const QString file = platform::displayFileName(FichierAnalyse ? RecordingName(*FichierAnalyse) : FShownFile);
     switch (FState) {
     case stWelcome:
         // A repair asked for with no file is a run that did nothing it was told to.
@@ -1014,10 +1074,11 @@ int TForm1::Outcome(QString &line) const
         line = QStringLiteral("interrupted");
         return 130;
     case stRepairError:
-        line = QStringLiteral("repair failed: %1").arg(FichierAnalyse ? FichierAnalyse->RepairFailureReason : file);
+        line = QStringLiteral("repair failed: %1")
+                   .arg(FichierAnalyse ? platform::displayFileName(FichierAnalyse->RepairFailureReason) : file);
         return 3;
     case stRepaired:
-        line = QStringLiteral("output: %1").arg(FichierCorrige);
+        line = QStringLiteral("output: %1").arg(platform::displayFileName(FichierCorrige));
         return 0;
     case stReport:
         break;
@@ -1201,7 +1262,7 @@ void TForm1::dropEvent(QDropEvent *event)
     QStringList paths;
     for (const QUrl &url : event->mimeData()->urls()) {
         if (url.isLocalFile())
-            paths << url.toLocalFile();
+            paths << platform::fileNameFromUrl(url);
     }
     DropFiles(paths);
 }
@@ -1216,8 +1277,8 @@ void TForm1::DropFiles(const QStringList &paths)
     QStringList recordings;
     QStringList others;
     for (const QString &path : paths)
-        (QFileInfo(path).isDir() || IsRecordingName(path) ? recordings : others) << path;
-    if (recordings.size() > 1 || (recordings.size() == 1 && QFileInfo(recordings.constFirst()).isDir())) {
+        (platform::isFolder(path) || IsRecordingName(path) ? recordings : others) << path;
+    if (recordings.size() > 1 || (recordings.size() == 1 && platform::isFolder(recordings.constFirst()))) {
         ShowRefusedDrops(others);
         OpenQueue(recordings);
         return;
@@ -1239,7 +1300,7 @@ void TForm1::ShowRefusedDrops(const QStringList &refused)
 {
     if (refused.isEmpty())
         return;
-    const QString name = QFileInfo(refused.constFirst()).fileName();
+    const QString name = platform::displayFileName(QFileInfo(refused.constFirst()).fileName());
     const QString why = IsMkv(refused.constFirst())
         ? tr("%1 n'est pas ouvert : un seul fichier est analysé à la fois.").arg(name)
         : tr("%1 n'est pas ouvert : ce n'est pas une vidéo Matroska, WebM ou un flux de transport.").arg(name);
@@ -1268,7 +1329,7 @@ void TForm1::applicationActivate()
                                          + tr(" depuis le presse-papiers")
                                    : tr("Il n'y a pas de fichier .mkv dans le presse-papiers"));
 
-    const bool opened = QFileInfo(StaticText1->Caption()).isFile();
+    const bool opened = platform::isFile(FShownFile);
     waOpenParentFolder->setEnabled(opened);
     waOpenParentFolder->SetHint(opened ? tr("Ouvrir le dossier parent du fichier .mkv")
                                        : tr("Aucun fichier .mkv n'a été ouvert."));
@@ -1279,7 +1340,9 @@ void TForm1::applicationActivate()
 
 QString TForm1::OpenFailureReason(const QString &path)
 {
-    const QFileInfo file(path);
+    // Qt's tests follow the stand-in of a name with raw bytes to the file.
+    const platform::TStandIn standIn(path);
+    const QFileInfo file(standIn.path());
     if (!file.exists())
         return tr("Il n'existe pas (il a peut-être été déplacé, renommé ou effacé).");
     if (file.isDir())
@@ -1317,13 +1380,13 @@ void TForm1::PrepareOpenDialog()
 
 void TForm1::FillRecentMenu()
 {
-    FRecentFiles.DropMissing();
+    DropMissingFiles(FRecentFiles);
     RecentMenu->clear();
     const QStringList files = FRecentFiles.Items();
     for (int i = 0; i < files.size(); ++i) {
         const QString path = files.at(i);
         QAction *entry = RecentMenu->addAction(
-            QStringLiteral("&%1  %2").arg(i + 1).arg(QString(path).replace(QLatin1Char('&'), QStringLiteral("&&"))));
+            QStringLiteral("&%1  %2").arg(i + 1).arg(platform::displayFileName(path).replace(QLatin1Char('&'), QStringLiteral("&&"))));
         connect(entry, &QAction::triggered, this, [this, path] {
             if (!Refused())
                 waOpenFile->SetValue(path);
@@ -1361,13 +1424,13 @@ void TForm1::naAbortApply()
 
 bool TForm1::waOpenParentFolderPrepare(QString &value)
 {
-    value = StaticText1->Caption();
-    return QFileInfo(value).isFile();
+    value = FShownFile;
+    return platform::isFile(value);
 }
 
 void TForm1::waOpenParentFolderApply(const QString &value)
 {
-    ShowInExplorer(value);
+    ShowFile(value);
 }
 
 bool TForm1::waFichiermkvmergeDefault(QString &value)
@@ -1627,5 +1690,5 @@ void TForm1::leCommentCustomLinkClick(const QString &link)
     else if (link == QLatin1String("merge"))
         ShowInExplorer(waFichiermkvmerge->Value);
     else if (link == QLatin1String("dest"))
-        ShowInExplorer(FichierCorrige);
+        ShowFile(FichierCorrige);
 }

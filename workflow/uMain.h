@@ -259,6 +259,8 @@ private:
     bool AlreadyRepaired() const;
     // Why a file cannot be opened, from what the file system says of it.
     static QString OpenFailureReason(const QString &path);
+    // The file whose page shows: named as it is, shown decoded in the caption.
+    void SetShownFile(const QString &file);
     // A dropped file that is not opened, and why, in the status bar.
     void ShowRefusedDrops(const QStringList &refused);
     // A tolerance other than the report's analyses the file again.
@@ -273,12 +275,15 @@ private:
     QMetaObject::Connection FMainActionChanged;
     bool FRunning = false;
     bool FRepairAsked = false;
+    // The name given was read as UTF-8, and several files read as it.
     bool FLossyName = false;
     bool FCloseRequested = false;
     bool FScriptButtonWasEnabled = true;
     // The last analysis ended well and found gaps.
     bool FAnalysedWithGaps = false;
     QString FShownCaption;
+    // The file of the page shown, whatever bytes its name holds; the caption shows it decoded.
+    QString FShownFile;
     // The last click on the main button, by the input's clock, and what the button offered then.
     quint64 FLastClickTime = 0;
     QPointer<TCustomAbstractAction> FLastClickedAction;

@@ -9,6 +9,7 @@
 #include "controls/uTimeline.h"
 #include "controls/uWideFileCtrl.h"
 #include "matroska/RepairFiles.h"
+#include "platform/FileNames.h"
 #include "prefs/uPreferences.h"
 #include "shell/uCvAppliMan.h"
 #include "shell/uOptionsFrame.h"
@@ -19,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDBusConnection>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -40,6 +42,11 @@
 
 #include <algorithm>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // The main window, offscreen, on small files built byte by byte and on real files made by
 // ffmpeg and mkvmerge. The user's settings live in a temporary home for the whole run.
 class tst_MainWindow : public QObject
@@ -51,6 +58,7 @@ public:
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -85,6 +93,10 @@ private slots:
     void droppedFiles();
     void droppedFolderReports();
     void escapeStopsTheQueue();
+    void namesNotUtf8_data();
+    void namesNotUtf8();
+    void nameReadAsTwoFiles();
+    void queuedNameNotUtf8();
     void toleranceTyped_data();
     void toleranceTyped();
     void optionsFollowActions();
@@ -124,11 +136,16 @@ private:
     QString media(const QString &name) const { return FMedia.filePath(name); }
     // Runs during the first progress step of the next analysis.
     void duringAnalysis(std::function<void()> probe);
+    // The bytes of the file that the file manager on the test's session bus is asked to show when
+    // the action runs.
+    QByteArray shownInFileManager(QAction *action);
 
     static QTemporaryDir *FHome;
     QTemporaryDir FMedia;
     QTemporaryDir FWork;
     std::unique_ptr<TForm1> FForm;
+    // The test's own session bus, where a file manager of its own answers.
+    QProcess FSessionBus;
 };
 
 QTemporaryDir *tst_MainWindow::FHome = nullptr;
@@ -157,6 +174,42 @@ QList<quint64> steady(int count)
     return timecodes;
 }
 
+// Qt's file functions cannot make a name whose bytes are not UTF-8.
+bool writeRaw(const QByteArray &path, const QByteArray &content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && written;
+}
+
+QByteArray contentOf(const QString &file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+QList<QByteArray> entriesOf(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *dir = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+                names << QByteArray(entry->d_name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Qt's own removal does not see the names it cannot decode.
+void removeTree(const QString &folder)
+{
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), folder});
+}
+
 QString textBetween(const QString &text, const QString &from, const QString &to)
 {
     const qsizetype start = text.indexOf(from);
@@ -165,6 +218,23 @@ QString textBetween(const QString &text, const QString &from, const QString &to)
 }
 
 } // namespace
+
+// Stands in for the desktop's file manager on the test's session bus.
+class FakeFileManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QStringList shown;
+
+public slots:
+    void ShowItems(const QStringList &uris, const QString &startupId)
+    {
+        Q_UNUSED(startupId);
+        shown << uris;
+    }
+};
 
 void tst_MainWindow::initMain()
 {
@@ -231,6 +301,40 @@ void tst_MainWindow::initTestCase()
     const QByteArray twoTracks = ebml::tracks({ebml::trackEntry(Video, 1, FrameOf25), ebml::trackEntry(Audio, 2, FrameOf25)});
     write("frozen.mkv", ebml::header() + ebml::segment(ebml::info(1000000, 2400.0) + twoTracks + clusters(frozen)));
     write("back.mkv", ebml::header() + ebml::segment(ebml::info(1000000, 4000.0) + twoTracks + clusters(back)));
+
+    FSessionBus.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (FSessionBus.waitForStarted() && FSessionBus.waitForReadyRead(5000))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", FSessionBus.readLine().trimmed());
+}
+
+void tst_MainWindow::cleanupTestCase()
+{
+    if (FSessionBus.state() != QProcess::NotRunning) {
+        FSessionBus.kill();
+        FSessionBus.waitForFinished();
+    }
+}
+
+QByteArray tst_MainWindow::shownInFileManager(QAction *action)
+{
+    const QString address = QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("file manager"));
+    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("file manager")); });
+    FakeFileManager fileManager;
+    if (!bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager, QDBusConnection::ExportAllSlots)
+        || !bus.registerService(QStringLiteral("org.freedesktop.FileManager1")))
+        return "no file manager on the session bus";
+    const auto unregister = qScopeGuard([&bus] { bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1")); });
+    action->trigger();
+    QDeadlineTimer deadline(5000);
+    while (fileManager.shown.isEmpty() && !deadline.hasExpired())
+        QTest::qWait(10);
+    if (fileManager.shown.size() != 1)
+        return "asked to show " + fileManager.shown.join(QLatin1Char(' ')).toUtf8();
+    const QUrl shown(fileManager.shown.constFirst());
+    return shown.isLocalFile() ? QByteArray::fromPercentEncoding(shown.path(QUrl::FullyEncoded).toLatin1())
+                               : "not a file: " + shown.toEncoded();
 }
 
 void tst_MainWindow::init()
@@ -1069,6 +1173,178 @@ void tst_MainWindow::escapeStopsTheQueue()
     for (const auto &job : FForm->Queue->Model()->Jobs())
         QCOMPARE(int(job->Status), int(TQueueJob::Stopped));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.mkv", "b.mkv"}));
+}
+
+void tst_MainWindow::namesNotUtf8_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("neighbour");
+    QTest::addColumn<bool>("sameFolder");
+    QTest::addColumn<QByteArray>("written");
+    // The command line and the clipboard give the name read as UTF-8: no file may be spelt so.
+    QTest::newRow("opened, repaired beside it")
+        << "open" << QByteArray("caf\xe9.mkv") << true << true << QByteArray("caf\xe9_fixed.mkv");
+    QTest::newRow("dropped, repaired into a save folder")
+        << "drop" << QByteArray("caf\xe9.mkv") << true << false << QByteArray("out/caf\xe9.mkv");
+    QTest::newRow("given on the command line, in a Latin-1 folder")
+        << "command line" << QByteArray("Vid\xe9os/caf\xe9.mkv") << false << true << QByteArray("Vid\xe9os/caf\xe9_fixed.mkv");
+    QTest::newRow("pasted") << "paste" << QByteArray("caf\xe9.mkv") << false << true << QByteArray("caf\xe9_fixed.mkv");
+    QTest::newRow("from the recent files, into a save folder")
+        << "recent" << QByteArray("caf\xe9.mkv") << true << false << QByteArray("out/caf\xe9.mkv");
+}
+
+// A recording of an old disk whose name is Latin-1: however it comes, the window opens that
+// file, shows its name decoded, repairs it under the same bytes and selects the file written.
+void tst_MainWindow::namesNotUtf8()
+{
+    QFETCH(QString, way);
+    QFETCH(QByteArray, input);
+    QFETCH(bool, neighbour);
+    QFETCH(bool, sameFolder);
+    QFETCH(QByteArray, written);
+    QTemporaryDir dir;
+    const auto removed = qScopeGuard([&dir] { removeTree(dir.path()); });
+    const QByteArray work = QFile::encodeName(dir.path()) + '/';
+    const QByteArray path = work + input;
+    const QByteArray folder = path.left(path.lastIndexOf('/'));
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0 || folder + '/' == work);
+    QVERIFY(sameFolder || ::mkdir((work + "out").constData(), 0755) == 0);
+    QVERIFY(writeRaw(path, contentOf(media("film.mkv"))));
+    // Read as UTF-8, the name is this one's: it must not be opened instead.
+    if (neighbour)
+        QVERIFY(QFile::copy(media("nogap.mkv"), QString::fromUtf8(path)));
+    const QString name = platform::fileNameFromBytes(path);
+    FForm->baSameFolder->SetValue(sameFolder);
+    FForm->waSaveFolder->SetValue(dir.filePath("out"));
+
+    if (way == "open") {
+        FForm->OpenFile(name);
+    } else if (way == "drop") {
+        // As a file manager puts it: the name's bytes escaped.
+        QMimeData mime;
+        mime.setData("text/uri-list", "file://" + path.toPercentEncoding("/") + "\r\n");
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(FForm.get(), &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(FForm.get(), &drop);
+    } else if (way == "command line") {
+        // As QCoreApplication::arguments gives the bytes of "timeweld NAME".
+        FForm->am->GetSwitch()->ProcessCommandLine({QString::fromLocal8Bit(path)});
+    } else if (way == "paste") {
+        auto *mime = new QMimeData;
+        mime->setData("text/uri-list", "file://" + path.toPercentEncoding("/") + "\r\n");
+        QGuiApplication::clipboard()->setMimeData(mime);
+        const auto cleared = qScopeGuard([] { QGuiApplication::clipboard()->clear(); });
+        QString onClipboard;
+        if (!GetClipboardFile(".mkv", onClipboard))
+            QSKIP("no clipboard in this session");
+        FForm->naPasteFile->Execute();
+    } else {
+        FForm->OpenFile(name);
+        FForm->OpenFile(media("onegap.mkv"));
+        FForm->FillRecentMenu();
+        const QList<QAction *> entries = FForm->RecentMenu->actions();
+        QVERIFY(entries.size() > 2);
+        QCOMPARE(entries.at(1)->text(), QStringLiteral("&2  ") + QString::fromUtf8(path));
+        entries.at(1)->trigger();
+    }
+    QVERIFY2(FForm->State() == TForm1::stReport, qPrintable(FForm->leComment->RichText()));
+    QCOMPARE(platform::fileNameBytes(RecordingName(*FForm->FichierAnalyse)), path);
+    QCOMPARE(FForm->FichierAnalyse->GapCount, 1);
+    // Each byte that is not UTF-8 shows as the replacement character.
+    QCOMPARE(FForm->StaticText1->Caption(), QString::fromUtf8(path));
+    QVERIFY(FForm->waOpenParentFolder->isEnabled());
+    QCOMPARE(platform::fileNameBytes(FForm->RecentFiles().Items().value(0)), path);
+
+    FForm->naFix->Execute();
+    QCOMPARE(FForm->State(), TForm1::stRepaired);
+    QCOMPARE(platform::fileNameBytes(FForm->FichierCorrige), work + written);
+    QVERIFY2(FForm->leComment->RichText().startsWith(
+                 QStringLiteral("<br><br>Le fichier <link dest>%1</link> a été créé.").arg(QString::fromUtf8(work + written))),
+             qPrintable(FForm->leComment->RichText()));
+    QString line;
+    QCOMPARE(FForm->Outcome(line), 0);
+    QCOMPARE(line, QStringLiteral("output: ") + QString::fromUtf8(work + written));
+    const QByteArray output = written.mid(written.lastIndexOf('/') + 1);
+    const QByteArray outputFolder = (work + written).left((work + written).lastIndexOf('/'));
+    const QByteArray inputName = path.mid(path.lastIndexOf('/') + 1);
+    // Nothing else is left there: no hidden partial file, no stand-in.
+    QList<QByteArray> expected{output};
+    if (sameFolder)
+        expected << inputName;
+    if (sameFolder && neighbour)
+        expected << QString::fromUtf8(inputName).toUtf8();
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(entriesOf(outputFolder), expected);
+    const std::unique_ptr<TAnalyseFichierMKV> check = OpenRecording(FForm->FichierCorrige);
+    QVERIFY(check->Analyse(check->MakeOwnFolder(FWork.path()), 500));
+    QCOMPARE(check->GapCount, 0);
+    QVERIFY(FForm->naShowRepaired->isEnabled());
+    if (FSessionBus.state() == QProcess::Running)
+        QCOMPARE(shownInFileManager(FForm->naShowRepaired), work + written);
+}
+
+// A name read as UTF-8 that two files read as cannot be given its bytes back: neither is opened.
+// Named by its bytes, each opens as itself.
+void tst_MainWindow::nameReadAsTwoFiles()
+{
+    QTemporaryDir dir;
+    const auto removed = qScopeGuard([&dir] { removeTree(dir.path()); });
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/a\xff.mkv";
+    QVERIFY(writeRaw(raw, contentOf(media("onegap.mkv"))));
+    const QString neighbour = QString::fromUtf8(raw);
+    QVERIFY(QFile::copy(media("nogap.mkv"), neighbour));
+
+    FForm->OpenFile(neighbour);
+    QCOMPARE(FForm->State(), TForm1::stOpenError);
+    QVERIFY(!FForm->FichierAnalyse);
+    QVERIFY2(FForm->leComment->RichText().contains(QStringLiteral("n'est pas un texte UTF-8 valide")),
+             qPrintable(FForm->leComment->RichText()));
+    QString line;
+    QCOMPARE(FForm->Outcome(line), 1);
+    QCOMPARE(line, QStringLiteral("cannot open %1: its name is not valid UTF-8").arg(neighbour));
+
+    FForm->OpenFile(platform::fileNameFromBytes(raw));
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    QCOMPARE(FForm->FichierAnalyse->GapCount, 1);
+
+    // Alone, the name read as UTF-8 is the file's.
+    QVERIFY(QFile::remove(neighbour));
+    FForm->OpenFile(neighbour);
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    QCOMPARE(platform::fileNameBytes(RecordingName(*FForm->FichierAnalyse)), raw);
+    QCOMPARE(FForm->FichierAnalyse->GapCount, 1);
+}
+
+// A row of the queue with such a name: its report is headed by its own name, not the link it is
+// read through, and the file it was repaired into is selected in the file manager.
+void tst_MainWindow::queuedNameNotUtf8()
+{
+    QTemporaryDir dir;
+    const auto removed = qScopeGuard([&dir] { removeTree(dir.path()); });
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/Vid\xe9os";
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    QVERIFY(writeRaw(folder + "/caf\xe9.mkv", contentOf(media("film.mkv"))));
+    FForm->DropFiles({dir.path()});
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->Queue->Busy(), 60000);
+    QCOMPARE(FForm->Queue->Model()->rowCount(), 1);
+    FForm->Queue->View()->setCurrentIndex(FForm->Queue->Model()->index(0, 0));
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    QCOMPARE(FForm->StaticText1->Caption(), QString::fromUtf8(folder + "/caf\xe9.mkv"));
+    QVERIFY(FForm->waOpenParentFolder->isEnabled());
+
+    FForm->naFix->Execute();
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->Queue->Busy(), 60000);
+    QCOMPARE(FForm->State(), TForm1::stRepaired);
+    QCOMPARE(FForm->StaticText1->Caption(), QString::fromUtf8(folder + "/caf\xe9.mkv"));
+    QCOMPARE(platform::fileNameBytes(FForm->FichierCorrige), folder + "/caf\xe9_fixed.mkv");
+    QVERIFY2(FForm->leComment->RichText().contains(QString::fromUtf8(folder + "/caf\xe9_fixed.mkv")),
+             qPrintable(FForm->leComment->RichText()));
+    QCOMPARE(entriesOf(folder), (QList<QByteArray>{"caf\xe9.mkv", "caf\xe9_fixed.mkv"}));
+    QVERIFY(FForm->naShowRepaired->isEnabled());
+    if (FSessionBus.state() == QProcess::Running)
+        QCOMPARE(shownInFileManager(FForm->naShowRepaired), folder + "/caf\xe9_fixed.mkv");
 }
 
 void tst_MainWindow::toleranceTyped_data()

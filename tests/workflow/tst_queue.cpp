@@ -320,11 +320,21 @@ void tst_Queue::namesNotUtf8()
     QCOMPARE(platform::fileNameBytes(job.FileName), folder + "/caf\xe9.mkv");
     QVERIFY2(job.Status == TQueueJob::Analysed, qPrintable(job.Reason));
     QCOMPARE(job.Gaps, 1);
+    // The row's report names the file, not the link it is read through.
+    QSignalSpy reports(&queue, &TQueue::ReportRequested);
+    queue.View()->setCurrentIndex(queue.Model()->index(row, 0));
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(RecordingName(*reports.at(0).at(0).value<std::shared_ptr<TAnalyseFichierMKV>>()), job.FileName);
     select(queue, {platform::fileNameFromBytes("caf\xe9.mkv")});
     queue.RepairSelected();
     QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
     QVERIFY2(job.Status == TQueueJob::Repaired, qPrintable(job.Reason));
     QCOMPARE(platform::fileNameBytes(job.OutputFile), work + written);
+    QCOMPARE(reports.size(), 2);
+    const auto repairedReport = reports.at(1).at(0).value<std::shared_ptr<TAnalyseFichierMKV>>();
+    QVERIFY(reports.at(1).at(1).toBool());
+    QCOMPARE(RecordingName(*repairedReport), job.FileName);
+    QCOMPARE(repairedReport->LastRepair.OutputFile, job.OutputFile);
 
     QList<QByteArray> names;
     const QByteArray outputFolder = (work + written).left((work + written).lastIndexOf('/'));
