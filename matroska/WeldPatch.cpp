@@ -147,6 +147,65 @@ bool parseDurationTag(const std::string &text, int64_t &nanoseconds)
 
 }
 
+uint32_t RawCrc32(const char *data, size_t length)
+{
+    const auto &table = crcTable();
+    uint32_t crc = 0;
+    for (size_t i = 0; i < length; ++i)
+        crc = table[(crc ^ uint8_t(data[i])) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+namespace {
+
+// A 32x32 matrix over GF(2), one column a word: what the CRC register becomes bit by bit.
+using TGf2Matrix = std::array<uint32_t, 32>;
+
+uint32_t times(const TGf2Matrix &matrix, uint32_t vector)
+{
+    uint32_t sum = 0;
+    for (size_t n = 0; vector != 0; vector >>= 1, ++n) {
+        if (vector & 1)
+            sum ^= matrix[n];
+    }
+    return sum;
+}
+
+TGf2Matrix squared(const TGf2Matrix &matrix)
+{
+    TGf2Matrix square;
+    for (size_t n = 0; n < 32; ++n)
+        square[n] = times(matrix, matrix[n]);
+    return square;
+}
+
+}
+
+uint32_t ShiftedCrc32(uint32_t crc, uint64_t zeroBytes)
+{
+    // The register after one zero bit, squared up to whole bytes, then applied by the binary
+    // digits of the count.
+    TGf2Matrix odd;
+    odd[0] = 0xEDB88320u;
+    for (size_t n = 1; n < 32; ++n)
+        odd[n] = uint32_t(1) << (n - 1);
+    TGf2Matrix even = squared(odd);
+    odd = squared(even);
+    while (zeroBytes != 0) {
+        even = squared(odd);
+        if (zeroBytes & 1)
+            crc = times(even, crc);
+        zeroBytes >>= 1;
+        if (zeroBytes == 0)
+            break;
+        odd = squared(even);
+        if (zeroBytes & 1)
+            crc = times(odd, crc);
+        zeroBytes >>= 1;
+    }
+    return crc;
+}
+
 uint32_t MatroskaCrc32(const char *data, size_t length, uint32_t crc)
 {
     const auto &table = crcTable();
@@ -623,42 +682,49 @@ bool TWeldPatch::Apply(const QString &copy)
         ::close(fd);
         return false;
     };
-    // A checksum that was wrong in the input stays as it was: the patch does not vouch for data
-    // that was damaged before.
-    std::vector<bool> wasRight;
-    std::string data;
+    // A checksum is moved by what the patch changes under it, without reading the data it covers
+    // (a cluster of megabytes): one that was wrong in the input stays as wrong, and the patch does
+    // not vouch for data that was damaged before. Inner elements come first; their new checksums
+    // count as changes under the outer ones.
+    std::vector<TPatchField> sums;
+    std::string before;
+    const auto changeUnder = [&](const TPatchField &field, int64_t end, uint32_t &change) {
+        before.resize(field.Bytes.size());
+        if (!readAt(FileHandle(), field.Position, before.data(), before.size()))
+            return false;
+        for (size_t b = 0; b < before.size(); ++b)
+            before[b] = char(before[b] ^ field.Bytes[b]);
+        change ^= ShiftedCrc32(RawCrc32(before.data(), before.size()), uint64_t(end - field.Position) - before.size());
+        return true;
+    };
     for (const TChecksummed &sum : FChecksummed) {
-        data.resize(size_t(sum.End - sum.CrcAt));
-        if (!readAt(FileHandle(), sum.CrcAt, data.data(), data.size()))
+        uint32_t change = 0;
+        auto field = std::lower_bound(Fields.begin(), Fields.end(), sum.DataStart,
+                                      [](const TPatchField &f, int64_t at) { return f.Position < at; });
+        bool read = true;
+        for (; read && field != Fields.end() && field->Position < sum.End; ++field)
+            read = changeUnder(*field, sum.End, change);
+        for (const TPatchField &inner : sums) {
+            if (read && inner.Position >= sum.DataStart && inner.Position < sum.End)
+                read = changeUnder(inner, sum.End, change);
+        }
+        std::string stored(4, '\0');
+        if (!read || !readAt(FileHandle(), sum.CrcAt, stored.data(), stored.size()))
             return failed(QStringLiteral("cannot read the input at byte %1").arg(sum.CrcAt));
-        const uint32_t stored = uint32_t(uint8_t(data[0])) | uint32_t(uint8_t(data[1])) << 8
-                                | uint32_t(uint8_t(data[2])) << 16 | uint32_t(uint8_t(data[3])) << 24;
-        wasRight.push_back(stored == MatroskaCrc32(data.data() + (sum.DataStart - sum.CrcAt), size_t(sum.End - sum.DataStart)));
+        for (int b = 0; b < 4; ++b)
+            stored[size_t(b)] = char(uint8_t(stored[size_t(b)]) ^ uint8_t(change >> (8 * b)));
+        // The CRC-32 element's head is its one-byte ID and one-byte size.
+        sums.push_back({sum.CrcAt, stored, sum.CrcAt - 2, false});
     }
+    Fields.insert(Fields.end(), sums.begin(), sums.end());
+    std::sort(Fields.begin(), Fields.end(), [](const TPatchField &a, const TPatchField &b) { return a.Position < b.Position; });
     for (const TPatchField &field : Fields) {
         if (!writeAt(fd, field.Position, field.Bytes.data(), field.Bytes.size()))
             return failed(QStringLiteral("cannot write the copy at byte %1: %2").arg(field.Position).arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
-    for (size_t i = 0; i < FChecksummed.size(); ++i) {
-        const TChecksummed &sum = FChecksummed[i];
-        if (!wasRight[i])
-            continue;
-        data.resize(size_t(sum.End - sum.DataStart));
-        if (!readAt(fd, sum.DataStart, data.data(), data.size()))
-            return failed(QStringLiteral("cannot read the copy at byte %1").arg(sum.DataStart));
-        const uint32_t crc = MatroskaCrc32(data.data(), data.size());
-        std::string bytes(4, '\0');
-        for (int b = 0; b < 4; ++b)
-            bytes[size_t(b)] = char(uint8_t(crc >> (8 * b)));
-        if (!writeAt(fd, sum.CrcAt, bytes.data(), bytes.size()))
-            return failed(QStringLiteral("cannot write the copy at byte %1").arg(sum.CrcAt));
-        // The CRC-32 element's head is its one-byte ID and one-byte size.
-        Fields.push_back({sum.CrcAt, bytes, sum.CrcAt - 2, false});
-    }
     if (::fsync(fd) != 0)
         return failed(QStringLiteral("cannot write the copy to the disk: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     ::close(fd);
-    std::sort(Fields.begin(), Fields.end(), [](const TPatchField &a, const TPatchField &b) { return a.Position < b.Position; });
     return true;
 }
 

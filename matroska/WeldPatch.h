@@ -137,3 +137,8 @@ private:
 
 // The CRC-32 that Matroska's CRC-32 element holds (the one of zlib and Ethernet).
 uint32_t MatroskaCrc32(const char *data, size_t length, uint32_t crc = 0);
+// Its linear part: the register after the bytes from zero, with no inversion. Changing bytes of a
+// message changes its CRC-32 by the raw CRC of the difference, shifted by the bytes after it.
+uint32_t RawCrc32(const char *data, size_t length);
+// A raw CRC followed by this many zero bytes.
+uint32_t ShiftedCrc32(uint32_t crc, uint64_t zeroBytes);

@@ -16,6 +16,9 @@ class tst_WeldPatch : public QObject
 
 private slots:
     void crcOfTheCheckValue();
+    void crcMovesWithWhatChanges_data();
+    void crcMovesWithWhatChanges();
+    void wrongChecksumStaysWrong();
     void everyTimeFieldMoves();
     void fieldsThatCannotHoldTheirValue_data();
     void fieldsThatCannotHoldTheirValue();
@@ -140,6 +143,56 @@ QString tst_WeldPatch::write(const QString &name, const QByteArray &bytes)
 void tst_WeldPatch::crcOfTheCheckValue()
 {
     QCOMPARE(MatroskaCrc32("123456789", 9), 0xCBF43926u);
+}
+
+void tst_WeldPatch::crcMovesWithWhatChanges_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QList<int>>("changed");
+    QTest::newRow("one byte at the start") << 100 << QList<int>{0};
+    QTest::newRow("one byte at the end") << 100 << QList<int>{99};
+    QTest::newRow("bytes spread over a megabyte") << (1 << 20) << QList<int>{3, 4, 70000, 1048000, 1048575};
+}
+
+void tst_WeldPatch::crcMovesWithWhatChanges()
+{
+    QFETCH(int, length);
+    QFETCH(QList<int>, changed);
+    QByteArray message(length, '\0');
+    for (int i = 0; i < length; ++i)
+        message[i] = char((i * 2654435761u) >> 13);
+    QByteArray patched = message;
+    uint32_t change = 0;
+    for (const int at : changed) {
+        patched[at] = char(patched[at] ^ 0x5A);
+        const char delta = 0x5A;
+        change ^= ShiftedCrc32(RawCrc32(&delta, 1), uint64_t(length - at - 1));
+    }
+    QCOMPARE(MatroskaCrc32(patched.constData(), size_t(length)), MatroskaCrc32(message.constData(), size_t(length)) ^ change);
+}
+
+void tst_WeldPatch::wrongChecksumStaysWrong()
+{
+    // Info's CRC-32 was already wrong: the patch moves it with the Duration it rewrites, and it
+    // stays wrong rather than vouch for data damaged before.
+    QByteArray input = recording(true);
+    const qsizetype info = input.indexOf(bytes("1549A966"));
+    input[info + 7] = char(input[info + 7] ^ 0xFF);
+    QVERIFY(!crcRight(input, info, 4));
+    const QString name = write(QStringLiteral("wrong.mkv"), input);
+    TAnalyseFichierMKV analyser(name);
+    QVERIFY(analyser.Analyse(analyser.MakeOwnFolder(FDir.filePath(QStringLiteral("temp"))), 500));
+    TWeldPatch patch(name, analyser, analyser.Result(), analyser.TimeUnit);
+    QCOMPARE(patch.Plan(true), TPatchVerdict::Ready);
+    const QString copy = write(QStringLiteral("wrong-copy.mkv"), input);
+    QVERIFY2(patch.Apply(copy) && patch.Verify(copy), qPrintable(patch.Reason));
+    QFile file(copy);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray output = file.readAll();
+    QVERIFY(output.mid(info, 40) != input.mid(info, 40));
+    QVERIFY(!crcRight(output, info, 4));
+    for (const qsizetype at : occurrences(output, bytes("1F43B675")))
+        QVERIFY(crcRight(output, at, 4));
 }
 
 void tst_WeldPatch::everyTimeFieldMoves()
