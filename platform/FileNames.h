@@ -52,11 +52,6 @@ QString recoveredFileName(const QString &path);
 // symbolic link is not entered. A link to a file counts as a file. Unsorted.
 QStringList readableFilesIn(const QString &folder, bool recursive);
 
-// The name comes from a system name whose bytes are not valid UTF-8: such bytes were replaced
-// by U+FFFD when the name was read, so opening it would open another file, or none. Only the
-// folders along the path that hold such an entry are listed.
-bool lossyFileName(const QString &path);
-
 // A way in, through a name that Qt and mkvmerge can take, to a file or folder whose path holds raw
 // bytes: a symbolic link to it in a folder of our own in the private temporary folder, removed
 // with this object. For any other path, the path itself. The link is named after the path's last
