@@ -1,5 +1,6 @@
 #include "EbmlWriter.h"
 #include "FakeOpener.h"
+#include "RawNames.h"
 
 #include "actions/uCvActionList.h"
 #include "actions/uCvScript.h"
@@ -190,19 +191,6 @@ QByteArray contentOf(const QString &file)
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
-QList<QByteArray> entriesOf(const QByteArray &folder)
-{
-    QList<QByteArray> names;
-    if (DIR *dir = ::opendir(folder.constData())) {
-        while (const dirent *entry = ::readdir(dir)) {
-            if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
-                names << QByteArray(entry->d_name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Qt's own removal does not see the names it cannot decode.
 void removeTree(const QString &folder)
@@ -218,23 +206,6 @@ QString textBetween(const QString &text, const QString &from, const QString &to)
 }
 
 } // namespace
-
-// Stands in for the desktop's file manager on the test's session bus.
-class FakeFileManager : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-
-public:
-    QStringList shown;
-
-public slots:
-    void ShowItems(const QStringList &uris, const QString &startupId)
-    {
-        Q_UNUSED(startupId);
-        shown << uris;
-    }
-};
 
 void tst_MainWindow::initMain()
 {
@@ -1276,7 +1247,7 @@ void tst_MainWindow::namesNotUtf8()
     if (sameFolder && neighbour)
         expected << QString::fromUtf8(inputName).toUtf8();
     std::sort(expected.begin(), expected.end());
-    QCOMPARE(entriesOf(outputFolder), expected);
+    QCOMPARE(EntriesOf(outputFolder), expected);
     const std::unique_ptr<TAnalyseFichierMKV> check = OpenRecording(FForm->FichierCorrige);
     QVERIFY(check->Analyse(check->MakeOwnFolder(FWork.path()), 500));
     QCOMPARE(check->GapCount, 0);
@@ -1341,7 +1312,7 @@ void tst_MainWindow::queuedNameNotUtf8()
     QCOMPARE(platform::fileNameBytes(FForm->FichierCorrige), folder + "/caf\xe9_fixed.mkv");
     QVERIFY2(FForm->leComment->RichText().contains(QString::fromUtf8(folder + "/caf\xe9_fixed.mkv")),
              qPrintable(FForm->leComment->RichText()));
-    QCOMPARE(entriesOf(folder), (QList<QByteArray>{"caf\xe9.mkv", "caf\xe9_fixed.mkv"}));
+    QCOMPARE(EntriesOf(folder), (QList<QByteArray>{"caf\xe9.mkv", "caf\xe9_fixed.mkv"}));
     QVERIFY(FForm->naShowRepaired->isEnabled());
     if (FSessionBus.state() == QProcess::Running)
         QCOMPARE(shownInFileManager(FForm->naShowRepaired), folder + "/caf\xe9_fixed.mkv");

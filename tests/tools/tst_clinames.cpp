@@ -1,3 +1,4 @@
+#include "RawNames.h"
 #include "TestProcess.h"
 
 #include <QDir>
@@ -122,17 +123,7 @@ bool tst_CliNames::place(const QString &film, const QByteArray &name) const
 
 QList<QByteArray> tst_CliNames::entries(const QByteArray &folder) const
 {
-    QList<QByteArray> names;
-    DIR *dir = ::opendir(work(folder).constData());
-    if (!dir)
-        return names;
-    while (const dirent *entry = ::readdir(dir)) {
-        if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
-            names << QByteArray(entry->d_name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
+    return EntriesOf(work(folder));
 }
 
 void tst_CliNames::initTestCase()

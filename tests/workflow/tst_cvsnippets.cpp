@@ -2,6 +2,8 @@
 
 #include "platform/PlatformPaths.h"
 
+#include "RawNames.h"
+
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDesktopServices>
@@ -52,23 +54,6 @@ bool touch(const QString &path)
 }
 
 }
-
-// Stands in for the desktop's file manager on a private session bus.
-class FakeFileManager : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-
-public:
-    QStringList shown;
-
-public slots:
-    void ShowItems(const QStringList &uris, const QString &startupId)
-    {
-        Q_UNUSED(startupId);
-        shown << uris;
-    }
-};
 
 class tst_CvSnippets : public QObject
 {
