@@ -65,3 +65,15 @@ QByteArray MuxerAnswer(const QString &program, const QStringList &arguments, con
         return QByteArray();
     return answer;
 }
+
+int MuxerProgress(const QByteArray &chunk)
+{
+    static const QByteArray label("Progress:");
+    const qsizetype at = chunk.lastIndexOf(label);
+    const qsizetype percent = at < 0 ? -1 : chunk.indexOf('%', at);
+    if (percent <= at + label.size())
+        return -1;
+    bool ok = false;
+    const int value = chunk.mid(at + label.size(), percent - at - label.size()).trimmed().toInt(&ok);
+    return ok ? value : -1;
+}

@@ -26,6 +26,10 @@ struct TMuxerRun
 TMuxerRun RunMuxer(const QString &program, const QStringList &arguments, const QString &workingFolder,
                    const std::function<void(const QByteArray &chunk)> &onOutput, const TRunControl *control);
 
+// The last "Progress: N%" of the muxer's output in a chunk (the weld that patches a copy tells its
+// own progress so too); -1 when the chunk has none.
+int MuxerProgress(const QByteArray &chunk);
+
 // The whole output of a short run (mkvmerge -J, mkvextract), empty unless it ended with status 0
 // or 1 (warnings).
 QByteArray MuxerAnswer(const QString &program, const QStringList &arguments, const TRunControl *control);

@@ -12,6 +12,7 @@
 #include "controls/TimelineOfFile.h"
 #include "controls/uTimeline.h"
 #include "controls/uWideFileCtrl.h"
+#include "matroska/MuxerProcess.h"
 #include "matroska/RepairFiles.h"
 #include "matroska/Tolerance.h"
 #include "platform/EventPump.h"
@@ -129,15 +130,9 @@ int DecimalOrZero(const QByteArray &text)
 // where the fixed cut would read no number and drop the gauge to 0.
 int ProgressOfChunk(const QByteArray &chunk)
 {
-    static const QByteArray label("Progress:");
-    const qsizetype at = chunk.lastIndexOf(label);
-    const qsizetype percent = at < 0 ? -1 : chunk.indexOf('%', at);
-    if (percent > at + label.size()) {
-        bool ok = false;
-        const int value = chunk.mid(at + label.size(), percent - at - label.size()).trimmed().toInt(&ok);
-        if (ok)
-            return value;
-    }
+    const int progress = MuxerProgress(chunk);
+    if (progress >= 0)
+        return progress;
     const QByteArray number = chunk.size() > 11 ? chunk.mid(9, chunk.size() - 11) : QByteArray();
     return DecimalOrZero(number);
 }

@@ -1,5 +1,6 @@
 #include "workflow/uQueue.h"
 
+#include "matroska/MuxerProcess.h"
 #include "matroska/RepairFiles.h"
 #include "platform/FileNames.h"
 #include "workflow/RecordingFiles.h"
@@ -45,17 +46,6 @@ public:
         QApplication::style()->drawControl(QStyle::CE_ProgressBar, &bar, painter);
     }
 };
-
-// Progress out of the muxer's "Progress: N%" lines; -1 when a chunk has none.
-int MuxerProgress(const QByteArray &chunk)
-{
-    static const QByteArray label("Progress:");
-    const qsizetype at = chunk.lastIndexOf(label);
-    const qsizetype percent = at < 0 ? -1 : chunk.indexOf('%', at);
-    bool ok = false;
-    const int value = percent < 0 ? -1 : chunk.mid(at + label.size(), percent - at - label.size()).trimmed().toInt(&ok);
-    return ok ? value : -1;
-}
 
 // Runs on a worker: opens and analyses the job's file with its own analyser and control.
 bool AnalyseJob(TQueueJob &job, const TQueueSettings &settings)

@@ -1,3 +1,4 @@
+#include "matroska/MuxerProcess.h"
 #include "matroska/RepairFiles.h"
 #include "matroska/uMatroska.h"
 
@@ -90,6 +91,8 @@ private slots:
     void commandLine();
     void muxerEnd_data();
     void muxerEnd();
+    void progressOfAChunk_data();
+    void progressOfAChunk();
     void weldTimestampFiles();
     void cutKeepsTheTimesAsTheyAre();
     void twoRepairsInARow();
@@ -285,6 +288,26 @@ void tst_Repair::commandLine()
     for (QString &argument : arguments)
         argument = argument.arg(dir);
     QCOMPARE(command.Arguments, arguments);
+}
+
+void tst_Repair::progressOfAChunk_data()
+{
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<int>("progress");
+    QTest::newRow("a progress line") << QByteArray("Progress: 45%\r") << 45;
+    // A busy reader gets several lines at once: the last one tells the truth.
+    QTest::newRow("several lines in one chunk") << QByteArray("Progress: 10%\rProgress: 99%\r") << 99;
+    QTest::newRow("closing lines after the last progress") << QByteArray("Progress: 100%\nMultiplexing took 2 seconds.\n") << 100;
+    QTest::newRow("no number") << QByteArray("Progress: %\r") << -1;
+    QTest::newRow("no percent sign yet") << QByteArray("Progress: 12") << -1;
+    QTest::newRow("no progress") << QByteArray("The cue entries (the index) are being written...\n") << -1;
+}
+
+void tst_Repair::progressOfAChunk()
+{
+    QFETCH(QByteArray, chunk);
+    QFETCH(int, progress);
+    QCOMPARE(MuxerProgress(chunk), progress);
 }
 
 void tst_Repair::muxerEnd_data()
