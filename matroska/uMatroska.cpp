@@ -1090,6 +1090,15 @@ QString TAnalyseFichierMKV::TrackFileName(size_t index) const
     return TempFolder + stem + QStringLiteral("_track") + QString::number(index) + QStringLiteral(".txt");
 }
 
+bool WriteTimestampFile(const QString &fileName, const std::vector<int64_t> &times)
+{
+    TTimestampLines lines;
+    lines.Reserve(int(std::min<size_t>(times.size(), std::numeric_limits<int>::max() / 16)));
+    for (const int64_t time : times)
+        lines.AppendNanoseconds(time);
+    return writeTimestampFile(fileName, lines);
+}
+
 bool TAnalyseFichierMKV::WriteTimestampFiles()
 {
     for (size_t i = 0; i < Tracks.size(); ++i) {
@@ -1101,13 +1110,8 @@ bool TAnalyseFichierMKV::WriteTimestampFiles()
         if (TempFolder.isEmpty())
             return Fail(QStringLiteral("no temporary folder for the timestamp files"));
         std::vector<int64_t> copy;
-        const std::vector<int64_t> &times = SortedTimes(track.Times, copy);
-        TTimestampLines lines;
-        lines.Reserve(int(std::min<size_t>(times.size(), std::numeric_limits<int>::max() / 16)));
-        for (const int64_t time : times)
-            lines.AppendNanoseconds(time);
         track.FileName = TrackFileName(i);
-        if (!writeTimestampFile(track.FileName, lines))
+        if (!WriteTimestampFile(track.FileName, SortedTimes(track.Times, copy)))
             return Fail(QStringLiteral("cannot write the timestamp file %1").arg(track.FileName));
     }
     return true;

@@ -80,6 +80,11 @@ QString GapKeptText(const TGap &gap);
 QString GapText(const TGap &gap);
 
 
+// Writes the "timecode format v2" file of these ascending times, for the analysis and the repair
+// alike: a new file in place (never through a link), one that is there replaced whole, and none
+// left half written.
+bool WriteTimestampFile(const QString &fileName, const std::vector<int64_t> &times);
+
 // "--timestamps " for a muxer whose major version ("74.0.0.0") is 17 or more, else the older
 // "--timecodes "; a muxer without a version counts as 0.
 QString TimestampOption(const QByteArray &versionText);

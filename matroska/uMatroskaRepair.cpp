@@ -161,17 +161,6 @@ bool writeNewFile(const QString &fileName, const QByteArray &content)
     return file.write(content) == content.size() && file.flush();
 }
 
-bool writeTimestampFile(const QString &fileName, const std::vector<int64_t> &times)
-{
-    // The header every mkvmerge release reads, the same as the analysis writes.
-    QByteArray text("# timecode format v2\n");
-    text.reserve(qsizetype(times.size()) * 14 + 32);
-    char number[32];
-    for (const int64_t time : times)
-        text.append(number, TimestampText(number, time) - number).append('\n');
-    return writeNewFile(fileName, text);
-}
-
 TFileIdentity identityOf(const struct stat &st)
 {
     TFileIdentity identity;
@@ -885,7 +874,7 @@ bool TAnalyseFichierMKV::WriteRepairTimestampFiles(TRepairMode Mode)
             times = track.Times;
             std::sort(times.begin(), times.end());
         }
-        if (!writeTimestampFile(track.FileName, times))
+        if (!WriteTimestampFile(track.FileName, times))
             return RepairFailed(QStringLiteral("cannot write the timestamp file %1").arg(track.FileName),
                                 QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier de codes temporels %1 n'a pas pu être écrit.").arg(track.FileName));
     }

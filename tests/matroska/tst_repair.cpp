@@ -376,9 +376,9 @@ void tst_Repair::weldTimestampFiles()
     // The frames after the hole move back by its 7 s; the file's first line is the header every
     // release of the muxer reads.
     const QByteArray times = readAll(FRecord + QStringLiteral("/timestamps0"));
-    QVERIFY(times.startsWith("# timecode format v2\n0\n40\n"));
-    QVERIFY(times.contains("\n1960\n2000\n2040\n"));
-    QVERIFY(times.endsWith("\n3960\n"));
+    QVERIFY(times.startsWith("# timecode format v2\r\n0\r\n40\r\n"));
+    QVERIFY(times.contains("\r\n1960\r\n2000\r\n2040\r\n"));
+    QVERIFY(times.endsWith("\r\n3960\r\n"));
     QCOMPARE(analyser->LastRepair.RemovedTime, 7000.0);
     QCOMPARE(analyser->LastRepair.FramesBefore, int64_t(100));
     QCOMPARE(analyser->LastRepair.FramesAfter, int64_t(100));
@@ -397,7 +397,7 @@ void tst_Repair::cutKeepsTheTimesAsTheyAre()
              qPrintable(analyser->RepairFailureReason));
     // The muxer places the parts by the file's own times; the cluster before the hole goes.
     const QByteArray times = readAll(FRecord + QStringLiteral("/timestamps0"));
-    QVERIFY(times.contains("\n1960\n9000\n9040\n"));
+    QVERIFY(times.contains("\r\n1960\r\n9000\r\n9040\r\n"));
     const QStringList arguments = QString::fromUtf8(readAll(FRecord + QStringLiteral("/arguments"))).split(QLatin1Char('\n'));
     QCOMPARE(arguments.mid(2, 2), (QStringList{"--split", "parts:-00:00:01.960,+00:00:09.000-"}));
     QCOMPARE(arguments.value(6), analyser->FileName);
@@ -415,7 +415,7 @@ void tst_Repair::twoRepairsInARow()
         QCOMPARE(output, FDir->filePath(name));
         QVERIFY2(analyser->Repair(output, muxer), qPrintable(analyser->RepairFailureReason));
         QVERIFY(readAll(FRecord + QStringLiteral("/arguments")).contains("\n--timestamps\n0:"));
-        QVERIFY(readAll(FRecord + QStringLiteral("/timestamps0")).endsWith("\n3960\n"));
+        QVERIFY(readAll(FRecord + QStringLiteral("/timestamps0")).endsWith("\r\n3960\r\n"));
         QCOMPARE(readAll(output), readAll(FGood));
     }
 }
