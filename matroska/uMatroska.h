@@ -382,6 +382,9 @@ private:
     // taken meanwhile; empty, with the reason given, when neither can be had.
     QString TakeName(const QString &partial, const QString &OutputFile);
     bool RepairFailed(const QString &reason, const QString &message);
+    bool RepairInterrupted();
+    bool OutputFolderUnwritable(const QString &folder);
+    bool NotEnoughRoom(const QString &folder, int64_t available, int64_t needed);
     bool WriteRepairTimestampFiles(TRepairMode Mode);
     bool WriteChapterFile(const QString &MkvmergeFile);
     bool Verify(const QString &written, TRepairMode Mode, const QString &MkvmergeFile);

@@ -454,6 +454,26 @@ bool TAnalyseFichierMKV::RepairFailed(const QString &reason, const QString &mess
     return false;
 }
 
+bool TAnalyseFichierMKV::RepairInterrupted()
+{
+    return RepairFailed(QStringLiteral("interrupted"), QCoreApplication::translate("TAnalyseFichierMKV", "La réparation a été interrompue."));
+}
+
+bool TAnalyseFichierMKV::OutputFolderUnwritable(const QString &folder)
+{
+    return RepairFailed(QStringLiteral("the output folder %1 cannot be written").arg(folder),
+                        QCoreApplication::translate("TAnalyseFichierMKV", "Le dossier de destination %1 n'est pas accessible en écriture.").arg(folder));
+}
+
+bool TAnalyseFichierMKV::NotEnoughRoom(const QString &folder, int64_t available, int64_t needed)
+{
+    const QString free = QString::number(double(available) / 1e6, 'f', 0);
+    const QString need = QString::number(double(needed) / 1e6, 'f', 0);
+    return RepairFailed(QStringLiteral("not enough free space in %1: %2 MB free, %3 MB needed").arg(folder, free, need),
+                        QCoreApplication::translate("TAnalyseFichierMKV", "Pas assez de place libre dans %1 : %2 Mo libres, %3 Mo nécessaires.")
+                            .arg(folder, free, need));
+}
+
 bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &MkvmergeFile, TRepairMode Mode)
 {
     if (FrameCount() == 0)
@@ -489,7 +509,7 @@ bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &Mkv
         case TPatchVerdict::Ready:
             return PatchRepair(OutputFile, patch, QString());
         case TPatchVerdict::Cancelled:
-            return RepairFailed(QStringLiteral("interrupted"), QCoreApplication::translate("TAnalyseFichierMKV", "La réparation a été interrompue."));
+            return RepairInterrupted();
         case TPatchVerdict::NeedsCopy:
             if (!FMuxerCopy)
                 return RepairFromCopy(OutputFile, MkvmergeFile, Mode);
@@ -525,8 +545,7 @@ bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &Mkv
     const QString outputFolder = QFileInfo(OutputFile).absolutePath();
     const QString partial = newPartialFile(OutputFile);
     if (partial.isEmpty())
-        return RepairFailed(QStringLiteral("the output folder %1 cannot be written").arg(outputFolder),
-                            QCoreApplication::translate("TAnalyseFichierMKV", "Le dossier de destination %1 n'est pas accessible en écriture.").arg(outputFolder));
+        return OutputFolderUnwritable(outputFolder);
     platform::NoteLeftover(partial);
     bool kept = false;
     const auto removePartial = qScopeGuard([&partial, &kept] {
@@ -546,7 +565,7 @@ bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &Mkv
     }, Control);
     lines.Finish();
     if (run.Cancelled || Cancelled())
-        return RepairFailed(QStringLiteral("interrupted"), QCoreApplication::translate("TAnalyseFichierMKV", "La réparation a été interrompue."));
+        return RepairInterrupted();
     const auto failure = muxerFailure(run, lines, hostAccepted, MkvmergeFile);
     if (!failure.first.isEmpty())
         return RepairFailed(failure.first, failure.second);
@@ -569,23 +588,18 @@ bool TAnalyseFichierMKV::RepairFromCopy(const QString &OutputFile, const QString
     // has mkvmerge write the output again from a copy in the temporary folder.
     const bool weld = Mode == TRepairMode::Weld;
     const QString outputFolder = QFileInfo(OutputFile).absolutePath();
-    for (const QString &folder : {weld ? outputFolder : TempFolder, outputFolder}) {
+    const QStringList folders = weld ? QStringList{outputFolder} : QStringList{TempFolder, outputFolder};
+    for (const QString &folder : folders) {
         const QStorageInfo storage(folder);
         const int64_t needed = !weld && folder == TempFolder && storage == QStorageInfo(outputFolder) ? 2 * Size() : Size();
-        if (storage.isValid() && storage.bytesAvailable() < needed) {
-            const QString free = QString::number(double(storage.bytesAvailable()) / 1e6, 'f', 0);
-            const QString need = QString::number(double(needed) / 1e6, 'f', 0);
-            return RepairFailed(QStringLiteral("not enough free space in %1: %2 MB free, %3 MB needed").arg(folder, free, need),
-                                QCoreApplication::translate("TAnalyseFichierMKV", "Pas assez de place libre dans %1 : %2 Mo libres, %3 Mo nécessaires.")
-                                    .arg(folder, free, need));
-        }
+        if (storage.isValid() && storage.bytesAvailable() < needed)
+            return NotEnoughRoom(folder, storage.bytesAvailable(), needed);
     }
     QString copyFile;
     if (weld) {
         copyFile = newPartialFile(OutputFile);
         if (copyFile.isEmpty())
-            return RepairFailed(QStringLiteral("the output folder %1 cannot be written").arg(outputFolder),
-                                QCoreApplication::translate("TAnalyseFichierMKV", "Le dossier de destination %1 n'est pas accessible en écriture.").arg(outputFolder));
+            return OutputFolderUnwritable(outputFolder);
         platform::NoteLeftover(copyFile);
     } else {
         copyFile = TempFolder + QStringLiteral("copy-of-input.") + (IsWebM() ? QStringLiteral("webm") : QStringLiteral("mkv"));
@@ -610,7 +624,7 @@ bool TAnalyseFichierMKV::RepairFromCopy(const QString &OutputFile, const QString
     }, Control);
     lines.Finish();
     if (run.Cancelled || Cancelled())
-        return RepairFailed(QStringLiteral("interrupted"), QCoreApplication::translate("TAnalyseFichierMKV", "La réparation a été interrompue."));
+        return RepairInterrupted();
     const auto failure = muxerFailure(run, lines, true, MkvmergeFile);
     if (!failure.first.isEmpty())
         return RepairFailed(failure.first, failure.second);
@@ -648,7 +662,7 @@ bool TAnalyseFichierMKV::RepairFromCopy(const QString &OutputFile, const QString
         patch.Control = Control;
         const TPatchVerdict verdict = patch.Plan(false);
         if (verdict == TPatchVerdict::Cancelled)
-            return RepairFailed(QStringLiteral("interrupted"), QCoreApplication::translate("TAnalyseFichierMKV", "La réparation a été interrompue."));
+            return RepairInterrupted();
         if (verdict == TPatchVerdict::Ready) {
             repaired = FCopy->PatchRepair(OutputFile, patch, copyFile);
             kept = repaired;
@@ -728,8 +742,7 @@ bool TAnalyseFichierMKV::PatchRepair(const QString &OutputFile, TWeldPatch &patc
     if (ours) {
         partial = newPartialFile(OutputFile);
         if (partial.isEmpty())
-            return RepairFailed(QStringLiteral("the output folder %1 cannot be written").arg(outputFolder),
-                                QCoreApplication::translate("TAnalyseFichierMKV", "Le dossier de destination %1 n'est pas accessible en écriture.").arg(outputFolder));
+            return OutputFolderUnwritable(outputFolder);
         platform::NoteLeftover(partial);
     }
     const auto removePartial = qScopeGuard([&partial, &kept, ours] {
@@ -749,15 +762,10 @@ bool TAnalyseFichierMKV::PatchRepair(const QString &OutputFile, TWeldPatch &patc
             return !Cancelled() && MayContinue();
         }, !roomForCopy);
         if (copied.Cancelled || Cancelled())
-            return RepairFailed(QStringLiteral("interrupted"), QCoreApplication::translate("TAnalyseFichierMKV", "La réparation a été interrompue."));
+            return RepairInterrupted();
         if (!copied.Copied) {
-            if (!roomForCopy) {
-                const QString free = QString::number(double(storage.bytesAvailable()) / 1e6, 'f', 0);
-                const QString need = QString::number(double(Size()) / 1e6, 'f', 0);
-                return RepairFailed(QStringLiteral("not enough free space in %1: %2 MB free, %3 MB needed").arg(outputFolder, free, need),
-                                    QCoreApplication::translate("TAnalyseFichierMKV", "Pas assez de place libre dans %1 : %2 Mo libres, %3 Mo nécessaires.")
-                                        .arg(outputFolder, free, need));
-            }
+            if (!roomForCopy)
+                return NotEnoughRoom(outputFolder, storage.bytesAvailable(), Size());
             return RepairFailed(QStringLiteral("cannot copy %1: %2").arg(FileName, copied.Error),
                                 QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier %1 n'a pas pu être copié : %2").arg(FileName, copied.Error));
         }
@@ -954,7 +962,7 @@ bool TAnalyseFichierMKV::Verify(const QString &written, TRepairMode Mode, const 
     }
     const TAnalyseFichierMKV &check = *output;
     if (Cancelled())
-        return RepairFailed(QStringLiteral("interrupted"), QCoreApplication::translate("TAnalyseFichierMKV", "La réparation a été interrompue."));
+        return RepairInterrupted();
     if (!analysed)
         return rejected(QStringLiteral("cannot be read as Matroska (%1)").arg(check.FailureReason),
                         QCoreApplication::translate("TAnalyseFichierMKV", "n'est pas un fichier Matroska lisible (%1).").arg(check.FailureReason));

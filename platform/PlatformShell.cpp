@@ -1,5 +1,6 @@
 #include "platform/PlatformShell.h"
 
+#include "platform/FileNames.h"
 #include "platform/PlatformPaths.h"
 #include "platform/PlatformLauncher.h"
 
@@ -121,7 +122,8 @@ bool selectInFileManager(const QString &path)
     QDBusMessage call = QDBusMessage::createMethodCall(fileManagerService,
         QStringLiteral("/org/freedesktop/FileManager1"), fileManagerService,
         QStringLiteral("ShowItems"));
-    const QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
+    // The address of the name's own bytes: Qt's would lead a name that is not UTF-8 elsewhere.
+    const QString uri = fileUrl(path).toString();
     call << QStringList{uri} << QString();
     // Sent without waiting: the file manager may take seconds to start, and its answer changes
     // nothing for us.

@@ -34,10 +34,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusReply>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -141,34 +137,6 @@ int ProgressOfChunk(const QByteArray &chunk)
 QString ShownText(const QString &text)
 {
     return EscapeLinkMarkup(platform::displayFileName(text));
-}
-
-// Qt gives a name with raw bytes the address of another file: the file manager is asked, as
-// platform::selectInFileManager asks it, for the address of the name's own bytes. False when no
-// file manager answers on the session bus.
-bool SelectRawName(const QString &path)
-{
-    const QString service = QStringLiteral("org.freedesktop.FileManager1");
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    const QDBusConnectionInterface *daemon = bus.isConnected() ? bus.interface() : nullptr;
-    if (!daemon)
-        return false;
-    if (!daemon->isServiceRegistered(service)) {
-        const QDBusReply<QStringList> activatable = daemon->activatableServiceNames();
-        if (!activatable.isValid() || !activatable.value().contains(service))
-            return false;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
-                                                       service, QStringLiteral("ShowItems"));
-    call << QStringList{platform::fileUrl(path).toString()} << QString();
-    return bus.send(call);
-}
-
-// Selects the file in the file manager, whatever bytes its name holds.
-void ShowFile(const QString &path)
-{
-    if (!platform::hasRawBytes(path) || !SelectRawName(path))
-        ShowInExplorer(path);
 }
 
 // Qt's own test forgets a name with raw bytes that is still there: the files are kept by their bytes.
@@ -508,7 +476,7 @@ void TForm1::BindHandlers()
     waSaveFolder->OnApply = [this](const QString &value) { waSaveFolderApply(value); };
     baSameFolder->OnApply = [this](bool value) { baSameFolderApply(value); };
     naFix->OnApply = [this] { naFixApply(); };
-    naShowRepaired->OnApply = [this] { ShowFile(FichierCorrige); };
+    naShowRepaired->OnApply = [this] { ShowInExplorer(FichierCorrige); };
     waTempFolder->OnDefault = [this](QString &value) { return waTempFolderDefault(value); };
     waTempFolder->OnApply = [this](const QString &value) { waTempFolderApply(value); };
     iaTolerance->OnPrepare = [this](int &value) { return iaTolerancePrepare(value); };
@@ -1425,7 +1393,7 @@ bool TForm1::waOpenParentFolderPrepare(QString &value)
 
 void TForm1::waOpenParentFolderApply(const QString &value)
 {
-    ShowFile(value);
+    ShowInExplorer(value);
 }
 
 bool TForm1::waFichiermkvmergeDefault(QString &value)
@@ -1685,5 +1653,5 @@ void TForm1::leCommentCustomLinkClick(const QString &link)
     else if (link == QLatin1String("merge"))
         ShowInExplorer(waFichiermkvmerge->Value);
     else if (link == QLatin1String("dest"))
-        ShowFile(FichierCorrige);
+        ShowInExplorer(FichierCorrige);
 }
