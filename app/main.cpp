@@ -26,15 +26,11 @@ constexpr int Interrupted = 130;
 constexpr int SignalCheckMs = 50;
 
 volatile std::sig_atomic_t gSignalled = 0;
-// The window's own run control, stopped from the handler (its flag is lock-free).
-std::atomic<TRunControl *> gRunControl{nullptr};
-
-// Only flags are set here; the window is closed from the event loop, which stops the muxer.
+// Only a flag is set here; the window is closed from the event loop, which stays live while a
+// job runs on its worker, and closing stops the job.
 void Signalled(int)
 {
     gSignalled = 1;
-    if (TRunControl *control = gRunControl.load())
-        control->Cancel = true;
 }
 
 // With switches that ask to quit, the status and one line on the standard error tell how the
@@ -110,7 +106,6 @@ int main(int argc, char *argv[])
     InstallTranslations(QLocale::system());
 
     TForm1 form;
-    gRunControl = &form.RunControl();
     form.am->GetSwitch()->OnError = &TimeweldApplication::ReportError;
     // An unattended run ends on Ctrl+C, SIGTERM or SIGHUP as the command-line tool does.
     QTimer signalCheck;

@@ -72,6 +72,8 @@ QString TimelineRecordingText(const TTimelineData &data)
             ++holes;
         }
     }
+    if (data.Removed >= 0)
+        missing = data.Removed;
     if (holes == 0)
         return QCoreApplication::translate("TTimeline", "Enregistrement de %1, sans trou")
             .arg(TimelineTimeText(data.Extent()));

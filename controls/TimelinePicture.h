@@ -30,6 +30,9 @@ struct TTimelineData
     QList<TTimelineHole> Holes;
     // Where time goes back (a stream that reconnected), in milliseconds of the file's times.
     QList<double> Jumps;
+    // The time the repair removes, in milliseconds; below 0 when not known, and the holes that
+    // are not kept tell it.
+    double Removed = -1;
 
     double Extent() const;
     bool IsEmpty() const { return Extent() <= 0; }

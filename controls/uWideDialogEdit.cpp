@@ -7,7 +7,7 @@
 namespace {
 
 // The "ouvrir" glyph: an open folder.
-const char *const OuvrirXpm[] = {
+const char *const OpenXpm[] = {
     "16 16 5 1",
     "  c None",
     ". c #000000",
@@ -44,7 +44,7 @@ TWideDialogEdit::TWideDialogEdit(QWidget *parent)
     resize(185, 21);
 
     FButton->setAutoRaise(false);
-    FButton->setIcon(QPixmap(OuvrirXpm));
+    FButton->setIcon(QPixmap(OpenXpm));
     FButton->setFocusPolicy(Qt::NoFocus);
     connect(FButton, &QToolButton::clicked, this, &TWideDialogEdit::Browse);
 

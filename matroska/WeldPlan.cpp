@@ -17,11 +17,6 @@ constexpr size_t ReorderWindow = 16;
 // The walk's own pace of checking for a stop, in frames.
 constexpr size_t CheckEvery = 1 << 16;
 
-double toMilliseconds(int64_t nanoseconds)
-{
-    return double(nanoseconds) / 1e6;
-}
-
 int64_t medianStep(const std::vector<int64_t> &track)
 {
     std::vector<int64_t> copy;
@@ -45,10 +40,10 @@ bool stopped(const TRunControl *control)
 }
 
 // The latest cluster that starts at or before a time, 0 when none does.
-double clusterAt(const std::vector<int64_t> &clusterTimes, int64_t time)
+int64_t clusterAt(const std::vector<int64_t> &clusterTimes, int64_t time)
 {
     const auto after = std::upper_bound(clusterTimes.begin(), clusterTimes.end(), time);
-    return after == clusterTimes.begin() ? 0.0 : toMilliseconds(*(after - 1));
+    return after == clusterTimes.begin() ? 0 : *(after - 1);
 }
 
 struct TInterval
@@ -102,7 +97,7 @@ private:
 
     void SetFrameDurations()
     {
-        double end = 0;
+        int64_t end = 0;
         bool any = false;
         FOwnDurations.assign(FRecording.Tracks.size(), {});
         for (size_t i = 0; i < FRecording.Tracks.size(); ++i) {
@@ -116,7 +111,7 @@ private:
             if (track.Times.empty())
                 continue;
             const int64_t latest = *std::max_element(track.Times.begin(), track.Times.end());
-            const double trackEnd = toMilliseconds(FrameEnd(i, latest));
+            const int64_t trackEnd = FrameEnd(i, latest);
             end = any ? std::max(end, trackEnd) : trackEnd;
             any = true;
         }
@@ -312,14 +307,11 @@ private:
             if (saturatingSub(times[i], previousEnd) <= FTolerance)
                 continue;
             TGap gap;
-            gap.Start = toMilliseconds(previousEnd);
-            gap.End = toMilliseconds(times[i]);
-            gap.StartText = TimeText(previousEnd);
-            gap.EndText = TimeText(times[i]);
+            gap.Start = previousEnd;
+            gap.End = times[i];
             gap.OverTolerance = true;
             gap.ClusterStart = clusterAt(FClusterTimes, times[i - 1]);
             FResult.Gaps.push_back(gap);
-            FGapHoles.push_back({previousEnd, times[i]});
         }
     }
 
@@ -340,7 +332,7 @@ private:
             }
             const TWeldPlan::TRun &previous = plan.Runs[run - 1];
             bounds.OutputStart = ContinuedStart(run);
-            FResult.BackJumps.push_back({toMilliseconds(previous.End), toMilliseconds(bounds.Start)});
+            FResult.BackJumps.push_back({previous.End, bounds.Start});
         }
     }
 
@@ -374,13 +366,13 @@ private:
             if (!GoOn())
                 return false;
             TGap &gap = FResult.Gaps[i];
-            const TInterval &hole = FGapHoles[i];
+            const TInterval hole{gap.Start, gap.End};
             while (span < spansEnd && plan.Spans[span].End <= hole.Start)
                 ++span;
             int64_t removed = 0;
             for (size_t s = span; s < spansEnd && plan.Spans[s].Start < hole.End; ++s)
                 removed = saturatingAdd(removed, std::min(plan.Spans[s].Removed, saturatingSub(hole.End, hole.Start)));
-            gap.Removed = toMilliseconds(removed);
+            gap.Removed = removed;
             // What the spans leave of the hole within the tolerance is the edge of a frame.
             if (saturatingSub(saturatingSub(hole.End, hole.Start), removed) > FTolerance)
                 FindKeeper(hole, gap, runTimes);
@@ -422,8 +414,6 @@ private:
     TAnalysisResult &FResult;
     const TRunControl *FControl;
     int FReference = -1;
-    // The holes of the gaps, in nanoseconds, one per gap.
-    std::vector<TInterval> FGapHoles;
     // Per track, the frames whose block gives its own duration: their times and that duration.
     std::vector<std::vector<std::pair<int64_t, int64_t>>> FOwnDurations;
     size_t FSteps = 0;
@@ -469,7 +459,7 @@ int64_t TWeldPlan::RemovedTime() const
     return removed;
 }
 
-bool AnalyseRecording(TRecording &recording, int32_t tolerance, const std::vector<int64_t> &clusterTimes,
+bool PlanWeld(TRecording &recording, int32_t tolerance, const std::vector<int64_t> &clusterTimes,
                       TAnalysisResult &result, const TRunControl *control)
 {
     result = TAnalysisResult();
@@ -517,12 +507,4 @@ QString TimeText(int64_t nanoseconds)
                              static_cast<unsigned long long>(milliseconds / 60000 % 60),
                              static_cast<unsigned long long>(milliseconds / 1000 % 60),
                              static_cast<unsigned long long>(milliseconds % 1000));
-}
-
-QString MillisecondsText(double milliseconds)
-{
-    if (!std::isfinite(milliseconds))
-        return TimeText(NoTime);
-    const double limit = 9.0e12;
-    return TimeText(std::llround(std::clamp(milliseconds, -limit, limit) * 1e6));
 }

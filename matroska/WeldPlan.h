@@ -1,6 +1,7 @@
 #pragma once
 
 #include "matroska/Recording.h"
+#include "matroska/Saturating.h"
 
 #include <QString>
 
@@ -16,39 +17,39 @@
 // time in which no audio or video track has a frame, where that span exceeds the tolerance.
 // Every frame of every track moves back by exactly the time removed before it.
 
+// A hole in the reference track (the first video track, else the first audio track): the end of
+// the last frame before it and the first frame after it, in nanoseconds of the file's timeline.
 struct TGap
 {
-    // Start and End as TimeText, rounded to the millisecond.
-    QString StartText;
-    QString EndText;
+    int64_t Start = 0;
+    int64_t End = 0;
     bool OverTolerance = false;
-    // The hole in the first video track (else the first audio track), in milliseconds of the
-    // file's timeline: the end of the last frame before it and the first frame after it.
-    double Start = 0;
-    double End = 0;
-    // The timecode, in milliseconds, of the cluster that holds the last frame before the hole:
-    // where a repair that drops whole clusters starts dropping.
-    double ClusterStart = 0;
-    // Milliseconds of the hole that the weld removes: the part of it in which no other track
-    // plays either; 0 when another track goes on through all of it (sound over a frozen
-    // picture, a still screen).
-    double Removed = 0;
+    // The timecode of the cluster that holds the last frame before the hole: where a repair that
+    // drops whole clusters starts dropping.
+    int64_t ClusterStart = 0;
+    // The part of the hole that the weld removes: the time in which no other track plays either;
+    // 0 when another track goes on through all of it (sound over a frozen picture, a still
+    // screen).
+    int64_t Removed = 0;
     // The TrackNumber of the track that goes on through the part of the hole the weld keeps (the
     // one that plays the longest there), 0 when the weld removes the whole hole.
     int32_t KeptBy = 0;
     uint8_t KeptByType = 0;
 
+    int64_t Length() const { return saturatingSub(End, Start); }
     bool IsRemoved() const { return Removed > 0; }
+    // Another track goes on through the whole hole: the weld keeps it as it is.
+    bool IsKept() const { return KeptBy != 0 && !IsRemoved(); }
     // Another track goes on through part of the hole, and the weld removes the rest.
     bool IsPartlyKept() const { return KeptBy != 0 && IsRemoved(); }
 };
 
 // Where time goes back: the end of the last frame before the jump and the first frame after it,
-// in milliseconds of the file's timeline.
+// in nanoseconds of the file's timeline.
 struct TBackJump
 {
-    double End = 0;
-    double Next = 0;
+    int64_t End = 0;
+    int64_t Next = 0;
 };
 
 // A stretch of one run in which no audio or video frame plays (a frame plays from its time for its
@@ -107,14 +108,14 @@ struct TAnalysisResult
     std::vector<TGap> Gaps;
     std::vector<TBackJump> BackJumps;
     TWeldPlan Plan;
-    // The end of the latest frame, in milliseconds of the file's timeline.
-    double EndTime = 0;
+    // The end of the latest frame, in nanoseconds of the file's timeline; 0 without frames.
+    int64_t EndTime = 0;
 };
 
 // Sets each track's FrameDuration, finds the runs, the gaps of the reference track and the
 // spans the weld removes. clusterTimes are the clusters' timecodes in nanoseconds (empty for a
 // file without clusters), for the cut. Checks control between steps; false when it was cancelled.
-bool AnalyseRecording(TRecording &recording, int32_t tolerance, const std::vector<int64_t> &clusterTimes,
+bool PlanWeld(TRecording &recording, int32_t tolerance, const std::vector<int64_t> &clusterTimes,
                       TAnalysisResult &result, const TRunControl *control = nullptr);
 
 // The welded times of a track, in ascending order: what its timestamp file gives the muxer and
@@ -128,4 +129,3 @@ const std::vector<int64_t> &SortedTimes(const std::vector<int64_t> &times, std::
 // A time as "HH:MM:SS.mmm", rounded to the millisecond: hours beyond 24 as they are, "Nd " before
 // the hours from 100 hours on, "-" before a time below zero.
 QString TimeText(int64_t nanoseconds);
-QString MillisecondsText(double milliseconds);

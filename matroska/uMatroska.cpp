@@ -56,24 +56,6 @@ constexpr int SniffBytes = 192 * 8;
 // The progress is told at most once per this many bytes walked.
 constexpr int64_t ProgressStep = 1 << 20;
 
-// Hostile timecodes, scales and durations must not make the arithmetic undefined: times stop at
-// the ends of the signed range.
-int64_t saturatingAdd(int64_t a, int64_t b)
-{
-    int64_t sum;
-    if (!__builtin_add_overflow(a, b, &sum))
-        return sum;
-    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-}
-
-int64_t saturatingMul(int64_t a, int64_t b)
-{
-    int64_t product;
-    if (!__builtin_mul_overflow(a, b, &product))
-        return product;
-    return (a < 0) == (b < 0) ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-}
-
 // 0 for the top level (EBML header, Segment), 1 for the Segment's own children, 2 for the rest.
 int elementLevel(const TElementID &id)
 {
@@ -228,26 +210,6 @@ bool TTimestampLines::WriteTo(QIODevice &device) const
 {
     return device.write(FText.data(), qint64(FText.size())) == qint64(FText.size());
 }
-
-QString GapKeptText(const TGap &gap)
-{
-    if (gap.KeptBy == 0)
-        return QString();
-    const QString track = QString::number(gap.KeptBy);
-    if (gap.IsRemoved())
-        return QCoreApplication::translate("TAnalyseFichierMKV", " (en partie gardé : retire %2 ; la piste %1 continue)")
-            .arg(track, MillisecondsText(gap.Removed));
-    return QCoreApplication::translate("TAnalyseFichierMKV", " (gardé : la piste %1 continue)").arg(track);
-}
-
-QString GapText(const TGap &gap)
-{
-    const QString text = gap.StartText + QLatin1Char('-') + gap.EndText;
-    if (!gap.OverTolerance)
-        return text + GapKeptText(gap);
-    return QStringLiteral("<color Maroon>") + text + QStringLiteral("</color>") + GapKeptText(gap);
-}
-
 
 TFichierMKV::TFichierMKV(const QString &fileName)
     : FBuffer(new char[BufferSize])
@@ -447,14 +409,10 @@ bool TAnalyseFichierMKV::Analyse(const QString &tempFolder, int32_t tolerance)
     Tracks.clear();
     Order.clear();
     Chapters.clear();
-    Gaps.clear();
-    BackJumps.clear();
     CurrentTrack = nullptr;
     Container = TContainer::Matroska;
     DeclaredDuration = NoTime;
     ClusterCount = 0;
-    GapCount = 0;
-    EndTime = 0;
     Incomplete = false;
     SkippedBytes = 0;
     UndeclaredBlocks = 0;
@@ -465,6 +423,7 @@ bool TAnalyseFichierMKV::Analyse(const QString &tempFolder, int32_t tolerance)
     FLaces.clear();
     FailureReason.clear();
     FCopy.reset();
+    FResult = TAnalysisResult();
 
     try {
         const bool walked = Walk();
@@ -1071,12 +1030,7 @@ void TAnalyseFichierMKV::FinishTracks()
     SpreadLaces();
     // A transport stream is repaired through mkvmerge's copy, whose times are whole milliseconds.
     TimeUnit = Container == TContainer::TransportStream ? 1000000 : (TimecodeScale > 0 ? TimecodeScale : DefaultTimecodeScale);
-    if (!AnalyseRecording(*this, FTolerance, FClusterTimes, FResult, Control))
-        return;
-    Gaps = FResult.Gaps;
-    BackJumps = FResult.BackJumps;
-    GapCount = int32_t(Gaps.size());
-    EndTime = FResult.EndTime;
+    PlanWeld(*this, FTolerance, FClusterTimes, FResult, Control);
 }
 
 QString TAnalyseFichierMKV::TrackFileName(size_t index) const

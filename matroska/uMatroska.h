@@ -72,14 +72,6 @@ private:
     int FCount = 1;
 };
 
-// What the weld does with a gap it does not remove whole: " (gardé : la piste 2 continue)";
-// empty for a gap it removes.
-QString GapKeptText(const TGap &gap);
-// "start-end", wrapped in the markup's maroon colour when the gap is over the tolerance, then
-// GapKeptText.
-QString GapText(const TGap &gap);
-
-
 // Writes the "timecode format v2" file of these ascending times, for the analysis and the repair
 // alike: a new file in place (never through a link), one that is there replaced whole, and none
 // left half written.
@@ -131,8 +123,8 @@ struct TRepairResult
     // The analysis found nothing to remove: no file was written, and NothingReason says why.
     bool NothingToRemove = false;
     QString NothingReason;
-    // Empty time taken out of the recording, in milliseconds.
-    double RemovedTime = 0;
+    // Empty time taken out of the recording, in nanoseconds.
+    int64_t RemovedTime = 0;
     // Frames of every track, in the input and in the file written.
     int64_t FramesBefore = 0;
     int64_t FramesAfter = 0;
@@ -146,17 +138,17 @@ struct TRepairResult
     };
     std::vector<TTrackFrames> Tracks;
     // The largest distance between a frame's place in the file written and where the weld was to
-    // move it, in milliseconds.
-    double LargestShiftError = 0;
-    // Chapters moved with the content: starts before and after, in milliseconds.
-    std::vector<std::pair<double, double>> Chapters;
+    // move it, in nanoseconds.
+    int64_t LargestShiftError = 0;
+    // Chapters moved with the content: starts before and after, in nanoseconds.
+    std::vector<std::pair<int64_t, int64_t>> Chapters;
     // The file written, its name, and whether it is WebM.
     QString OutputFile;
     // The file written, as the check after the repair read it: where its recording ends and the
-    // Info's duration (milliseconds, 0 when unknown), whether it is cut off, and its gaps.
+    // Info's duration (nanoseconds, 0 when unknown), whether it is cut off, and its gaps.
     bool Checked = false;
-    double EndTime = 0;
-    double Duration = 0;
+    int64_t EndTime = 0;
+    int64_t Duration = 0;
     bool Incomplete = false;
     std::vector<TGap> Gaps;
 };
@@ -237,11 +229,6 @@ public:
     // The Info's duration in timecode units, as the file gives it.
     float Duration = 0;
     int64_t TimecodeScale = 0;
-    std::vector<TGap> Gaps;
-    std::vector<TBackJump> BackJumps;
-    int32_t GapCount = 0;
-    // How far the recording goes, in milliseconds: the end of its latest frame.
-    double EndTime = 0;
 
 protected:
     // The open file's descriptor, -1 when it could not be opened.

@@ -1,6 +1,7 @@
 #include "matroska/uMatroska.h"
 
 #include "matroska/MuxerProcess.h"
+#include "matroska/RecordingJob.h"
 #include "matroska/WeldPatch.h"
 #include "matroska/Saturating.h"
 #include "platform/FileCopy.h"
@@ -48,9 +49,9 @@ constexpr int LongestHiddenStem = 200;
 // A bound of a part to keep, in whole milliseconds rounded down: nothing lies between it and
 // the time itself, since a part ends at a cluster's first frame and starts at the first frame
 // after a hole.
-QString partBound(double milliseconds)
+QString partBound(int64_t nanoseconds)
 {
-    return MillisecondsText(std::floor(std::max(0.0, milliseconds) + 1e-6));
+    return TimeText(std::max<int64_t>(0, nanoseconds) / Millisecond * Millisecond);
 }
 
 int majorVersion(const QByteArray &versionText)
@@ -140,10 +141,10 @@ std::pair<QString, QString> muxerFailure(const TMuxerRun &run, const TMuxerLines
     const QString last = lines.LastError();
     const QString status = run.Crashed ? QStringLiteral("ended abnormally")
                                        : QStringLiteral("ended with status %1").arg(run.ExitCode);
-    const QString statut = run.Crashed ? QCoreApplication::translate("TAnalyseFichierMKV", "s'est arrêté anormalement")
+    const QString shownStatus = run.Crashed ? QCoreApplication::translate("TAnalyseFichierMKV", "s'est arrêté anormalement")
                                        : QCoreApplication::translate("TAnalyseFichierMKV", "s'est terminé avec le statut %1").arg(run.ExitCode);
     return {QStringLiteral("mkvmerge %1%2").arg(status, last.isEmpty() ? QString() : QStringLiteral(": ") + last),
-            QStringLiteral("mkvmerge %1%2").arg(statut, last.isEmpty() ? QString() : QStringLiteral(" : ") + last)};
+            QStringLiteral("mkvmerge %1%2").arg(shownStatus, last.isEmpty() ? QString() : QStringLiteral(" : ") + last)};
 }
 
 // Never through a link or over a file somebody planted: the name is removed, then created.
@@ -279,13 +280,13 @@ QString RepairPartsText(const std::vector<TGap> &gaps)
     // that ends where or before it starts is left out, since the muxer refuses it; the holes on
     // both of its sides are then dropped as one.
     bool first = true;
-    double start = 0;
-    const auto addPart = [&](double end, bool toTheEnd) {
-        if (!toTheEnd && end <= start + 1e-6)
+    int64_t start = 0;
+    const auto addPart = [&](int64_t end, bool toTheEnd) {
+        if (!toTheEnd && end <= start)
             return;
         if (!first)
             text += QStringLiteral(",+");
-        text += (first && start <= 1e-6 ? QString() : partBound(start)) + QLatin1Char('-')
+        text += (first && start <= 0 ? QString() : partBound(start)) + QLatin1Char('-')
             + (toTheEnd ? QString() : partBound(end));
         first = false;
     };
@@ -412,10 +413,10 @@ TRepairCommand TAnalyseFichierMKV::RepairCommand(const QString &OutputFile, cons
         std::vector<TGap> parts;
         for (const TWeldSpan &span : FResult.Plan.Spans) {
             TGap part;
-            part.Start = double(span.Start) / 1e6;
-            part.End = double(span.End) / 1e6;
+            part.Start = span.Start;
+            part.End = span.End;
             const auto after = std::upper_bound(FClusterTimes.begin(), FClusterTimes.end(), span.LastFrame);
-            part.ClusterStart = after == FClusterTimes.begin() ? 0.0 : double(*(after - 1)) / 1e6;
+            part.ClusterStart = after == FClusterTimes.begin() ? 0 : *(after - 1);
             parts.push_back(part);
         }
         const QString text = QStringLiteral("parts:") + RepairPartsText(parts);
@@ -479,17 +480,14 @@ bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &Mkv
     if (FrameCount() == 0)
         return RepairFailed(QStringLiteral("the analysis holds no frame timestamps; analyse the file again"),
                             QCoreApplication::translate("TAnalyseFichierMKV", "L'analyse ne contient pas les codes temporels des images : analysez de nouveau le fichier."));
-    const TWeldPlan &plan = FResult.Plan;
-    if (plan.Empty() || (Mode == TRepairMode::Cut && plan.Spans.empty())) {
+    const TRepairOutlook outlook = RepairOutlook(FResult, Mode);
+    if (outlook.Refused)
+        return RepairFailed(outlook.Reason, outlook.Message);
+    if (!outlook.Repairable) {
         LastRepair.NothingToRemove = true;
-        LastRepair.NothingReason = Gaps.empty()
-            ? QStringLiteral("the analysis found no gap over the tolerance")
-            : QStringLiteral("every gap is kept: another track goes on during it");
+        LastRepair.NothingReason = outlook.Reason;
         return true;
     }
-    if (Mode == TRepairMode::Cut && plan.HasBackJumps())
-        return RepairFailed(QStringLiteral("the cut cannot follow time that goes back; the weld can"),
-                            QCoreApplication::translate("TAnalyseFichierMKV", "La coupe ne peut pas suivre un temps qui recule : décochez l'option Couper pour recoller."));
     if (FIdentity.Size < 0 || identityOfName(FileName) != FIdentity)
         return RepairFailed(QStringLiteral("%1 changed since it was analysed; analyse it again").arg(FileName),
                             QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier %1 a changé depuis son analyse : analysez-le de nouveau.").arg(FileName));
@@ -837,29 +835,25 @@ bool TAnalyseFichierMKV::VerifyPatched(const QString &written, TWeldPatch &patch
         LastRepair.Tracks.push_back({track.TrackNumber, track.TrackType, int64_t(track.Times.size()), int64_t(track.Times.size())});
     }
     for (const TChapter &chapter : Chapters)
-        LastRepair.Chapters.emplace_back(double(chapter.Start) / 1e6, double(std::max<int64_t>(0, moved(chapter.Start))) / 1e6);
+        LastRepair.Chapters.emplace_back(chapter.Start, std::max<int64_t>(0, moved(chapter.Start)));
     std::sort(LastRepair.Chapters.begin(), LastRepair.Chapters.end());
     // What the weld keeps of a gap stays, moved with the rest.
-    for (const TGap &gap : Gaps) {
+    for (const TGap &gap : FResult.Gaps) {
         if (gap.KeptBy == 0)
             continue;
         TGap kept = gap;
-        const int64_t start = moved(std::llround(gap.Start * 1e6));
-        const int64_t stop = moved(std::llround(gap.End * 1e6));
-        kept.Start = double(start) / 1e6;
-        kept.End = double(stop) / 1e6;
-        kept.StartText = TimeText(start);
-        kept.EndText = TimeText(stop);
+        kept.Start = moved(gap.Start);
+        kept.End = moved(gap.End);
         kept.Removed = 0;
         LastRepair.Gaps.push_back(kept);
     }
     LastRepair.FramesBefore = LastRepair.FramesAfter = FrameCount();
-    LastRepair.RemovedTime = double(plan.RemovedTime()) / 1e6;
+    LastRepair.RemovedTime = plan.RemovedTime();
     LastRepair.LargestShiftError = 0;
     LastRepair.Checked = true;
-    LastRepair.EndTime = end == NoTime ? 0 : double(end) / 1e6;
+    LastRepair.EndTime = end == NoTime ? 0 : end;
     if (DeclaredDuration != NoTime)
-        LastRepair.Duration = double(moved(DeclaredDuration)) / 1e6;
+        LastRepair.Duration = moved(DeclaredDuration);
     LastRepair.Incomplete = Incomplete;
     return true;
 }
@@ -939,9 +933,9 @@ bool TAnalyseFichierMKV::WriteChapterFile(const QString &MkvmergeFile)
 
 bool TAnalyseFichierMKV::Verify(const QString &written, TRepairMode Mode, const QString &MkvmergeFile)
 {
-    const auto rejected = [this](const QString &why, const QString &pourquoi) {
+    const auto rejected = [this](const QString &why, const QString &message) {
         return RepairFailed(QStringLiteral("the file mkvmerge wrote %1").arg(why),
-                            QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier écrit par mkvmerge %1").arg(pourquoi));
+                            QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier écrit par mkvmerge %1").arg(message));
     };
     std::unique_ptr<TAnalyseFichierMKV> output;
     const auto analyseOutput = [&] {
@@ -981,15 +975,18 @@ bool TAnalyseFichierMKV::Verify(const QString &written, TRepairMode Mode, const 
 
     LastRepair.FramesBefore = FrameCount();
     LastRepair.FramesAfter = check.FrameCount();
-    LastRepair.RemovedTime = Mode == TRepairMode::Cut && EndTime > 0 && check.EndTime > 0
-        ? std::max(0.0, EndTime - check.EndTime)
-        : double(FResult.Plan.RemovedTime()) / 1e6;
+    // The cut drops frames with the holes: what it takes out is how much shorter the file is.
+    const int64_t before = FResult.EndTime;
+    const int64_t after = check.Result().EndTime;
+    LastRepair.RemovedTime = Mode == TRepairMode::Cut && before > 0 && after > 0
+        ? std::max<int64_t>(0, before - after)
+        : FResult.Plan.RemovedTime();
     LastRepair.Checked = true;
-    LastRepair.EndTime = check.EndTime;
+    LastRepair.EndTime = after;
     if (check.DeclaredDuration != NoTime)
-        LastRepair.Duration = double(check.DeclaredDuration) / 1e6;
+        LastRepair.Duration = check.DeclaredDuration;
     LastRepair.Incomplete = check.Incomplete;
-    LastRepair.Gaps = check.Gaps;
+    LastRepair.Gaps = check.Result().Gaps;
     return true;
 }
 
@@ -1069,9 +1066,9 @@ bool TAnalyseFichierMKV::ShortenStackedSubtitles(const QString &written, const T
 // track's frame rate, carry the chapters along, and stay WebM when the input was.
 bool TAnalyseFichierMKV::VerifyWeld(const TAnalyseFichierMKV &check)
 {
-    const auto rejected = [this](const QString &why, const QString &pourquoi) {
+    const auto rejected = [this](const QString &why, const QString &message) {
         return RepairFailed(QStringLiteral("the file mkvmerge wrote %1").arg(why),
-                            QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier écrit par mkvmerge %1").arg(pourquoi));
+                            QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier écrit par mkvmerge %1").arg(message));
     };
     if (IsWebM() && !check.IsWebM())
         return rejected(QStringLiteral("is not WebM"), QCoreApplication::translate("TAnalyseFichierMKV", "n'est pas au format WebM."));
@@ -1079,19 +1076,19 @@ bool TAnalyseFichierMKV::VerifyWeld(const TAnalyseFichierMKV &check)
     if (check.Tracks.size() != Tracks.size())
         return rejected(QStringLiteral("has %1 tracks instead of %2").arg(check.Tracks.size()).arg(Tracks.size()),
                         QCoreApplication::translate("TAnalyseFichierMKV", "a %1 pistes au lieu de %2.").arg(check.Tracks.size()).arg(Tracks.size()));
-    double largestError = 0;
+    int64_t largestError = 0;
     // The welded recording lasts what the input lasted less the removed time.
-    double expectedEnd = 0;
-    double longestFrame = 0;
+    int64_t expectedEnd = 0;
+    int64_t longestFrame = 0;
     for (size_t n = 0; n < order.size(); ++n) {
         const TTrack &source = *Tracks[order[n]];
         const TTrack &output = *check.Tracks[n];
         std::vector<int64_t> found = output.Times;
         std::sort(found.begin(), found.end());
         const std::vector<int64_t> expected = WeldedTrackTimes(*this, FResult, order[n]);
-        longestFrame = std::max(longestFrame, double(source.FrameDuration) / 1e6);
+        longestFrame = std::max(longestFrame, source.FrameDuration);
         if (!expected.empty())
-            expectedEnd = std::max(expectedEnd, double(expected.back() + source.FrameDuration) / 1e6);
+            expectedEnd = std::max(expectedEnd, saturatingAdd(expected.back(), source.FrameDuration));
         LastRepair.Tracks.push_back({source.TrackNumber, source.TrackType, int64_t(expected.size()), int64_t(found.size())});
         const QString number = QString::number(source.TrackNumber);
         if (found.size() != expected.size())
@@ -1116,7 +1113,7 @@ bool TAnalyseFichierMKV::VerifyWeld(const TAnalyseFichierMKV &check)
         const int64_t allowance = ShiftAllowance + evenedOut + std::max<int64_t>(check.TimecodeScale, 0);
         for (size_t i = 0; i < found.size(); ++i) {
             const int64_t error = std::llabs(found[i] - expected[i]);
-            largestError = std::max(largestError, double(error) / 1e6);
+            largestError = std::max(largestError, error);
             if (error > allowance)
                 return rejected(QStringLiteral("has frame %1 of track %2 at %3 instead of %4")
                                     .arg(i).arg(number, TimeText(found[i]), TimeText(expected[i])),
@@ -1140,14 +1137,15 @@ bool TAnalyseFichierMKV::VerifyWeld(const TAnalyseFichierMKV &check)
     bool chaptersMoved = chapters.size() == expectedChapters.size();
     for (size_t i = 0; chaptersMoved && i < chapters.size(); ++i) {
         chaptersMoved = std::llabs(chapters[i] - expectedChapters[i]) <= ShiftAllowance;
-        LastRepair.Chapters.emplace_back(double(before[i]) / 1e6, double(chapters[i]) / 1e6);
+        LastRepair.Chapters.emplace_back(before[i], chapters[i]);
     }
     if (!chaptersMoved)
         return rejected(QStringLiteral("has its chapters elsewhere than the content they mark"),
                         QCoreApplication::translate("TAnalyseFichierMKV", "n'a pas ses chapitres avec le contenu qu'ils marquent."));
 
-    if (std::fabs(check.EndTime - expectedEnd) > longestFrame + 1)
-        return rejected(QStringLiteral("ends at %1 instead of %2").arg(MillisecondsText(check.EndTime), MillisecondsText(expectedEnd)),
-                        QCoreApplication::translate("TAnalyseFichierMKV", "se termine à %1 au lieu de %2.").arg(MillisecondsText(check.EndTime), MillisecondsText(expectedEnd)));
+    const int64_t end = check.Result().EndTime;
+    if (std::llabs(end - expectedEnd) > longestFrame + Millisecond)
+        return rejected(QStringLiteral("ends at %1 instead of %2").arg(TimeText(end), TimeText(expectedEnd)),
+                        QCoreApplication::translate("TAnalyseFichierMKV", "se termine à %1 au lieu de %2.").arg(TimeText(end), TimeText(expectedEnd)));
     return true;
 }

@@ -157,10 +157,10 @@ TOptionsFrame::TOptionsFrame(QWidget *parent)
     SetFontStyle(TntMemo1, false, true);
     cbEnchainer = new QCheckBox(tr("Enchaîner la réparation"), TntTabSheet2);
     cbEnchainer->setGeometry(32, 232, 409, 17);
-    cbCouper = new QCheckBox(tr("Couper aux gaps au lieu de recoller (des images sont perdues)"),
+    cbCut = new QCheckBox(tr("Couper aux gaps au lieu de recoller (des images sont perdues)"),
                              TntTabSheet2);
-    cbCouper->setObjectName(QStringLiteral("cbCouper"));
-    cbCouper->setGeometry(32, 256, 457, 17);
+    cbCut->setObjectName(QStringLiteral("cbCouper"));
+    cbCut->setGeometry(32, 256, 457, 17);
 
     TntTabSheet3 = AddTab(tr("Enregistrer"));
     TntMemo2 = AddMemo(TntTabSheet3, QRect(16, 24, 609, 113),
@@ -196,7 +196,7 @@ TOptionsFrame::TOptionsFrame(QWidget *parent)
     EdTolerance->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), EdTolerance));
     EdTolerance->installEventFilter(this);
 
-    for (QWidget *text : std::initializer_list<QWidget *>{rgPrefs, TntStaticText1, cbEnchainer, cbCouper, cbSameFolder,
+    for (QWidget *text : std::initializer_list<QWidget *>{rgPrefs, TntStaticText1, cbEnchainer, cbCut, cbSameFolder,
                                                           TntStaticText2, TntStaticText3, labTolerance})
         FitWidth(text);
     // The wide fields follow the page's width, never narrower than designed.

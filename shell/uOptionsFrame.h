@@ -36,7 +36,7 @@ private:
 
 // The settings page. The window that places it binds its controls to its actions: the click of
 // rgPrefs, the after-dialog events of feMkvMerge, deSaveFolder and deTempFolder, the clicks of
-// cbEnchainer, cbCouper and cbSameFolder and the exit of EdTolerance.
+// cbEnchainer, cbCut and cbSameFolder and the exit of EdTolerance.
 class TOptionsFrame : public QFrame
 {
     Q_OBJECT
@@ -58,7 +58,7 @@ public:
     QPlainTextEdit *memoNoFile = nullptr;
     QPlainTextEdit *TntMemo1;
     QCheckBox *cbEnchainer;
-    QCheckBox *cbCouper;
+    QCheckBox *cbCut;
 
     QPlainTextEdit *TntMemo2 = nullptr;
     QCheckBox *cbSameFolder;

@@ -1,12 +1,11 @@
-#include "controls/TimelineOfFile.h"
 #include "controls/TimelinePicture.h"
+#include "matroska/RecordingJob.h"
 #include "matroska/RepairFiles.h"
 #include "matroska/Tolerance.h"
-#include "matroska/uMatroska.h"
 #include "platform/FileNames.h"
 #include "platform/PlatformPaths.h"
 #include "platform/RunLeftovers.h"
-#include "tools/JsonReport.h"
+#include "workflow/JobReport.h"
 #include "workflow/CvSnippets.h"
 #include "workflow/RecordingFiles.h"
 
@@ -61,15 +60,15 @@ struct Options
 
 constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Every file's control, made before the signals are caught and kept until the end: the signal
+// Every file's control, listed before the signals are caught and kept until the end: the signal
 // handler only sets their flags.
-TRunControl *Controls = nullptr;
+TRunControl *const *Controls = nullptr;
 size_t ControlCount = 0;
 
 void interrupt(int)
 {
     for (size_t i = 0; i < ControlCount; ++i)
-        Controls[i].Cancel = true;
+        Controls[i]->Cancel = true;
     // A second signal ends the program at once, should the walk be stuck in a read.
     for (const int stop : StopSignals)
         std::signal(stop, SIG_DFL);
@@ -140,41 +139,25 @@ QString absolute(const QString &path)
     return platform::absoluteFileName(path);
 }
 
-bool writeSvg(const TFichierMKV &file, const QString &svgFile)
+bool writeSvg(const TAnalyseFichierMKV &analysis, const QString &svgFile)
 {
     QSaveFile svg(svgFile);
-    return svg.open(QIODevice::WriteOnly) && svg.write(TimelineSvg(TimelineOf(file), SvgWidth, SvgHeight)) >= 0
+    return svg.open(QIODevice::WriteOnly) && svg.write(TimelineSvg(TimelineOf(analysis), SvgWidth, SvgHeight)) >= 0
         && svg.commit();
 }
 
-// "gap: START-END *", then what the weld does with it when it does not remove all of it.
-QString gapLine(const TGap &gap)
-{
-    QString line = QStringLiteral("gap: %1-%2%3").arg(gap.StartText, gap.EndText, gap.OverTolerance ? QStringLiteral(" *") : QString());
-    if (gap.KeptBy == 0)
-        return line;
-    const QString keeper = QStringLiteral("track %1 (%2) goes on").arg(gap.KeptBy).arg(TrackTypeName(gap.KeptByType));
-    if (gap.IsRemoved())
-        return line + QStringLiteral(" partly kept: removes %1, %2").arg(MillisecondsText(gap.Removed), keeper);
-    return line + QStringLiteral(" kept: %1").arg(keeper);
-}
-
-// One file's run: its own analyser and control, and what it has to say. A run of one file in
-// text says it at once; the runs of several files keep their lines until their turn comes, and a
-// JSON run keeps only the lines of its errors.
+// One file's run: its job, and what it has to say. A run of one file in text says it at once;
+// the runs of several files keep their lines until their turn comes, and a JSON run keeps only
+// the lines of its errors.
 struct Job
 {
-    QString fileName;
-    TRunControl *control = nullptr;
-    std::unique_ptr<TAnalyseFichierMKV> analyser;
+    std::unique_ptr<TRecordingJob> job;
     bool direct = false;
     bool json = false;
     QByteArray out;
     QByteArray err;
     int status = Done;
     QString reason;
-    bool analysed = false;
-    bool repaired = false;
     QJsonObject report;
     // For a repair: the analysis is over, and the repair may start.
     std::promise<void> analysisDone;
@@ -198,56 +181,23 @@ int fail(Job &job, int status, const QString &line)
     if (job.direct)
         printLine(stderr, line);
     else
-        job.err += lineBytes(QStringLiteral("%1: %2").arg(printable(job.fileName), line));
+        job.err += lineBytes(QStringLiteral("%1: %2").arg(printable(job.job->FileName()), line));
     return status;
 }
 
-bool interrupted(const Job &job)
+int failed(Job &job)
 {
-    return job.control->Cancel;
+    return fail(job, job.job->ExitStatus(), FailureLine(*job.job, printable, QStringLiteral("--mkvmerge")));
 }
 
 int analyse(Job &job, const Options &options)
 {
-    TAnalyseFichierMKV &analyser = *job.analyser;
-    if (!analyser.Opened())
-        return fail(job, OpenError, QStringLiteral("cannot open %1: %2").arg(printable(job.fileName), analyser.OpenError));
-    const QString folder = analyser.MakeOwnFolder(options.tempFolder);
-    if (folder.isEmpty())
-        return fail(job, AnalysisError, QStringLiteral("analysis failed: %1").arg(printable(analyser.FailureReason)));
-    // The timestamp files are what the analyse command gives; a repair needs them no longer.
-    analyser.KeepOwnFolder = options.command == QLatin1String("analyse");
-    const bool analysed = analyser.Analyse(folder, options.tolerance);
-    // A failed analysis leaves nothing to keep.
-    if (!analysed)
-        analyser.KeepOwnFolder = false;
-    if (interrupted(job))
-        return fail(job, Interrupted, QStringLiteral("interrupted"));
-    if (!analysed)
-        return fail(job, AnalysisError, QStringLiteral("analysis failed: %1").arg(printable(analyser.FailureReason)));
-    job.analysed = true;
-
-    const bool stream = analyser.Container == TContainer::TransportStream;
-    say(job, QStringLiteral("%1: %2").arg(stream ? QStringLiteral("packets") : QStringLiteral("clusters")).arg(analyser.ClusterCount));
-    if (stream)
-        say(job, QStringLiteral("lost packets: %1").arg(analyser.LostPackets()));
-    say(job, QStringLiteral("gaps: %1").arg(analyser.GapCount));
-    for (const TGap &gap : analyser.Gaps)
-        say(job, gapLine(gap));
-    for (const TBackJump &jump : analyser.BackJumps)
-        say(job, QStringLiteral("back: %1-%2").arg(MillisecondsText(jump.End), MillisecondsText(jump.Next)));
-    if (analyser.Incomplete)
-        say(job, QStringLiteral("incomplete: %1").arg(MillisecondsText(analyser.EndTime)));
-    if (analyser.SkippedBytes > 0)
-        say(job, QStringLiteral("skipped: %1").arg(analyser.SkippedBytes));
-    if (analyser.UndeclaredBlocks > 0)
-        say(job, QStringLiteral("undeclared blocks: %1").arg(analyser.UndeclaredBlocks));
-    // A repair's timestamp files go with it: only the analysis names them.
-    for (size_t i = 0; analyser.KeepOwnFolder && i < analyser.Tracks.size(); ++i) {
-        const QString &file = analyser.Tracks[i]->FileName;
-        say(job, QStringLiteral("track %1: %2").arg(i).arg(file.isEmpty() ? QStringLiteral("-") : printable(file)));
-    }
-    if (!options.svgFile.isEmpty() && !writeSvg(analyser, options.svgFile))
+    TRecordingJob &recording = *job.job;
+    if (!recording.Analyse())
+        return failed(job);
+    for (const QString &line : AnalysisLines(recording, printable))
+        say(job, line);
+    if (!options.svgFile.isEmpty() && !writeSvg(*recording.Analysis(), options.svgFile))
         return fail(job, AnalysisError, QStringLiteral("cannot write %1").arg(options.svgFile));
     return Done;
 }
@@ -273,66 +223,36 @@ std::function<bool(const QByteArray &)> muxerLines(Job &job, QByteArray &pending
     };
 }
 
-int repair(Job &job, const Options &options)
+int repair(Job &job)
 {
     if (job.status != Done)
         return job.status;
-    TAnalyseFichierMKV &analyser = *job.analyser;
-    if (options.mkvmerge.isEmpty())
-        return fail(job, RepairError, QStringLiteral("repair failed: mkvmerge not found, give it with --mkvmerge"));
-    if (!options.sameFolder && !QDir().mkpath(options.saveFolder))
-        return fail(job, RepairError, QStringLiteral("repair failed: the output folder %1 cannot be made").arg(printable(options.saveFolder)));
-
-    const QString output = RepairOutputFile(job.fileName, options.sameFolder, options.saveFolder, analyser.Container);
+    TRecordingJob &recording = *job.job;
     std::fflush(stdout);
     QByteArray pending;
-    analyser.OnMkvmergeOutput = muxerLines(job, pending);
-    const bool repaired = RepairRecording(analyser, output, options.mkvmerge, options.mode);
+    recording.OnMuxerOutput = muxerLines(job, pending);
+    const bool repaired = recording.Repair();
     if (!pending.isEmpty() && !job.json)
         say(job, printable(QString::fromUtf8(pending)));
-    analyser.OnMkvmergeOutput = nullptr;
-    if (interrupted(job))
-        return fail(job, Interrupted, QStringLiteral("interrupted"));
+    recording.OnMuxerOutput = nullptr;
     if (!repaired)
-        return fail(job, RepairError, QStringLiteral("repair failed: %1").arg(printable(analyser.RepairFailureReason)));
-    job.repaired = true;
-    const TRepairResult &result = analyser.LastRepair;
-    if (result.NothingToRemove) {
-        say(job, QStringLiteral("nothing to remove: %1").arg(result.NothingReason));
-        return Done;
-    }
-    const int64_t lost = result.FramesBefore - result.FramesAfter;
-    say(job, QStringLiteral("removed: %1").arg(MillisecondsText(result.RemovedTime)));
-    say(job, QStringLiteral("frames: %1 kept, %2 %3").arg(result.FramesAfter).arg(lost)
-                 .arg(options.mode == TRepairMode::Cut ? QStringLiteral("cut") : QStringLiteral("lost")));
-    say(job, QStringLiteral("path: %1").arg(RepairPathText(result)));
-    if (!result.Note.isEmpty())
-        say(job, QStringLiteral("note: %1").arg(result.Note));
-    say(job, QStringLiteral("output: %1").arg(printable(result.OutputFile)));
+        return failed(job);
+    for (const QString &line : RepairLines(recording, printable))
+        say(job, line);
     return Done;
 }
 
 // The JSON object of a file whose run has ended; its analyser is no longer needed after it.
 void finish(Job &job, const Options &options)
 {
-    if (job.json) {
-        TFileRun run;
-        run.Path = job.fileName;
-        run.Status = job.status;
-        run.Reason = job.reason;
-        run.Analysis = job.analysed ? job.analyser.get() : nullptr;
-        run.TimestampFiles = job.analysed && job.analyser->KeepOwnFolder;
-        run.Repaired = job.repaired;
-        job.report = FileReport(run);
-    }
-    if (options.command == QLatin1String("analyse") || job.status != Done || job.repaired)
-        job.analyser.reset();
+    if (job.json)
+        job.report = FileReport(*job.job, job.reason);
+    if (options.command == QLatin1String("analyse") || job.status != Done || job.job->Repaired())
+        job.job->Release();
 }
 
 void analyseJob(Job &job, const Options &options)
 {
-    job.analyser = OpenRecording(job.fileName);
-    job.analyser->Control = job.control;
     analyse(job, options);
     if (options.command == QLatin1String("analyse"))
         finish(job, options);
@@ -343,7 +263,7 @@ void analyseJob(Job &job, const Options &options)
 void printBlock(const Job &job)
 {
     if (!job.json) {
-        printLine(stdout, QStringLiteral("file: %1").arg(printable(job.fileName)));
+        printLine(stdout, QStringLiteral("file: %1").arg(printable(job.job->FileName())));
         std::fputs(job.out.constData(), stdout);
     }
     std::fflush(stdout);
@@ -382,7 +302,7 @@ int runAll(std::vector<std::unique_ptr<Job>> &jobs, const Options &options)
     if (repairing) {
         for (auto &job : jobs) {
             job->analysisDone.get_future().wait();
-            repair(*job, options);
+            repair(*job);
             finish(*job, options);
             if (!job->direct)
                 printBlock(*job);
@@ -515,18 +435,27 @@ int main(int argc, char *argv[])
     const bool single = files.size() == 1 && options.paths.size() == 1 && !platform::isFolder(options.paths.constFirst());
 
     QCoreApplication application(argc, argv);
+    TJobSettings settings;
+    settings.TempFolder = options.tempFolder;
+    settings.Tolerance = options.tolerance;
+    settings.Mkvmerge = options.mkvmerge;
+    settings.SameFolder = options.sameFolder;
+    settings.SaveFolder = options.saveFolder;
+    settings.Mode = options.mode;
+    // The timestamp files are what the analyse command gives; a repair needs them no longer.
+    settings.KeepTimestampFiles = !repairing;
     std::vector<std::unique_ptr<Job>> jobs;
-    const std::unique_ptr<TRunControl[]> controls(new TRunControl[size_t(files.size())]);
-    for (qsizetype i = 0; i < files.size(); ++i) {
+    std::vector<TRunControl *> controls;
+    for (const QString &file : files) {
         auto job = std::make_unique<Job>();
-        job->fileName = repairing ? absolute(files.at(i)) : files.at(i);
-        job->control = &controls[size_t(i)];
+        job->job = std::make_unique<TRecordingJob>(file, settings);
         job->json = options.json;
         job->direct = single && !options.json;
+        controls.push_back(&job->job->Control);
         jobs.push_back(std::move(job));
     }
-    Controls = controls.get();
-    ControlCount = size_t(files.size());
+    Controls = controls.data();
+    ControlCount = controls.size();
     for (const int stop : StopSignals)
         std::signal(stop, interrupt);
     const int status = runAll(jobs, options);

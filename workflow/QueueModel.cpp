@@ -2,21 +2,10 @@
 
 #include <QFileInfo>
 
-void TQueueJob::TakeSummary()
+bool TQueueJob::Repairable() const
 {
-    const TAnalyseFichierMKV &analysis = *Analyser;
-    AnalysisGood = true;
-    Duration = analysis.EndTime;
-    Gaps = analysis.GapCount;
-    RemovedTime = double(analysis.Result().Plan.RemovedTime()) / 1e6;
-    KeptTime = 0;
-    // What a gap keeps is what another track goes on through: sound over a frozen picture.
-    for (const TGap &gap : analysis.Gaps) {
-        if (gap.KeptBy != 0)
-            KeptTime += (gap.End - gap.Start) - gap.Removed;
-    }
-    Incomplete = analysis.Incomplete;
-    DamagedBytes = analysis.SkippedBytes;
+    const bool settled = Status == Analysed || Status == Stopped || Status == RepairFailed;
+    return settled && HasAnalysis() && Job->CanRepair();
 }
 
 int TQueueModel::rowCount(const QModelIndex &parent) const
@@ -81,29 +70,20 @@ QVariant TQueueModel::Display(const TQueueJob &job, int column) const
         return StatusText(job);
     if (!job.HasAnalysis())
         return QVariant();
+    const TJobSummary &summary = job.Summary;
     switch (column) {
     case DurationColumn:
-        return MillisecondsText(job.Duration);
+        return WindowTimeText(summary.Duration);
     case GapsColumn:
-        return job.Gaps;
+        return summary.Gaps;
     case RemovedColumn:
-        return job.RemovedTime > 0 ? MillisecondsText(job.RemovedTime) : QString();
+        return summary.Removed > 0 ? WindowTimeText(summary.Removed) : QString();
     case KeptColumn:
-        return job.KeptTime > 0 ? MillisecondsText(job.KeptTime) : QString();
+        return summary.Kept > 0 ? WindowTimeText(summary.Kept) : QString();
     case DamageColumn:
-        return DamageText(job);
+        return DamageText(summary);
     }
     return QVariant();
-}
-
-QString TQueueModel::DamageText(const TQueueJob &job) const
-{
-    QStringList parts;
-    if (job.Incomplete)
-        parts << tr("incomplet");
-    if (job.DamagedBytes > 0)
-        parts << tr("%n octet(s) abîmé(s)", nullptr, int(qMin<int64_t>(job.DamagedBytes, INT32_MAX)));
-    return parts.join(QStringLiteral(", "));
 }
 
 QString TQueueModel::StatusText(const TQueueJob &job) const
@@ -114,7 +94,7 @@ QString TQueueModel::StatusText(const TQueueJob &job) const
     case TQueueJob::Analysing:
         return tr("Analyse");
     case TQueueJob::Analysed:
-        return job.Gaps > 0 ? tr("Gaps à réparer") : tr("Sans gap");
+        return VerdictText(job.Summary.Outlook);
     case TQueueJob::Failed:
         return tr("Erreur : %1").arg(job.Reason);
     case TQueueJob::Stopped:

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "matroska/uMatroska.h"
+#include "matroska/RecordingJob.h"
+#include "workflow/JobReport.h"
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -9,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-// One recording of the queue: its own analyser and control, so that it runs on a worker thread
-// of its own. The worker touches only Analyser and Control; everything else is the window's.
+// One recording of the queue: its own job, so that it runs on a worker thread of its own. The
+// worker touches only Job; everything else is the window's.
 struct TQueueJob
 {
     enum TStatus {
@@ -26,33 +27,32 @@ struct TQueueJob
         RepairFailed
     };
 
+    explicit TQueueJob(const QString &fileName)
+        : FileName(fileName)
+        , Job(std::make_shared<TRecordingJob>(fileName, TJobSettings()))
+    {
+    }
+
     QString FileName;
-    TRunControl Control;
-    // Made by the worker that analyses the file; after that, used by one thread at a time.
-    std::unique_ptr<TAnalyseFichierMKV> Analyser;
+    // Used by one thread at a time: a worker while the row runs, the window's otherwise.
+    std::shared_ptr<TRecordingJob> Job;
     TStatus Status = Waiting;
     // Percent of the analysis or the repair running; the last one posted by the worker.
     int Progress = 0;
     std::atomic<int> PostedProgress{-1};
     // Why it failed, in the window's language.
     QString Reason;
-    // What the analysis found, copied once it has ended well.
-    bool AnalysisGood = false;
-    double Duration = 0;
-    int Gaps = 0;
-    double RemovedTime = 0;
-    double KeptTime = 0;
-    bool Incomplete = false;
-    int64_t DamagedBytes = 0;
-    // What its repair wrote and the time it took out, in milliseconds.
+    // What the analysis found, taken once it has ended well.
+    TJobSummary Summary;
+    // What its repair wrote and the time it took out.
     QString OutputFile;
-    double RepairRemoved = 0;
+    int64_t RepairRemoved = 0;
 
     bool Running() const { return Status == Analysing || Status == Repairing; }
     // The analysis ended well: the report and the repair can use it.
-    bool HasAnalysis() const { return AnalysisGood; }
-    // Copies the summary from the analyser, on the window's thread once its worker has ended.
-    void TakeSummary();
+    bool HasAnalysis() const { return Summary.Analysed; }
+    // A repair can start: the row is settled and its job would write a file.
+    bool Repairable() const;
 };
 
 // The queue's rows: a file each, its summary and its status with the progress of its step.
@@ -82,7 +82,6 @@ public:
 
 private:
     QVariant Display(const TQueueJob &job, int column) const;
-    QString DamageText(const TQueueJob &job) const;
 
     std::vector<std::shared_ptr<TQueueJob>> FJobs;
 };

@@ -9,7 +9,6 @@
 #include "controls/uLinkEdit.h"
 #include "controls/uShortcutToolButton.h"
 #include "controls/uTextGauges.h"
-#include "controls/TimelineOfFile.h"
 #include "controls/uTimeline.h"
 #include "controls/uWideFileCtrl.h"
 #include "matroska/MuxerProcess.h"
@@ -26,8 +25,7 @@
 #include "shell/uScriptFrame.h"
 #include "workflow/CvSnippets.h"
 #include "workflow/RecordingFiles.h"
-#include "workflow/uDos.h"
-#include "workflow/GapLine.h"
+#include "workflow/JobReport.h"
 #include "workflow/uQueue.h"
 
 #include <QCheckBox>
@@ -208,18 +206,6 @@ void KeepRoomWhenHidden(QWidget *widget)
     widget->setSizePolicy(policy);
 }
 
-// The repaired file's timeline as the repair's own check of it read it.
-TTimelineData TimelineOf(const TRepairResult &repair)
-{
-    TTimelineData data;
-    data.Length = repair.EndTime > 0 ? repair.EndTime : repair.Duration;
-    data.Incomplete = repair.Incomplete;
-    // A gap the repair keeps (sound over a frozen picture) is drawn as kept after it too.
-    for (const TGap &gap : repair.Gaps)
-        data.Holes.append(TimelineHoleOf(gap));
-    return data;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -284,8 +270,7 @@ void TForm1::CreateParts()
     Queue->hide();
     connect(Queue, &TQueue::ReportRequested, this, &TForm1::ShowQueuedReport);
     Queue->SetSettingsSource([this] {
-        return TQueueSettings{waTempFolder->Value, iaTolerance->Value, waFichiermkvmerge->Value, baSameFolder->Value,
-                              waSaveFolder->Value, baCouper->Value ? TRepairMode::Cut : TRepairMode::Weld};
+        return JobSettings();
     });
     LayOutParts(client);
 
@@ -482,7 +467,7 @@ void TForm1::BindHandlers()
     iaTolerance->OnPrepare = [this](int &value) { return iaTolerancePrepare(value); };
     iaTolerance->OnApply = [this](int value) { iaToleranceApply(value); };
     baEnchainer->OnApply = [this](bool value) { baEnchainerApply(value); };
-    baCouper->OnApply = [this](bool value) { baCouperApply(value); };
+    baCut->OnApply = [this](bool value) { baCutApply(value); };
     naPrefsIni->OnApply = [this] { naPrefsIniApply(); };
     naPrefsNone->OnApply = [this] { naPrefsNoneApply(); };
     naPrefsReg->OnApply = [this] { naPrefsRegApply(); };
@@ -504,7 +489,7 @@ void TForm1::BindHandlers()
     // clicked comes from the user only, so a value shown from code never comes back as a change.
     connect(OptionsFrame->cbSameFolder, &QCheckBox::clicked, this, &TForm1::OptionsFramecbSameFolderClick);
     connect(OptionsFrame->cbEnchainer, &QCheckBox::clicked, this, &TForm1::OptionsFramecbEnchainerClick);
-    connect(OptionsFrame->cbCouper, &QCheckBox::clicked, this, &TForm1::OptionsFramecbCouperClick);
+    connect(OptionsFrame->cbCut, &QCheckBox::clicked, this, &TForm1::OptionsFramecbCouperClick);
     connect(OptionsFrame, &TOptionsFrame::EdToleranceExit, this, &TForm1::OptionsFrameEdToleranceExit);
 
     leComment->OnCustomLinkHint = [this](const QString &link, QString &hint) { leCommentCustomLinkHint(link, hint); };
@@ -520,9 +505,6 @@ void TForm1::FormCreate()
     gp->setversion(FullTitle + QStringLiteral(" de ") + QStringLiteral("Corvell"));
     setWindowTitle(FullTitle);
 
-    FRunControl.Progress = [this](double fraction) { AnalyseProgress(float(fraction * 100)); };
-    // The walk asks before every element: pumping each time would cost more than reading.
-    FRunControl.Pump = platform::ThrottledEventPump();
     // A running script lets the window repaint and take Esc; the engine throttles the calls.
     am->GetScript()->setPump([] { QCoreApplication::processEvents(); });
 
@@ -569,24 +551,15 @@ void TForm1::OpenFile(const QString &path)
     const QString file = FLossyName ? path : recovered;
     SetShownFile(file);
     waOpenParentFolder->setEnabled(platform::isFile(file));
-    FichierAnalyse.reset();
+    SetJob(nullptr);
     FQueuedReport = false;
-    FAnalysedWithGaps = false;
     UpdateFixEnabled();
     FRepairAsked = false;
     if (FLossyName) {
         ShowState(stOpenError, path);
         return;
     }
-    std::unique_ptr<TAnalyseFichierMKV> analyser = OpenRecording(file);
-    analyser->Control = &FRunControl;
-    analyser->OnMkvmergeOutput = [this](const QByteArray &chunk) { return MkvmergeOutput(chunk); };
-    if (!analyser->Opened()) {
-        FFailureDetail = OpenFailureReason(file);
-        ShowState(stOpenError, file);
-        return;
-    }
-    FichierAnalyse = std::move(analyser);
+    SetJob(std::make_shared<TRecordingJob>(file, JobSettings()));
     FRepairedFile.clear();
     RunAnalysis();
     // Only a file that could be read is offered again.
@@ -612,13 +585,12 @@ void TForm1::OpenQueue(const QStringList &paths)
     Queue->Add(paths);
 }
 
-void TForm1::ShowQueuedReport(std::shared_ptr<TAnalyseFichierMKV> analysis, bool repaired)
+void TForm1::ShowQueuedReport(std::shared_ptr<TRecordingJob> job, bool repaired)
 {
-    if (Refused() || !analysis)
+    if (Refused() || !job || !job->Analysis())
         return;
-    FichierAnalyse = std::move(analysis);
+    SetJob(std::move(job));
     FQueuedReport = true;
-    FAnalysedWithGaps = FichierAnalyse->GapCount > 0;
     UpdateFixEnabled();
     FRepairAsked = false;
     SetShownFile(RecordingName(*FichierAnalyse));
@@ -627,39 +599,101 @@ void TForm1::ShowQueuedReport(std::shared_ptr<TAnalyseFichierMKV> analysis, bool
     ShowState(repaired ? stRepaired : stReport);
 }
 
+void TForm1::SetJob(std::shared_ptr<TRecordingJob> job)
+{
+    FJob = std::move(job);
+    // The analyser lives as long as the job, which the queue may share.
+    FichierAnalyse = FJob ? std::shared_ptr<TAnalyseFichierMKV>(FJob, FJob->Analysis()) : nullptr;
+}
+
+TJobSettings TForm1::JobSettings() const
+{
+    TJobSettings settings;
+    settings.TempFolder = waTempFolder->Value;
+    settings.Tolerance = iaTolerance->Value;
+    settings.Mkvmerge = waFichiermkvmerge->Value;
+    settings.SameFolder = baSameFolder->Value;
+    settings.SaveFolder = waSaveFolder->Value;
+    settings.Mode = baCut->Value ? TRepairMode::Cut : TRepairMode::Weld;
+    return settings;
+}
+
+bool TForm1::RunOnWorker(const std::function<bool(TRecordingJob &)> &step)
+{
+    const std::shared_ptr<TRecordingJob> job = FJob;
+    job->Control.Cancel = false;
+    // The gauge hears the worker through the window's thread, and only when its percent changes.
+    auto shown = std::make_shared<std::atomic<int>>(-1);
+    job->Control.Progress = [this, shown](double fraction) {
+        const int percent = std::clamp(int(fraction * 100), 0, 100);
+        if (shown->exchange(percent) != percent)
+            QMetaObject::invokeMethod(this, [this, percent] { AnalyseProgress(float(percent)); }, Qt::QueuedConnection);
+    };
+    job->OnMuxerOutput = [this](const QByteArray &chunk) {
+        if (MuxerProgress(chunk) >= 0)
+            QMetaObject::invokeMethod(this, [this, chunk] { MkvmergeOutput(chunk); }, Qt::QueuedConnection);
+        return true;
+    };
+    if (OnJobStarting)
+        OnJobStarting(*job);
+    struct TOutcome
+    {
+        std::atomic<bool> Done{false};
+        bool Result = false;
+    };
+    const auto outcome = std::make_shared<TOutcome>();
+    // Before the queue's waiting analyses: the file the user opened is the one looked at.
+    TQueue::Workers().start([job, step, outcome] {
+        outcome->Result = step(*job);
+        outcome->Done = true;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    }, 1);
+    // Not an event loop of its own: the application quitting meanwhile (a signal, the last
+    // window closed) ends every event loop, and the job must still be waited for.
+    while (!outcome->Done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    job->Control.Progress = nullptr;
+    job->OnMuxerOutput = nullptr;
+    return outcome->Result;
+}
+
 void TForm1::RunAnalysis()
 {
-    if (!FichierAnalyse || Refused())
+    if (!FJob || Refused())
         return;
     CommitTolerance();
-    const QString path = RecordingName(*FichierAnalyse);
+    const QString path = FJob->FileName();
+    FJob->Settings = JobSettings();
     bool succeeded = false;
-    FRunControl.Cancel = false;
     {
         SetRunning(true);
         const auto stopped = qScopeGuard([this] { SetRunning(false); });
         ShowState(stAnalysing, path);
-        const QString folder = FichierAnalyse->MakeOwnFolder(waTempFolder->Value);
-        if (folder.isEmpty())
-            FFailureDetail = tr("Le dossier temporaire %1 n'est pas utilisable : il doit être un dossier privé "
-                                "de l'utilisateur.")
-                                 .arg(waTempFolder->Value);
-        succeeded = !folder.isEmpty() && FichierAnalyse->Analyse(folder, iaTolerance->Value);
+        succeeded = RunOnWorker([](TRecordingJob &job) { return job.Analyse(); });
     }
-    const bool aborted = FRunControl.Cancel;
-    FReportTolerance = succeeded ? iaTolerance->Value : 0;
-    // Time that goes back is mended too, gaps or none.
-    FAnalysedWithGaps = succeeded && !aborted && !FichierAnalyse->Result().Plan.Empty();
+    SetJob(FJob);
     UpdateFixEnabled();
-    if (aborted)
-        ShowState(stAnalysisInterrupted);
-    else if (succeeded)
+    switch (FJob->Error()) {
+    case TJobError::None:
         ShowState(stReport);
-    else
+        break;
+    case TJobError::Interrupted:
+        ShowState(stAnalysisInterrupted);
+        break;
+    case TJobError::Open:
+        FFailureDetail = FJob->ErrorMessage();
+        // Nothing was read: no analysis to show.
+        FJob->Release();
+        SetJob(FJob);
+        ShowState(stOpenError, path);
+        return;
+    default:
+        FFailureDetail = FJob->ErrorMessage();
         ShowState(stAnalysisError, path);
+        break;
+    }
     // A disabled naFix means no muxer: the report already says so, a failed run would hide it.
-    if (baEnchainer->Value && !aborted && succeeded && FichierAnalyse->GapCount > 0
-        && naFix->isEnabled())
+    if (baEnchainer->Value && succeeded && FJob->CanRepair() && naFix->isEnabled())
         naFix->Execute();
 }
 
@@ -670,58 +704,16 @@ void TForm1::AnalyseProgress(float percent)
 
 QString TForm1::ReportText() const
 {
-    if (!FichierAnalyse)
+    if (!FJob || !FJob->Analysed())
         return QString();
-    const int gaps = FichierAnalyse->GapCount;
-    QString clusters = QString::fromLatin1(FormatThousands(FichierAnalyse->ClusterCount));
-    // English groups thousands with commas.
-    if (LanguageCode == QLatin1String("En"))
-        clusters.replace(QLatin1Char('.'), QLatin1Char(','));
-    QString text = clusters + tr(" clusters ont été analysés.<br>");
-    if (gaps == 0)
-        text += tr("<br><color Green><B>*** Il n'y a aucun gap ***</B></color>.");
-    else if (gaps == 1)
-        text += tr("<br><color red><B>=> Il y a un gap</B></color>:");
-    else
-        text += tr("<br><color red><B>=> Il y a %1 gaps ###</B></color>:").arg(gaps);
-
-    text += QStringLiteral("<size 9>");
-    for (size_t i = 0; i < FichierAnalyse->Gaps.size(); ++i) {
-        const TGap &gap = FichierAnalyse->Gaps[i];
-        text += QStringLiteral("<br>") + tr("Gap %1 : ").arg(i + 1) + EscapeLinkMarkup(GapLine(gap.Start, gap.End))
-            + EscapeLinkMarkup(GapKeptText(gap));
-    }
-    text += QStringLiteral("<br></size>");
-    for (const TBackJump &jump : FichierAnalyse->BackJumps)
-        text += tr("<br>Le temps recule après %1 et reprend à %2 : la réparation remet la suite à sa place.")
-                    .arg(TimelineTimeText(jump.End), TimelineTimeText(jump.Next));
-    text += tr("<br>Tolérance : %1 ms (un écart plus court n'est pas un gap).").arg(FReportTolerance);
-    if (FichierAnalyse->Incomplete)
-        text += tr("<br>Le fichier est incomplet : il s'arrête à %1.").arg(TimelineTimeText(FichierAnalyse->EndTime));
-    if (FichierAnalyse->SkippedBytes > 0) {
-        text += tr("<br>Des données endommagées ont été sautées (%1 octets).")
-                    .arg(QString::fromLatin1(FormatThousands(FichierAnalyse->SkippedBytes)));
-    }
-
     const QString missing =
         tr("<br><br>Le fichier <i>mkvmerge</i> n'a pas été trouvé par <i>Timeweld</i> (")
         + MkvmergeTried(waFichiermkvmerge->Value)
         + tr(").<br>Il est donc impossible de lancer la réparation de la vidéo <i>")
-        + ShownText(QFileInfo(RecordingName(*FichierAnalyse)).fileName())
+        + ShownText(QFileInfo(FJob->FileName()).fileName())
         + tr("</i>.<br>Installez-le avec <i>apt install mkvtoolnix</i>, ou vérifiez s'il est présent et "
              "indiquez sa localisation dans les réglages (F10)");
-    if (gaps == 0 && FichierAnalyse->BackJumps.empty())
-        text += tr("<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger.");
-    else if (NothingToRemove())
-        text += tr("<br><br>Il n'y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image "
-                   "figée, un écran immobile). La réparation garderait le fichier tel quel.");
-    else if (!MkvmergeFound)
-        text += missing;
-    else if (gaps == 1)
-        text += tr("<br><br>Cliquez sur <link fix>Réparer</link> pour le corriger.");
-    else
-        text += tr("<br><br>Cliquez sur <link fix>Réparer</link> pour les corriger.");
-    return text;
+    return AnalysisMarkup(*FJob, LanguageCode == QLatin1String("En"), MkvmergeFound ? QString() : missing);
 }
 
 void TForm1::ShowState(TState state, const QString &path)
@@ -746,7 +738,7 @@ void TForm1::ShowState(TState state, const QString &path)
         break;
     case stReport:
         text = ReportText();
-        if (FichierAnalyse && !FichierAnalyse->Result().Plan.Empty()) {
+        if (FJob && FJob->CanRepair()) {
             action = naFix;
             caption.clear();
             second = waOpenFile;
@@ -821,24 +813,24 @@ void TForm1::ShowState(TState state, const QString &path)
 
 void TForm1::ShowTimeline(TState state)
 {
-    if (!FichierAnalyse || (state != stReport && state != stRepaired)) {
+    if (!FJob || !FJob->Analysed() || (state != stReport && state != stRepaired)) {
         ReportPane->HideTimelines();
         return;
     }
     // After a repair the written file shows under the analysed one, as the repair's own check
     // of it read it.
     if (state == stRepaired)
-        ReportPane->ShowTimelines(TimelineOf(*FichierAnalyse), TimelineOf(FichierAnalyse->LastRepair));
+        ReportPane->ShowTimelines(TimelineOf(*FichierAnalyse), TimelineOf(FJob->Outcome()));
     else
         ReportPane->ShowTimeline(TimelineOf(*FichierAnalyse));
 }
 
 void TForm1::ScrollReportToGap(int index)
 {
-    if (FState != stReport || !FichierAnalyse || index < 0 || size_t(index) >= FichierAnalyse->Gaps.size())
+    if (FState != stReport || !FichierAnalyse || index < 0 || size_t(index) >= FichierAnalyse->Result().Gaps.size())
         return;
-    const TGap &gap = FichierAnalyse->Gaps[size_t(index)];
-    const QTextCursor found = leComment->document()->find(tr("Gap %1 : ").arg(index + 1) + GapLine(gap.Start, gap.End));
+    const TGap &gap = FichierAnalyse->Result().Gaps[size_t(index)];
+    const QTextCursor found = leComment->document()->find(tr("Gap %1 : ").arg(index + 1) + WindowGapLine(gap));
     if (found.isNull())
         return;
     leComment->setTextCursor(found);
@@ -910,13 +902,11 @@ QString TForm1::NotRepairableReason() const
 {
     if (FRunning)
         return tr("Une analyse ou une réparation est en cours.");
-    if (!FichierAnalyse)
+    if (!FJob || !FJob->Analysed())
         return tr("Il n'y a rien à réparer : ouvrez d'abord un fichier.");
-    if (NothingToRemove())
-        return tr("Il n'y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image figée, "
-                  "un écran immobile). Aucun fichier n'a été écrit.");
-    if (!FAnalysedWithGaps)
-        return tr("Il n'y a rien à réparer : l'analyse de ce fichier n'a trouvé aucun gap.");
+    const TRepairOutlook outlook = FJob->Outlook();
+    if (!outlook.Repairable)
+        return outlook.Message;
     if (!MkvmergeFound)
         return tr("Le fichier mkvmerge n'a pas été trouvé : indiquez sa localisation dans les réglages (F10).");
     return QString();
@@ -924,12 +914,15 @@ QString TForm1::NotRepairableReason() const
 
 bool TForm1::NothingToRemove() const
 {
-    return FichierAnalyse && !FRunning && FichierAnalyse->GapCount > 0 && FichierAnalyse->Result().Plan.Empty();
+    if (!FJob || FRunning || !FJob->Analysed())
+        return false;
+    const TRepairOutlook outlook = FJob->Outlook();
+    return !outlook.Repairable && !outlook.Refused && outlook.Verdict != TRepairVerdict::Clean;
 }
 
 bool TForm1::AlreadyRepaired() const
 {
-    return !FRepairedFile.isEmpty() && FRepairedCut == baCouper->Value && platform::isFile(FRepairedFile);
+    return !FRepairedFile.isEmpty() && FRepairedCut == baCut->Value && platform::isFile(FRepairedFile);
 }
 
 void TForm1::RequestRepair()
@@ -957,57 +950,46 @@ void TForm1::RequestRepair()
         ShowState(stRepaired);
         return;
     }
-    FichierCorrige = RepairOutputFile(RecordingName(*FichierAnalyse), baSameFolder->Value, waSaveFolder->Value,
-                                      FichierAnalyse->Container);
+    FJob->Settings = JobSettings();
+    // The analysis keeps the tolerance it was made with.
+    FJob->Settings.Tolerance = FichierAnalyse->Tolerance();
+    FichierCorrige = FJob->OutputFile();
     RunRepair();
 }
 
 void TForm1::RunRepair()
 {
-    if (!FichierAnalyse || Refused() || !Repairable())
+    if (!FJob || Refused() || !Repairable())
         return;
+    // A folder that cannot be made is the repair's to report.
+    if (!FJob->Settings.SameFolder)
+        QDir().mkpath(FJob->Settings.SaveFolder);
     bool succeeded = false;
-    FRunControl.Cancel = false;
     {
         SetRunning(true);
         const auto stopped = qScopeGuard([this] { SetRunning(false); });
         ShowState(stRepairing);
-        succeeded = RepairRecording(*FichierAnalyse, FichierCorrige, waFichiermkvmerge->Value,
-                                    baCouper->Value ? TRepairMode::Cut : TRepairMode::Weld);
+        const QString output = FichierCorrige;
+        succeeded = RunOnWorker([output](TRecordingJob &job) { return job.Repair(output); });
     }
-    if (FRunControl.Cancel) {
+    if (FJob->Error() == TJobError::Interrupted) {
         ShowState(stRepairInterrupted);
-    } else if (succeeded && FichierAnalyse->LastRepair.NothingToRemove) {
+    } else if (succeeded && FJob->Outcome().NothingToRemove) {
         ShowState(stReport);
     } else if (succeeded) {
-        FichierCorrige = FichierAnalyse->LastRepair.OutputFile;
+        FichierCorrige = FJob->Outcome().OutputFile;
         FRepairedFile = FichierCorrige;
-        FRepairedCut = baCouper->Value;
+        FRepairedCut = baCut->Value;
         ShowState(stRepaired);
     } else {
-        FFailureDetail = FichierAnalyse->RepairFailureMessage;
+        FFailureDetail = FJob->ErrorMessage();
         ShowState(stRepairError);
     }
 }
 
 QString TForm1::RepairReportText() const
 {
-    if (!FichierAnalyse)
-        return QString();
-    const TRepairResult &result = FichierAnalyse->LastRepair;
-    QString text = tr("<br><br>Temps vide retiré : ")
-        + TimelineTimeText(result.RemovedTime) + QStringLiteral(".<br>");
-    const int64_t lost = result.FramesBefore - result.FramesAfter;
-    if (lost <= 0)
-        text += tr("Aucune image n'a été perdue (%1 images).").arg(result.FramesAfter);
-    else if (baCouper->Value)
-        text += tr("%1 images ont été coupées (option Couper), %2 ont été gardées.").arg(lost).arg(result.FramesAfter);
-    else
-        text += tr("%1 images manquent dans le fichier créé (%2 gardées).").arg(lost).arg(result.FramesAfter);
-    const QString path = RepairPathMessage(result);
-    if (!path.isEmpty())
-        text += QStringLiteral("<br>") + EscapeLinkMarkup(path);
-    return text;
+    return FJob ? RepairMarkup(*FJob) : QString();
 }
 
 int TForm1::Outcome(QString &line) const
@@ -1028,7 +1010,8 @@ int TForm1::Outcome(QString &line) const
             line += QStringLiteral(": its name is not valid UTF-8");
         return 1;
     case stAnalysisError:
-        line = QStringLiteral("analysis failed: %1").arg(FichierAnalyse ? FichierAnalyse->FailureReason : file);
+        line = FJob && FJob->Error() == TJobError::Analysis ? FailureLine(*FJob, platform::displayFileName, QStringLiteral("/k="))
+                                                          : QStringLiteral("analysis failed: %1").arg(file);
         return 2;
     case stAnalysing:
     case stRepairing:
@@ -1037,8 +1020,8 @@ int TForm1::Outcome(QString &line) const
         line = QStringLiteral("interrupted");
         return 130;
     case stRepairError:
-        line = QStringLiteral("repair failed: %1")
-                   .arg(FichierAnalyse ? platform::displayFileName(FichierAnalyse->RepairFailureReason) : file);
+        line = FJob && FJob->Error() == TJobError::Repair ? FailureLine(*FJob, platform::displayFileName, QStringLiteral("/k="))
+                                                        : QStringLiteral("repair failed: %1").arg(file);
         return 3;
     case stRepaired:
         line = QStringLiteral("output: %1").arg(platform::displayFileName(FichierCorrige));
@@ -1046,13 +1029,18 @@ int TForm1::Outcome(QString &line) const
     case stReport:
         break;
     }
-    const int gaps = FichierAnalyse ? FichierAnalyse->GapCount : 0;
+    const int gaps = FichierAnalyse ? int(FichierAnalyse->Result().Gaps.size()) : 0;
+    const TRepairOutlook outlook = FJob && FJob->Analysed() ? FJob->Outlook() : TRepairOutlook();
     if (FRepairAsked && NothingToRemove()) {
-        line = QStringLiteral("nothing to remove: every gap is kept: another track goes on during it");
+        line = QStringLiteral("nothing to remove: %1").arg(outlook.Reason);
         return 0;
     }
+    if (FRepairAsked && outlook.Refused) {
+        line = QStringLiteral("repair failed: %1").arg(outlook.Reason);
+        return 3;
+    }
     // A repair asked for and never started is no success.
-    if (FRepairAsked && gaps > 0) {
+    if (FRepairAsked && outlook.Repairable) {
         line = MkvmergeFound ? QStringLiteral("repair failed: the repair did not start")
                              : QStringLiteral("repair failed: mkvmerge not found, give it with /k=");
         return 3;
@@ -1071,10 +1059,10 @@ void TForm1::Interrupt()
         return;
     if (FRunning)
         MainBtn->hide();
-    FRunControl.Cancel = true;
+    if (FJob)
+        FJob->Control.Cancel = true;
     if (script)
         script->AbortScript();
-    TerminateConsoleProgram();
 }
 
 bool TForm1::MkvmergeOutput(const QByteArray &chunk)
@@ -1105,7 +1093,7 @@ void TForm1::SetRunning(bool running)
 
 bool TForm1::Repairable() const
 {
-    return FichierAnalyse && FAnalysedWithGaps && MkvmergeFound;
+    return FJob && FJob->CanRepair() && MkvmergeFound;
 }
 
 void TForm1::UpdateFixEnabled()
@@ -1179,9 +1167,7 @@ void TForm1::FormCloseQuery()
 
 void TForm1::TntFormDestroy()
 {
-    FichierAnalyse.reset();
-    FRunControl.Progress = nullptr;
-    FRunControl.Pump = nullptr;
+    SetJob(nullptr);
     platform::setLaunchFailedHandler(nullptr);
 }
 
@@ -1300,22 +1286,6 @@ void TForm1::applicationActivate()
 
 // ---------------------------------------------------------------------------------------------
 // Action handlers
-
-QString TForm1::OpenFailureReason(const QString &path)
-{
-    // Qt's tests follow the stand-in of a name with raw bytes to the file.
-    const platform::TStandIn standIn(path);
-    const QFileInfo file(standIn.path());
-    if (!file.exists())
-        return tr("Il n'existe pas (il a peut-être été déplacé, renommé ou effacé).");
-    if (file.isDir())
-        return tr("C'est un dossier : choisissez une vidéo qu'il contient.");
-    if (!file.isFile())
-        return tr("Ce n'est pas un fichier ordinaire (tube, périphérique...).");
-    if (!file.isReadable())
-        return tr("Vous n'avez pas le droit de le lire.");
-    return tr("Il n'a pas pu être lu ; il est peut-être bloqué par une autre application.");
-}
 
 bool TForm1::waOpenFilePrepare(QString &value)
 {
@@ -1451,10 +1421,10 @@ void TForm1::baEnchainerApply(bool value)
     baEnchainer->setChecked(value);
 }
 
-void TForm1::baCouperApply(bool value)
+void TForm1::baCutApply(bool value)
 {
-    OptionsFrame->cbCouper->setChecked(value);
-    baCouper->setChecked(value);
+    OptionsFrame->cbCut->setChecked(value);
+    baCut->setChecked(value);
 }
 
 bool TForm1::iaTolerancePrepare(int &value)
@@ -1468,13 +1438,13 @@ void TForm1::iaToleranceApply(int value)
     OptionsFrame->EdTolerance->setText(QString::number(value));
     // The report must not keep a verdict of another tolerance: the file is analysed again from
     // the event loop, once the change that asked for it is done.
-    if (FReportTolerance != 0 && FReportTolerance != value)
+    if (ReportTolerance() != 0 && ReportTolerance() != value)
         QTimer::singleShot(0, this, &TForm1::ReanalyseForTolerance);
 }
 
 void TForm1::ReanalyseForTolerance()
 {
-    if (FRunning || !FichierAnalyse || FReportTolerance == 0 || FReportTolerance == iaTolerance->Value)
+    if (FRunning || ReportTolerance() == 0 || ReportTolerance() == iaTolerance->Value)
         return;
     if (FState != stReport && FState != stRepaired)
         return;
@@ -1589,7 +1559,7 @@ void TForm1::OptionsFramecbEnchainerClick()
 
 void TForm1::OptionsFramecbCouperClick()
 {
-    baCouper->SetValue(OptionsFrame->cbCouper->isChecked());
+    baCut->SetValue(OptionsFrame->cbCut->isChecked());
 }
 
 // A tolerance typed on the options page counts even when the field was never left (a dialog

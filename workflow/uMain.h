@@ -2,7 +2,7 @@
 
 #include "actions/uScriptAction.h"
 #include "controls/TimelinePicture.h"
-#include "matroska/uMatroska.h"
+#include "matroska/RecordingJob.h"
 #include "prefs/RecentFiles.h"
 #include "prefs/uSavePrefs.h"
 #include "workflow/uFileCaption.h"
@@ -15,6 +15,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QFileDialog;
@@ -114,7 +115,7 @@ public:
     TWidestringAction *waTempFolder;
     TIntegerAction *iaTolerance;
     TBooleanAction *baEnchainer;
-    TBooleanAction *baCouper;
+    TBooleanAction *baCut;
 
     TCheckAction *caScript;
     TCheckAction *caHelp;
@@ -128,8 +129,9 @@ public:
     TNopeAction *naPrefsNone;
     TNopeAction *naPrefsReg;
 
-    TRunControl FRunControl;
-    // Shared with the queue when its report is one of the queue's rows.
+    // The recording shown; shared with the queue when its report is one of the queue's rows.
+    std::shared_ptr<TRecordingJob> FJob;
+    // The job's analyser, as long as the job lives; null until an analysis has started.
     std::shared_ptr<TAnalyseFichierMKV> FichierAnalyse;
     QString FichierCorrige;
 
@@ -138,7 +140,12 @@ public:
     // Several files, or a folder: shows the queue and hands it the recordings they name.
     void OpenQueue(const QStringList &paths);
     // The report of a recording the queue analysed (and repaired): its repair is the queue's.
-    void ShowQueuedReport(std::shared_ptr<TAnalyseFichierMKV> analysis, bool repaired);
+    void ShowQueuedReport(std::shared_ptr<TRecordingJob> job, bool repaired);
+    void SetJob(std::shared_ptr<TRecordingJob> job);
+    // The job's settings as the window's actions give them now.
+    TJobSettings JobSettings() const;
+    // Runs a step of the job on the workers the queue shares, the window live meanwhile.
+    bool RunOnWorker(const std::function<bool(TRecordingJob &)> &step);
     void RunAnalysis();
     void ShowState(TState state, const QString &path = QString());
     void AnalyseProgress(float percent);
@@ -157,8 +164,8 @@ public:
     // 2 analysis failed, 3 repair failed, 130 interrupted) and a line that tells it; the line is
     // empty when no file was opened.
     int Outcome(QString &line) const;
-    // Stops the analysis or the repair in progress and hears its progress.
-    TRunControl &RunControl() { return FRunControl; }
+    // Called on the window's thread with each job as it starts, before its worker does.
+    std::function<void(TRecordingJob &)> OnJobStarting;
     TCustomAbstractAction *MainAction() const { return FMainAction; }
     const TRecentFiles &RecentFiles() const { return FRecentFiles; }
     // The open dialog starts in the folder of the file opened last, its name field empty.
@@ -189,7 +196,7 @@ public:
     void waTempFolderApply(const QString &value);
     void baSameFolderApply(bool value);
     void baEnchainerApply(bool value);
-    void baCouperApply(bool value);
+    void baCutApply(bool value);
     bool iaTolerancePrepare(int &value);
     void iaToleranceApply(int value);
     void naFixApply();
@@ -257,8 +264,6 @@ private:
     bool NothingToRemove() const;
     // The repaired file of this analysis with the same option is still there.
     bool AlreadyRepaired() const;
-    // Why a file cannot be opened, from what the file system says of it.
-    static QString OpenFailureReason(const QString &path);
     // The file whose page shows: named as it is, shown decoded in the caption.
     void SetShownFile(const QString &file);
     // A dropped file that is not opened, and why, in the status bar.
@@ -279,8 +284,6 @@ private:
     bool FLossyName = false;
     bool FCloseRequested = false;
     bool FScriptButtonWasEnabled = true;
-    // The last analysis ended well and found gaps.
-    bool FAnalysedWithGaps = false;
     QString FShownCaption;
     // The file of the page shown, whatever bytes its name holds; the caption shows it decoded.
     QString FShownFile;
@@ -289,7 +292,7 @@ private:
     QPointer<TCustomAbstractAction> FLastClickedAction;
     QString FLastClickedCaption;
     // The tolerance of the report shown, 0 without a report.
-    int FReportTolerance = 0;
+    int ReportTolerance() const { return FJob && FJob->Analysed() ? FichierAnalyse->Tolerance() : 0; }
     // The last good repair of this analysis: its file and whether it cut.
     QString FRepairedFile;
     bool FRepairedCut = false;

@@ -150,7 +150,7 @@ void TForm1::CreateActions()
                        "l'analyse sans intervention de l'utilisateur"),
         QString()});
     baEnchainer->SetAutoCheck(true);
-    baCouper = Declare<TBooleanAction>(al, {
+    baCut = Declare<TBooleanAction>(al, {
         "baCouper", tr("Couper aux gaps"), QKeySequence(),
         QStringLiteral("Couper"), QStringLiteral("c"), Corvell, true, true,
         QStringLiteral("aBoolean"), -1,
@@ -159,9 +159,9 @@ void TForm1::CreateActions()
            "sans en perdre aucune"),
         tr("Par défaut (False) aucune image n'est perdue : seul le temps vide est retiré, le son "
            "restant synchronisé.")});
-    baCouper->DefaultValue = false;
-    baCouper->Value = false;
-    baCouper->setCheckable(true);
+    baCut->DefaultValue = false;
+    baCut->Value = false;
+    baCut->setCheckable(true);
 
     caScript = Declare<TCheckAction>(am, {
         "caScript", tr("Scripts"), QKeySequence(Qt::Key_F12),

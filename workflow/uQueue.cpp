@@ -47,24 +47,6 @@ public:
     }
 };
 
-// Runs on a worker: opens and analyses the job's file with its own analyser and control.
-bool AnalyseJob(TQueueJob &job, const TQueueSettings &settings)
-{
-    if (job.Control.Cancel)
-        return false;
-    job.Analyser = OpenRecording(job.FileName);
-    job.Analyser->Control = &job.Control;
-    if (!job.Analyser->Opened()) {
-        job.Reason = TQueue::tr("ouverture impossible (%1)").arg(job.Analyser->OpenError);
-        return false;
-    }
-    const QString folder = job.Analyser->MakeOwnFolder(settings.TempFolder);
-    if (!folder.isEmpty() && job.Analyser->Analyse(folder, settings.Tolerance))
-        return true;
-    job.Reason = job.Analyser->FailureReason;
-    return false;
-}
-
 }
 
 TQueue::TQueue(QWidget *parent)
@@ -75,9 +57,9 @@ TQueue::TQueue(QWidget *parent)
     , FRepairAll(new QPushButton(tr("Réparer tout ce qui a des gaps"), this))
     , FStop(new QPushButton(tr("Arrêter"), this))
     , FSummary(new QLabel(this))
+    , FAnalyses(Workers())
 {
     setObjectName(QStringLiteral("Queue"));
-    FAnalyses.setMaxThreadCount(AnalysesAtOnce());
     FRepairs.setMaxThreadCount(1);
 
     FView->setModel(FModel);
@@ -116,7 +98,7 @@ TQueue::TQueue(QWidget *parent)
 TQueue::~TQueue()
 {
     for (const auto &job : FModel->Jobs())
-        job->Control.Cancel = true;
+        job->Job->Control.Cancel = true;
     FAnalyses.waitForDone();
     FRepairs.waitForDone();
 }
@@ -124,6 +106,22 @@ TQueue::~TQueue()
 int TQueue::AnalysesAtOnce()
 {
     return std::clamp(QThread::idealThreadCount(), 1, 4);
+}
+
+QThreadPool &TQueue::Workers()
+{
+    static QThreadPool workers;
+    static const bool sized = [] {
+        workers.setMaxThreadCount(AnalysesAtOnce());
+        return true;
+    }();
+    Q_UNUSED(sized);
+    return workers;
+}
+
+TJobSettings TQueue::CurrentSettings() const
+{
+    return FSettingsSource ? FSettingsSource() : TJobSettings();
 }
 
 int TQueue::Add(const QStringList &paths)
@@ -134,8 +132,7 @@ int TQueue::Add(const QStringList &paths)
         const auto listed = std::find_if(FModel->Jobs().begin(), FModel->Jobs().end(),
                                          [&path](const auto &job) { return job->FileName == path; });
         if (listed == FModel->Jobs().end()) {
-            auto job = std::make_shared<TQueueJob>();
-            job->FileName = path;
+            auto job = std::make_shared<TQueueJob>(path);
             FModel->Append(job);
             StartAnalysis(job);
             ++added;
@@ -152,14 +149,15 @@ void TQueue::StartAnalysis(const std::shared_ptr<TQueueJob> &job)
 {
     job->Status = TQueueJob::Waiting;
     job->Reason.clear();
-    job->Control.Cancel = false;
+    TRecordingJob &recording = *job->Job;
+    recording.Control.Cancel = false;
     job->PostedProgress = -1;
-    job->Control.Progress = [this, target = job.get()](double fraction) { PostProgress(target, fraction); };
+    recording.Control.Progress = [this, target = job.get()](double fraction) { PostProgress(target, fraction); };
+    recording.Settings = CurrentSettings();
     JobChanged(job.get());
-    const TQueueSettings settings = FSettingsSource ? FSettingsSource() : TQueueSettings();
-    FAnalyses.start([this, job, settings] {
+    FAnalyses.start([this, job] {
         QMetaObject::invokeMethod(this, [this, target = job.get()] { AnalysisStarted(target); }, Qt::QueuedConnection);
-        const bool analysed = AnalyseJob(*job, settings);
+        const bool analysed = job->Job->Analyse();
         QMetaObject::invokeMethod(this, [this, job, analysed] { AnalysisEnded(job, analysed); }, Qt::QueuedConnection);
     });
 }
@@ -175,15 +173,20 @@ void TQueue::AnalysisStarted(TQueueJob *job)
 
 void TQueue::AnalysisEnded(const std::shared_ptr<TQueueJob> &job, bool analysed)
 {
-    if (job->Control.Cancel) {
+    TRecordingJob &recording = *job->Job;
+    if (recording.Control.Cancel) {
         job->Status = TQueueJob::Stopped;
-        job->Analyser.reset();
+        recording.Release();
     } else if (analysed) {
-        job->TakeSummary();
+        job->Summary = SummaryOf(recording);
         job->Status = TQueueJob::Analysed;
     } else {
         job->Status = TQueueJob::Failed;
-        job->Analyser.reset();
+        if (recording.Error() == TJobError::Open)
+            job->Reason = tr("ouverture impossible (%1)").arg(recording.ErrorDetail());
+        else
+            job->Reason = recording.ErrorMessage().isEmpty() ? recording.ErrorDetail() : recording.ErrorMessage();
+        recording.Release();
     }
     JobChanged(job.get());
     if (FView->currentIndex().row() == FModel->RowOf(job.get()))
@@ -212,20 +215,13 @@ void TQueue::RepairAllWithGaps()
     StartNextRepair();
 }
 
-bool TQueue::Repairable(const TQueueJob &job) const
-{
-    const bool settled = job.Status == TQueueJob::Analysed || job.Status == TQueueJob::Stopped
-        || job.Status == TQueueJob::RepairFailed;
-    return settled && job.HasAnalysis() && job.Gaps > 0;
-}
-
 void TQueue::QueueRepair(const std::shared_ptr<TQueueJob> &job)
 {
-    if (!job || !Repairable(*job))
+    if (!job || !job->Repairable())
         return;
     job->Status = TQueueJob::RepairWaiting;
     job->Reason.clear();
-    job->Control.Cancel = false;
+    job->Job->Control.Cancel = false;
     FRepairQueue.push_back(job);
     JobChanged(job.get());
 }
@@ -240,24 +236,23 @@ void TQueue::StartNextRepair()
     job->Status = TQueueJob::Repairing;
     job->Progress = 0;
     job->PostedProgress = -1;
+    TRecordingJob &recording = *job->Job;
     // The row follows the muxer's progress, not the walks of the repair's own check.
-    job->Control.Progress = nullptr;
+    recording.Control.Progress = nullptr;
+    // A repair is made with the settings of the moment; the analysis keeps its tolerance.
+    const int32_t tolerance = recording.Settings.Tolerance;
+    recording.Settings = CurrentSettings();
+    recording.Settings.Tolerance = tolerance;
     JobChanged(job.get());
-    const TQueueSettings settings = FSettingsSource ? FSettingsSource() : TQueueSettings();
-    TAnalyseFichierMKV &analyser = *job->Analyser;
-    const QString output = RepairOutputFile(job->FileName, settings.SameFolder, settings.SaveFolder, analyser.Container);
-    // A folder that cannot be made is the repair's to report.
-    if (!settings.SameFolder)
-        QDir().mkpath(settings.SaveFolder);
-    analyser.OnMkvmergeOutput = [this, target = job.get()](const QByteArray &chunk) {
+    recording.OnMuxerOutput = [this, target = job.get()](const QByteArray &chunk) {
         const int percent = MuxerProgress(chunk);
         if (percent >= 0)
             PostProgress(target, percent / 100.0);
         return true;
     };
-    FRepairs.start([this, job, output, settings] {
-        const bool repaired = RepairRecording(*job->Analyser, output, settings.Mkvmerge, settings.Mode);
-        job->Analyser->OnMkvmergeOutput = nullptr;
+    FRepairs.start([this, job] {
+        const bool repaired = job->Job->Repair();
+        job->Job->OnMuxerOutput = nullptr;
         QMetaObject::invokeMethod(this, [this, job, repaired] { RepairEnded(job, repaired); }, Qt::QueuedConnection);
     });
 }
@@ -265,8 +260,9 @@ void TQueue::StartNextRepair()
 void TQueue::RepairEnded(const std::shared_ptr<TQueueJob> &job, bool repaired)
 {
     FRepairing.reset();
-    const TRepairResult &result = job->Analyser->LastRepair;
-    if (job->Control.Cancel) {
+    const TRecordingJob &recording = *job->Job;
+    const TRepairResult &result = recording.Outcome();
+    if (recording.Control.Cancel) {
         job->Status = TQueueJob::Stopped;
     } else if (repaired && result.NothingToRemove) {
         job->Status = TQueueJob::NothingToRemove;
@@ -276,7 +272,7 @@ void TQueue::RepairEnded(const std::shared_ptr<TQueueJob> &job, bool repaired)
         job->RepairRemoved = result.RemovedTime;
     } else {
         job->Status = TQueueJob::RepairFailed;
-        job->Reason = job->Analyser->RepairFailureMessage;
+        job->Reason = recording.ErrorMessage();
     }
     JobChanged(job.get());
     if (FView->currentIndex().row() == FModel->RowOf(job.get()))
@@ -288,7 +284,7 @@ void TQueue::Stop()
 {
     for (const auto &job : FModel->Jobs()) {
         if (job->Status == TQueueJob::Waiting || job->Running())
-            job->Control.Cancel = true;
+            job->Job->Control.Cancel = true;
     }
     for (const auto &job : FRepairQueue) {
         job->Status = TQueueJob::Stopped;
@@ -331,21 +327,21 @@ QString TQueue::SummaryText() const
     int analysed = 0;
     int withGaps = 0;
     int repaired = 0;
-    double toRemove = 0;
-    double removed = 0;
+    int64_t toRemove = 0;
+    int64_t removed = 0;
     QStringList failures;
     for (const auto &job : FModel->Jobs()) {
         analysed += job->HasAnalysis() ? 1 : 0;
-        withGaps += job->HasAnalysis() && job->Gaps > 0 ? 1 : 0;
-        toRemove += job->HasAnalysis() ? job->RemovedTime : 0;
+        withGaps += job->HasAnalysis() && job->Summary.Outlook.Repairable ? 1 : 0;
+        toRemove += job->HasAnalysis() ? job->Summary.Removed : 0;
         repaired += job->Status == TQueueJob::Repaired ? 1 : 0;
         removed += job->Status == TQueueJob::Repaired ? job->RepairRemoved : 0;
         if (job->Status == TQueueJob::Failed || job->Status == TQueueJob::RepairFailed)
             failures << tr("%1 : %2").arg(QFileInfo(job->FileName).fileName(), job->Reason);
     }
     QString text = tr("%1 analysé(s), %2 avec des gaps (%3 à retirer), %4 réparé(s) (%5 retiré), %6 en échec")
-                       .arg(analysed).arg(withGaps).arg(MillisecondsText(toRemove)).arg(repaired)
-                       .arg(MillisecondsText(removed)).arg(failures.size());
+                       .arg(analysed).arg(withGaps).arg(WindowTimeText(toRemove)).arg(repaired)
+                       .arg(WindowTimeText(removed)).arg(failures.size());
     if (!failures.isEmpty())
         text += tr(" : ") + failures.join(QStringLiteral("; "));
     return text;
@@ -354,11 +350,9 @@ QString TQueue::SummaryText() const
 void TQueue::ShowCurrent()
 {
     const std::shared_ptr<TQueueJob> job = FModel->Job(FView->currentIndex().row());
-    if (!job || !job->HasAnalysis() || job->Running() || !job->Analyser)
+    if (!job || !job->HasAnalysis() || job->Running() || !job->Job->Analysis())
         return;
-    // The report shares the job: its analyser and the control it points to live as long as either.
-    emit ReportRequested(std::shared_ptr<TAnalyseFichierMKV>(job, job->Analyser.get()),
-                         job->Status == TQueueJob::Repaired);
+    emit ReportRequested(job->Job, job->Status == TQueueJob::Repaired);
 }
 
 void TQueue::UpdateButtons()
@@ -367,9 +361,9 @@ void TQueue::UpdateButtons()
     bool selectedRepairable = false;
     for (const QModelIndex &row : FView->selectionModel()->selectedRows()) {
         const auto job = FModel->Job(row.row());
-        selectedRepairable = selectedRepairable || (job && Repairable(*job));
+        selectedRepairable = selectedRepairable || (job && job->Repairable());
     }
     FRepairSelected->setEnabled(selectedRepairable);
-    FRepairAll->setEnabled(std::any_of(jobs.begin(), jobs.end(), [this](const auto &job) { return Repairable(*job); }));
+    FRepairAll->setEnabled(std::any_of(jobs.begin(), jobs.end(), [](const auto &job) { return job->Repairable(); }));
     FStop->setEnabled(Busy());
 }

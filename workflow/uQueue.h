@@ -1,6 +1,6 @@
 #pragma once
 
-#include "matroska/uMatroska.h"
+#include "matroska/RecordingJob.h"
 #include "workflow/QueueModel.h"
 
 #include <QThreadPool>
@@ -13,17 +13,6 @@
 class QLabel;
 class QPushButton;
 class QTreeView;
-
-// What the queue's analyses and repairs are run with: the window's settings when the files came.
-struct TQueueSettings
-{
-    QString TempFolder;
-    int32_t Tolerance = 500;
-    QString Mkvmerge;
-    bool SameFolder = true;
-    QString SaveFolder;
-    TRepairMode Mode = TRepairMode::Weld;
-};
 
 // Many recordings at once: a list of files with what their analyses found, analysed in the
 // background as many at a time as AnalysesAtOnce, and repaired one at a time. Every job has its
@@ -39,11 +28,13 @@ public:
 
     // The machine's cores, at most 4: more walks at once would only make one disk seek.
     static int AnalysesAtOnce();
+    // The workers every analysis of the window runs on: the queue's, and the one file's.
+    static QThreadPool &Workers();
 
     // The settings every analysis and repair starts with, asked for as each one starts: the
     // window's as they are then.
-    void SetSettingsSource(std::function<TQueueSettings()> source) { FSettingsSource = std::move(source); }
-    void SetSettings(const TQueueSettings &settings)
+    void SetSettingsSource(std::function<TJobSettings()> source) { FSettingsSource = std::move(source); }
+    void SetSettings(const TJobSettings &settings)
     {
         SetSettingsSource([settings] { return settings; });
     }
@@ -67,7 +58,7 @@ public:
 
 signals:
     // The report of an analysed row; repaired tells that its repair has written a file.
-    void ReportRequested(std::shared_ptr<TAnalyseFichierMKV> analysis, bool repaired);
+    void ReportRequested(std::shared_ptr<TRecordingJob> job, bool repaired);
     // Nothing runs or waits any more.
     void Idle();
 
@@ -83,16 +74,16 @@ private:
     void JobChanged(const TQueueJob *job);
     void ShowCurrent();
     void UpdateButtons();
-    bool Repairable(const TQueueJob &job) const;
+    TJobSettings CurrentSettings() const;
 
-    std::function<TQueueSettings()> FSettingsSource;
+    std::function<TJobSettings()> FSettingsSource;
     TQueueModel *FModel;
     QTreeView *FView;
     QPushButton *FRepairSelected;
     QPushButton *FRepairAll;
     QPushButton *FStop;
     QLabel *FSummary;
-    QThreadPool FAnalyses;
+    QThreadPool &FAnalyses;
     // One repair at a time: each is a muxer run that reads and writes whole files.
     QThreadPool FRepairs;
     std::deque<std::shared_ptr<TQueueJob>> FRepairQueue;

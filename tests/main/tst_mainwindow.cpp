@@ -30,6 +30,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -333,17 +334,23 @@ TForm1 *tst_MainWindow::newForm()
 
 void tst_MainWindow::duringAnalysis(std::function<void()> probe)
 {
-    // The walk asks its control before every element it reads.
-    TRunControl &control = FForm->RunControl();
-    auto original = control.Pump;
-    auto done = std::make_shared<bool>(false);
-    control.Pump = [original, done, probe] {
-        if (!*done) {
-            *done = true;
-            probe();
-        }
-        if (original)
-            original();
+    // The walk asks its control before every element it reads: the first time, the worker waits
+    // there while the window runs the probe.
+    TForm1 *form = FForm.get();
+    FForm->OnJobStarting = [form, probe](TRecordingJob &job) {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        job.Control.Pump = [form, probe, done] {
+            if (done->exchange(true))
+                return;
+            QSemaphore ran;
+            QMetaObject::invokeMethod(form, [probe, &ran] {
+                probe();
+                ran.release();
+            }, Qt::QueuedConnection);
+            ran.acquire();
+        };
+        // Last: this clears the lambda that runs.
+        form->OnJobStarting = nullptr;
     };
 }
 
@@ -701,10 +708,10 @@ void tst_MainWindow::nonMatroskaThroughScript()
 
 void tst_MainWindow::requestsDuringAnalysisAreRefused()
 {
-    const TAnalyseFichierMKV *inUse = nullptr;
+    const TRecordingJob *inUse = nullptr;
     bool refusedWhileRunning = false;
     duringAnalysis([&] {
-        inUse = FForm->FichierAnalyse.get();
+        inUse = FForm->FJob.get();
         FForm->OpenFile(media("nogap.mkv"));
         auto *mime = new QMimeData;
         mime->setUrls({QUrl::fromLocalFile(media("onegap.mkv"))});
@@ -715,14 +722,14 @@ void tst_MainWindow::requestsDuringAnalysisAreRefused()
         FForm->naPasteFile->Execute();
         refusedWhileRunning = FForm->Running() && !FForm->waOpenFile->isEnabled() && !FForm->naFix->isEnabled()
             && !FForm->am->ScriptFrame()->ExecuteBtn->isEnabled()
-            && FForm->FichierAnalyse.get() == inUse && FForm->State() == TForm1::stAnalysing;
+            && FForm->FJob.get() == inUse && FForm->State() == TForm1::stAnalysing;
     });
     FForm->OpenFile(media("seven.mkv"));
     QVERIFY(inUse);
     QVERIFY(refusedWhileRunning);
-    QCOMPARE(FForm->FichierAnalyse.get(), inUse);
+    QCOMPARE(FForm->FJob.get(), inUse);
     QCOMPARE(FForm->State(), TForm1::stReport);
-    QCOMPARE(FForm->FichierAnalyse->GapCount, 7);
+    QCOMPARE(int(FForm->FichierAnalyse->Result().Gaps.size()), 7);
     QVERIFY(FForm->waOpenFile->isEnabled());
     QVERIFY(FForm->naFix->isEnabled());
     QVERIFY(FForm->am->ScriptFrame()->ExecuteBtn->isEnabled());
@@ -803,11 +810,11 @@ void tst_MainWindow::twoRepairsAfterOneAnalysis()
     QCOMPARE(FForm->MainAction(), FForm->naShowRepaired);
 
     // Another option makes another file.
-    FForm->baCouper->SetValue(true);
+    FForm->baCut->SetValue(true);
     FForm->naFix->Execute();
     QCOMPARE(FForm->FichierCorrige, dir.filePath("film_fixed_001.mkv"));
     QVERIFY(QFileInfo(dir.filePath("film_fixed_001.mkv")).size() > 0);
-    FForm->baCouper->SetValue(false);
+    FForm->baCut->SetValue(false);
 
     // Once the repaired file is gone, repairing writes it again.
     QVERIFY(QFile::remove(dir.filePath("film_fixed.mkv")));
@@ -1008,13 +1015,13 @@ void tst_MainWindow::tempFolderRefused()
 
 void tst_MainWindow::cutOption()
 {
-    QCOMPARE(FForm->baCouper->Value, false);
-    QVERIFY(!FForm->OptionsFrame->cbCouper->isChecked());
-    FForm->OptionsFrame->cbCouper->click();
-    QCOMPARE(FForm->baCouper->Value, true);
-    FForm->baCouper->SetValue(false);
-    QVERIFY(!FForm->OptionsFrame->cbCouper->isChecked());
-    FForm->baCouper->SetValue(true);
+    QCOMPARE(FForm->baCut->Value, false);
+    QVERIFY(!FForm->OptionsFrame->cbCut->isChecked());
+    FForm->OptionsFrame->cbCut->click();
+    QCOMPARE(FForm->baCut->Value, true);
+    FForm->baCut->SetValue(false);
+    QVERIFY(!FForm->OptionsFrame->cbCut->isChecked());
+    FForm->baCut->SetValue(true);
 
     // The cut closes the hole by dropping the cluster before it, and says how many frames went.
     QTemporaryDir dir;
@@ -1026,7 +1033,7 @@ void tst_MainWindow::cutOption()
              qPrintable(FForm->leComment->RichText()));
     TAnalyseFichierMKV repaired(dir.filePath("film_fixed.mkv"));
     QVERIFY(repaired.Analyse(repaired.MakeOwnFolder(FWork.path()), 500));
-    QCOMPARE(repaired.GapCount, 0);
+    QCOMPARE(int(repaired.Result().Gaps.size()), 0);
 }
 
 void tst_MainWindow::droppedFiles_data()
@@ -1090,11 +1097,11 @@ void tst_MainWindow::droppedFolderReports()
     FForm->Queue->View()->setCurrentIndex(FForm->Queue->Model()->index(0, 0));
     QCOMPARE(FForm->State(), TForm1::stReport);
     QCOMPARE(FForm->FichierAnalyse->FileName, dir.filePath(QStringLiteral("film.mkv")));
-    QCOMPARE(FForm->FichierAnalyse->GapCount, 1);
+    QCOMPARE(int(FForm->FichierAnalyse->Result().Gaps.size()), 1);
     QVERIFY(FForm->Timeline->isVisible());
     FForm->Queue->View()->setCurrentIndex(FForm->Queue->Model()->index(1, 0));
     QCOMPARE(FForm->FichierAnalyse->FileName, dir.filePath(QStringLiteral("nogap.mkv")));
-    QCOMPARE(FForm->FichierAnalyse->GapCount, 0);
+    QCOMPARE(int(FForm->FichierAnalyse->Result().Gaps.size()), 0);
     QVERIFY(!FForm->naFix->isEnabled());
 
     // The report's repair is the queue's: it runs in the row, and the row's report then shows
@@ -1222,7 +1229,7 @@ void tst_MainWindow::namesNotUtf8()
     }
     QVERIFY2(FForm->State() == TForm1::stReport, qPrintable(FForm->leComment->RichText()));
     QCOMPARE(platform::fileNameBytes(RecordingName(*FForm->FichierAnalyse)), path);
-    QCOMPARE(FForm->FichierAnalyse->GapCount, 1);
+    QCOMPARE(int(FForm->FichierAnalyse->Result().Gaps.size()), 1);
     // Each byte that is not UTF-8 shows as the replacement character.
     QCOMPARE(FForm->StaticText1->Caption(), QString::fromUtf8(path));
     QVERIFY(FForm->waOpenParentFolder->isEnabled());
@@ -1250,7 +1257,7 @@ void tst_MainWindow::namesNotUtf8()
     QCOMPARE(EntriesOf(outputFolder), expected);
     const std::unique_ptr<TAnalyseFichierMKV> check = OpenRecording(FForm->FichierCorrige);
     QVERIFY(check->Analyse(check->MakeOwnFolder(FWork.path()), 500));
-    QCOMPARE(check->GapCount, 0);
+    QCOMPARE(int(check->Result().Gaps.size()), 0);
     QVERIFY(FForm->naShowRepaired->isEnabled());
     if (FSessionBus.state() == QProcess::Running)
         QCOMPARE(shownInFileManager(FForm->naShowRepaired), work + written);
@@ -1278,14 +1285,14 @@ void tst_MainWindow::nameReadAsTwoFiles()
 
     FForm->OpenFile(platform::fileNameFromBytes(raw));
     QCOMPARE(FForm->State(), TForm1::stReport);
-    QCOMPARE(FForm->FichierAnalyse->GapCount, 1);
+    QCOMPARE(int(FForm->FichierAnalyse->Result().Gaps.size()), 1);
 
     // Alone, the name read as UTF-8 is the file's.
     QVERIFY(QFile::remove(neighbour));
     FForm->OpenFile(neighbour);
     QCOMPARE(FForm->State(), TForm1::stReport);
     QCOMPARE(platform::fileNameBytes(RecordingName(*FForm->FichierAnalyse)), raw);
-    QCOMPARE(FForm->FichierAnalyse->GapCount, 1);
+    QCOMPARE(int(FForm->FichierAnalyse->Result().Gaps.size()), 1);
 }
 
 // A row of the queue with such a name: its report is headed by its own name, not the link it is
@@ -1525,7 +1532,7 @@ void tst_MainWindow::toleranceTypedBeforeATypedPath()
     FForm->waOpenFile->Execute();
     QCOMPARE(FForm->State(), TForm1::stReport);
     QCOMPARE(FForm->iaTolerance->Value, 3000);
-    QCOMPARE(FForm->FichierAnalyse->GapCount, 0);
+    QCOMPARE(int(FForm->FichierAnalyse->Result().Gaps.size()), 0);
 }
 
 void tst_MainWindow::optionsPageSize()
@@ -1783,15 +1790,15 @@ void tst_MainWindow::doubleClickOnRepairRepairsOnly()
 void tst_MainWindow::toleranceChangeAnalysesAgain()
 {
     FForm->OpenFile(media("onegap.mkv"));
-    QCOMPARE(FForm->FichierAnalyse->GapCount, 1);
+    QCOMPARE(int(FForm->FichierAnalyse->Result().Gaps.size()), 1);
     QVERIFY(FForm->leComment->RichText().contains(QStringLiteral("Tolérance : 500 ms")));
     FForm->iaTolerance->SetValue(3000);
-    QTRY_COMPARE(FForm->FichierAnalyse->GapCount, 0);
+    QTRY_COMPARE(int(FForm->FichierAnalyse->Result().Gaps.size()), 0);
     QCOMPARE(FForm->State(), TForm1::stReport);
     QVERIFY(FForm->leComment->RichText().contains(QStringLiteral("Tolérance : 3000 ms")));
     QVERIFY(!FForm->naFix->isEnabled());
     FForm->iaTolerance->SetValue(500);
-    QTRY_COMPARE(FForm->FichierAnalyse->GapCount, 1);
+    QTRY_COMPARE(int(FForm->FichierAnalyse->Result().Gaps.size()), 1);
     QVERIFY(FForm->naFix->isEnabled());
 }
 

@@ -10,7 +10,7 @@
 #include "shell/uOptionsFrame.h"
 #include "shell/uScriptFrame.h"
 #include "workflow/CvSnippets.h"
-#include "workflow/GapLine.h"
+#include "workflow/JobReport.h"
 #include "workflow/uMain.h"
 
 #include <QFileDialog>
@@ -176,7 +176,7 @@ void tst_ReportWindow::timelineUnderTheReport()
     FForm->OpenFile(media("seven.mkv"));
     QCOMPARE(FForm->State(), TForm1::stReport);
     QVERIFY(FForm->Timeline->isVisible());
-    QCOMPARE(Holes(FForm->Timeline).size(), FForm->FichierAnalyse->GapCount);
+    QCOMPARE(Holes(FForm->Timeline).size(), int(FForm->FichierAnalyse->Result().Gaps.size()));
     QCOMPARE(FForm->Timeline->Data().Holes.size(), 7);
     QVERIFY(FForm->Timeline->y() >= FForm->leComment->geometry().bottom());
     QVERIFY(FForm->Timeline->geometry().bottom() < FForm->MainBtn->y());
@@ -199,7 +199,7 @@ void tst_ReportWindow::timelineOnlyWithAReport()
 void tst_ReportWindow::clickingAHoleShowsItsGap()
 {
     FForm->OpenFile(media("sixty.mkv"));
-    QCOMPARE(FForm->FichierAnalyse->GapCount, 60);
+    QCOMPARE(int(FForm->FichierAnalyse->Result().Gaps.size()), 60);
     QScrollBar *scroll = FForm->leComment->verticalScrollBar();
     QCOMPARE(scroll->value(), 0);
     QVERIFY2(scroll->maximum() > 0, "sixty gaps must not fit the report at the smallest size");
@@ -208,9 +208,8 @@ void tst_ReportWindow::clickingAHoleShowsItsGap()
     QCOMPARE(holes.size(), 60);
     for (int hole : {59, 0, 31}) {
         QTest::mouseClick(FForm->Timeline, Qt::LeftButton, {}, holes.at(hole).Rect.center().toPoint());
-        const TGap &gap = FForm->FichierAnalyse->Gaps.at(size_t(hole));
-        QCOMPARE(FForm->leComment->textCursor().selectedText(),
-                 QStringLiteral("Gap %1 : ").arg(hole + 1) + GapLine(gap.Start, gap.End));
+        const TGap &gap = FForm->FichierAnalyse->Result().Gaps.at(size_t(hole));
+        QCOMPARE(FForm->leComment->textCursor().selectedText(), QStringLiteral("Gap %1 : ").arg(hole + 1) + WindowGapLine(gap));
         const QRect shown = FForm->leComment->cursorRect();
         QVERIFY2(FForm->leComment->viewport()->rect().contains(shown), qPrintable(QString::number(hole)));
     }
@@ -242,7 +241,7 @@ void tst_ReportWindow::repairedStripHasNoHole()
     QVERIFY2(qAbs(ratio - repairedLength / analysedLength) < 0.02, qPrintable(QString::number(ratio)));
     // The walk of the repaired file leaves the analysed one as it was.
     QCOMPARE(FForm->FichierAnalyse->FileName, media("film.mkv"));
-    QCOMPARE(FForm->FichierAnalyse->Gaps.size(), size_t(1));
+    QCOMPARE(FForm->FichierAnalyse->Result().Gaps.size(), size_t(1));
     QVERIFY(!FForm->Running());
 }
 

@@ -50,11 +50,11 @@ Finding analyse(const QString &file, const QString &temp, TRunControl &control)
     control.Progress = [&finding](double fraction) { finding.LastProgress = fraction; };
     const QString folder = analyser.MakeOwnFolder(temp);
     finding.Analysed = !folder.isEmpty() && analyser.Analyse(folder, 500);
-    for (const TGap &gap : analyser.Gaps) {
+    for (const TGap &gap : analyser.Result().Gaps) {
         finding.Gaps << QStringLiteral("%1-%2 removes %3 kept by %4")
-                            .arg(gap.StartText, gap.EndText).arg(gap.Removed).arg(gap.KeptBy);
+                            .arg(TimeText(gap.Start), TimeText(gap.End)).arg(gap.Removed).arg(gap.KeptBy);
     }
-    for (const TBackJump &jump : analyser.BackJumps)
+    for (const TBackJump &jump : analyser.Result().BackJumps)
         finding.BackJumps << QStringLiteral("%1-%2").arg(jump.End).arg(jump.Next);
     for (const auto &track : analyser.Tracks)
         finding.Times << track->Times;

@@ -55,7 +55,6 @@ private slots:
     void cleanup();
     void gapTest_data();
     void gapTest();
-    void gapText();
     void timestampFile_data();
     void timestampFile();
     void infoAndTracksAfterClusters();
@@ -184,23 +183,13 @@ void tst_GapAnalysis::gapTest()
     const auto analyser = analyse(videoFile(videoClusters(layout), quint64(defaultDuration)), ok);
     QVERIFY2(ok, qPrintable(analyser->FailureReason));
     QStringList found;
-    for (const TGap &gap : analyser->Gaps)
-        found << gap.StartText + QLatin1Char('-') + gap.EndText + (gap.OverTolerance ? " *" : "");
+    for (const TGap &gap : analyser->Result().Gaps)
+        found << TimeText(gap.Start) + QLatin1Char('-') + TimeText(gap.End) + (gap.OverTolerance ? " *" : "");
     QCOMPARE(found, gaps);
-    QCOMPARE(analyser->GapCount, gaps.size());
+    QCOMPARE(int(analyser->Result().Gaps.size()), gaps.size());
     QCOMPARE(analyser->ClusterCount, layout.count(QLatin1Char('|')) + 1);
     if (!gaps.isEmpty())
-        QCOMPARE(analyser->Gaps.front().ClusterStart, clusterStart);
-}
-
-void tst_GapAnalysis::gapText()
-{
-    TGap gap;
-    gap.StartText = QStringLiteral("00:00:09.000");
-    gap.EndText = QStringLiteral("00:00:10.540");
-    QCOMPARE(GapText(gap), QStringLiteral("00:00:09.000-00:00:10.540"));
-    gap.OverTolerance = true;
-    QCOMPARE(GapText(gap), QStringLiteral("<color Maroon>00:00:09.000-00:00:10.540</color>"));
+        QCOMPARE(double(analyser->Result().Gaps.front().ClusterStart) / 1e6, clusterStart);
 }
 
 void tst_GapAnalysis::timestampFile_data()
@@ -364,7 +353,7 @@ void tst_GapAnalysis::structuresMuxersRead()
     const auto analyser = analyse(content, ok);
     QVERIFY2(ok, qPrintable(analyser->FailureReason));
     QCOMPARE(milliseconds(*analyser->Tracks.at(0)), (std::vector<double>{0, 40, 3000}));
-    QCOMPARE(analyser->GapCount, 1);
+    QCOMPARE(int(analyser->Result().Gaps.size()), 1);
     QCOMPARE(analyser->SkippedBytes, 0);
 }
 
@@ -486,8 +475,8 @@ void tst_GapAnalysis::truncatedAtEveryLength()
         const int whole = int(std::count_if(blockEnds.begin(), blockEnds.end(), [length](int end) { return end <= length; }));
         const std::vector<double> times = milliseconds(*analyser->Tracks.at(0));
         QCOMPARE(QList<double>(times.begin(), times.end()), allTimes.mid(0, whole));
-        QCOMPARE(analyser->EndTime, whole ? allTimes.at(whole - 1) + 40 : 0.0);
-        QCOMPARE(analyser->GapCount, whole >= 6 ? 1 : 0);
+        QCOMPARE(double(analyser->Result().EndTime) / 1e6, whole ? allTimes.at(whole - 1) + 40 : 0.0);
+        QCOMPARE(int(analyser->Result().Gaps.size()), whole >= 6 ? 1 : 0);
     }
 }
 
@@ -539,11 +528,11 @@ void tst_GapAnalysis::liveRecordings()
     QCOMPARE_GE(times.size(), size_t(3));
     QCOMPARE(QList<double>(times.begin(), times.begin() + 3), (QList<double>{0, 40, 80}));
     const bool holeRead = times.size() == 4;
-    QCOMPARE(analyser->GapCount, holeRead ? 1 : 0);
+    QCOMPARE(int(analyser->Result().Gaps.size()), holeRead ? 1 : 0);
     if (holeRead) {
-        QCOMPARE(analyser->Gaps.at(0).Start, 120.0);
-        QCOMPARE(analyser->Gaps.at(0).End, 1000.0);
-        QCOMPARE(analyser->EndTime, 1040.0);
+        QCOMPARE(double(analyser->Result().Gaps.at(0).Start) / 1e6, 120.0);
+        QCOMPARE(double(analyser->Result().Gaps.at(0).End) / 1e6, 1000.0);
+        QCOMPARE(double(analyser->Result().EndTime) / 1e6, 1040.0);
     }
 }
 
@@ -559,12 +548,11 @@ void tst_GapAnalysis::gapTrackAndTimes()
     bool ok = false;
     auto analyser = analyse(videoAndAudio, ok);
     QVERIFY2(ok, qPrintable(analyser->FailureReason));
-    QCOMPARE(analyser->GapCount, 1);
-    QCOMPARE(analyser->Gaps.at(0).Start, 40.0);
-    QCOMPARE(analyser->Gaps.at(0).End, 3000.0);
-    QCOMPARE(GapText(analyser->Gaps.at(0)), QStringLiteral("<color Maroon>00:00:00.040-00:00:03.000</color>"));
+    QCOMPARE(int(analyser->Result().Gaps.size()), 1);
+    QCOMPARE(double(analyser->Result().Gaps.at(0).Start) / 1e6, 40.0);
+    QCOMPARE(double(analyser->Result().Gaps.at(0).End) / 1e6, 3000.0);
     QCOMPARE(analyser->Tracks.at(0)->FrameDuration, 20000000);
-    QCOMPARE(analyser->EndTime, 3040.0);
+    QCOMPARE(double(analyser->Result().EndTime) / 1e6, 3040.0);
 
     const QByteArray audioOnly = header() + segment(
         info(1000000, 5000.0) + tracks({trackEntry(Audio, 2)})
@@ -572,10 +560,10 @@ void tst_GapAnalysis::gapTrackAndTimes()
     analyser = analyse(audioOnly, ok);
     QVERIFY2(ok, qPrintable(analyser->FailureReason));
     QCOMPARE(analyser->Tracks.at(0)->FrameDuration, 24000000);
-    QCOMPARE(analyser->GapCount, 1);
-    QCOMPARE(analyser->Gaps.at(0).Start, 72.0);
-    QCOMPARE(analyser->Gaps.at(0).End, 2000.0);
-    QCOMPARE(analyser->EndTime, 2024.0);
+    QCOMPARE(int(analyser->Result().Gaps.size()), 1);
+    QCOMPARE(double(analyser->Result().Gaps.at(0).Start) / 1e6, 72.0);
+    QCOMPARE(double(analyser->Result().Gaps.at(0).End) / 1e6, 2000.0);
+    QCOMPARE(double(analyser->Result().EndTime) / 1e6, 2024.0);
 }
 
 void tst_GapAnalysis::damagedBytes_data()
@@ -746,8 +734,8 @@ void tst_GapAnalysis::missingTimecodeScaleUsesDefault()
     QCOMPARE(analyser->TimecodeScale, 0);
     const std::vector<double> times = milliseconds(*analyser->Tracks.at(0));
     QCOMPARE(QList<double>(times.begin(), times.end()), (QList<double>{0, 40, 80, 120, 1120}));
-    QCOMPARE(analyser->GapCount, 1);
-    QCOMPARE(analyser->Gaps.at(0).Start, 160.0);
+    QCOMPARE(int(analyser->Result().Gaps.size()), 1);
+    QCOMPARE(double(analyser->Result().Gaps.at(0).Start) / 1e6, 160.0);
 }
 
 void tst_GapAnalysis::abortStopsAtNextElement()
@@ -830,7 +818,7 @@ void tst_GapAnalysis::noTemporaryFolderWritesNothing()
     QVERIFY(!ok);
     QVERIFY(!writtenAtRoot);
     QVERIFY(!analyser.FailureReason.isEmpty());
-    QCOMPARE(analyser.GapCount, 0);
+    QCOMPARE(int(analyser.Result().Gaps.size()), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_GapAnalysis)

@@ -58,6 +58,12 @@ private:
 
 namespace {
 
+// Nanoseconds as the milliseconds the checks here count in.
+double ms(int64_t nanoseconds)
+{
+    return double(nanoseconds) / 1e6;
+}
+
 using testprocess::make;
 
 QByteArray fileHash(const QString &path)
@@ -164,9 +170,8 @@ std::unique_ptr<TAnalyseFichierMKV> tst_RealRepair::analyse(const QString &file)
     if (!analyser->Opened())
         return analyser;
     const QString folder = analyser->MakeOwnFolder(FTemp);
-    const bool analysed = !folder.isEmpty() && analyser->Analyse(folder, 500);
-    if (!analysed)
-        analyser->Gaps.clear();
+    if (!folder.isEmpty())
+        analyser->Analyse(folder, 500);
     return analyser;
 }
 
@@ -196,14 +201,14 @@ void tst_RealRepair::weldKeepsEveryFrame()
     QVERIFY(largestStep(video) > 2500);
 
     auto analyser = analyse(input);
-    QCOMPARE(int(analyser->Gaps.size()), holes);
+    QCOMPARE(int(analyser->Result().Gaps.size()), holes);
     double holesLength = 0;
-    for (const TGap &gap : analyser->Gaps)
-        holesLength += gap.End - gap.Start;
+    for (const TGap &gap : analyser->Result().Gaps)
+        holesLength += ms(gap.Length());
     const QString output = RepairOutputFile(input, true, QString());
     QVERIFY2(analyser->Repair(output, FindMkvmerge()), qPrintable(analyser->RepairFailureReason));
     // Only the time in which the sound stops too goes: at most the holes of the picture.
-    const double removed = analyser->LastRepair.RemovedTime;
+    const double removed = ms(analyser->LastRepair.RemovedTime);
     QVERIFY2(removed <= holesLength && removed >= holesLength - 100 * holes, qPrintable(QString::number(removed)));
 
     const QList<double> weldedVideo = timestamps(output, 0);
@@ -217,14 +222,14 @@ void tst_RealRepair::weldKeepsEveryFrame()
     QVERIFY2(qAbs((weldedVideo.last() - weldedVideo.first()) - (lasted - removed)) <= 1,
              qPrintable(QStringLiteral("%1 vs %2").arg(weldedVideo.last() - weldedVideo.first()).arg(lasted - removed)));
     QCOMPARE(analyser->LastRepair.FramesAfter, analyser->LastRepair.FramesBefore);
-    QVERIFY(qAbs(analyser->LastRepair.RemovedTime - removed) < 1);
+    QVERIFY(qAbs(ms(analyser->LastRepair.RemovedTime) - removed) < 1);
     // The check's reading of the file written is kept for the window's strip: no hole, and the
     // recording ends where it ended, less the holes.
     QVERIFY(analyser->LastRepair.Checked);
     QVERIFY(analyser->LastRepair.Gaps.empty());
     QVERIFY(!analyser->LastRepair.Incomplete);
-    QVERIFY2(qAbs(analyser->LastRepair.EndTime - (analyser->EndTime - removed)) <= 1,
-             qPrintable(QStringLiteral("%1 vs %2").arg(analyser->LastRepair.EndTime).arg(analyser->EndTime - removed)));
+    QVERIFY2(qAbs(ms(analyser->LastRepair.EndTime) - (ms(analyser->Result().EndTime) - removed)) <= 1,
+             qPrintable(QStringLiteral("%1 vs %2").arg(ms(analyser->LastRepair.EndTime)).arg(ms(analyser->Result().EndTime) - removed)));
     QCOMPARE(fileHash(input), hash);
     QVERIFY(entries(FFolder).contains(QFileInfo(output).fileName()));
     QCOMPARE(entries(FFolder).filter(QRegularExpression(QStringLiteral("^\\."))), QStringList());
@@ -248,19 +253,19 @@ void tst_RealRepair::cutClosesTheHoles()
     QVERIFY(QFile::copy(media(file), input));
     const QByteArray hash = fileHash(input);
     auto analyser = analyse(input);
-    QCOMPARE(int(analyser->Gaps.size()), holes);
-    for (const TGap &gap : analyser->Gaps)
-        QVERIFY2(gap.ClusterStart > 0 && gap.ClusterStart < gap.Start, qPrintable(QString::number(gap.ClusterStart)));
+    QCOMPARE(int(analyser->Result().Gaps.size()), holes);
+    for (const TGap &gap : analyser->Result().Gaps)
+        QVERIFY2(gap.ClusterStart > 0 && gap.ClusterStart < gap.Start, qPrintable(TimeText(gap.ClusterStart)));
 
     // What the cut drops: before each hole, from the first video frame of the cluster that holds
     // the last frame before it (the muxer splits at a key frame) to the hole; what follows a hole
     // moves back by the time dropped before it, in every track.
     QList<double> video = timestamps(input, 0);
     QList<QPair<double, double>> cuts;
-    for (const TGap &gap : analyser->Gaps) {
-        const auto first = std::lower_bound(video.cbegin(), video.cend(), gap.ClusterStart - 0.5);
+    for (const TGap &gap : analyser->Result().Gaps) {
+        const auto first = std::lower_bound(video.cbegin(), video.cend(), ms(gap.ClusterStart) - 0.5);
         QVERIFY(first != video.cend());
-        cuts << qMakePair(*first, gap.End);
+        cuts << qMakePair(*first, ms(gap.End));
     }
     const auto dropped = [&cuts](double time) {
         for (const auto &cut : cuts) {
@@ -314,7 +319,7 @@ void tst_RealRepair::cutWithoutKeyFramesIsRefused()
     QVERIFY(QFile::copy(media("two_ffmpeg.mkv"), input));
     const QByteArray hash = fileHash(input);
     auto analyser = analyse(input);
-    QCOMPARE(analyser->Gaps.size(), size_t(2));
+    QCOMPARE(analyser->Result().Gaps.size(), size_t(2));
     const QString output = RepairOutputFile(input, true, QString());
     QVERIFY(!analyser->Repair(output, FindMkvmerge(), TRepairMode::Cut));
     QVERIFY2(analyser->RepairFailureReason.startsWith(QStringLiteral("the file mkvmerge wrote still has a hole over the tolerance"))
@@ -328,7 +333,7 @@ void tst_RealRepair::cutWithoutKeyFramesIsRefused()
 void tst_RealRepair::repairTwiceAfterOneAnalysis()
 {
     auto analyser = analyse(FInput);
-    QCOMPARE(analyser->Gaps.size(), size_t(1));
+    QCOMPARE(analyser->Result().Gaps.size(), size_t(1));
     QByteArray output;
     analyser->OnMkvmergeOutput = [&output](const QByteArray &chunk) {
         output += chunk;

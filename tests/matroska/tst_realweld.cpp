@@ -48,6 +48,12 @@ private:
 
 namespace {
 
+// Nanoseconds as the milliseconds the checks here count in.
+double ms(int64_t nanoseconds)
+{
+    return double(nanoseconds) / 1e6;
+}
+
 using testprocess::make;
 
 QByteArray run(const QString &program, const QStringList &arguments)
@@ -190,10 +196,10 @@ void tst_RealWeld::manyHolesAtTheirBorders()
                             "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "ultrafast", "-g", "10",
                             "-c:a", "libopus", "-b:a", "16k", input}));
     auto analyser = analyse(input);
-    QCOMPARE(int(analyser->Gaps.size()), 199);
+    QCOMPARE(int(analyser->Result().Gaps.size()), 199);
     const QString output = RepairOutputFile(input, true, QString());
     QVERIFY2(analyser->Repair(output, FindMkvmerge()), qPrintable(analyser->RepairFailureReason));
-    const double removed = analyser->LastRepair.RemovedTime;
+    const double removed = ms(analyser->LastRepair.RemovedTime);
     QVERIFY2(removed <= 199000 && removed >= 199000 - 199 * 60, qPrintable(QString::number(removed)));
     for (int track = 0; track < 2; ++track) {
         const QList<double> before = timestamps(input, track);
@@ -219,16 +225,16 @@ void tst_RealWeld::weldGivesBackTheRecording()
     QVERIFY(withTimes(media(base), input, holes));
 
     auto analyser = analyse(input);
-    QCOMPARE(int(analyser->BackJumps.size()), backJumps);
+    QCOMPARE(int(analyser->Result().BackJumps.size()), backJumps);
     const QString output = RepairOutputFile(input, true, QString(), analyser->IsWebM());
     QCOMPARE(output.endsWith(QLatin1String("_fixed.webm")), webm);
     QVERIFY2(analyser->Repair(output, FindMkvmerge()), qPrintable(analyser->RepairFailureReason));
     QCOMPARE(analyser->LastRepair.OutputFile, output);
     // mkvmerge, which wrote the holes from timestamp files, spreads a few frames of sound into
     // them: only the time in which nothing plays is taken out, at most the hole.
-    const double removed = analyser->LastRepair.RemovedTime;
+    const double removed = ms(analyser->LastRepair.RemovedTime);
     QVERIFY2(removed <= hole && removed >= hole - 150, qPrintable(QString::number(removed)));
-    QCOMPARE(analyser->LastRepair.LargestShiftError, 0.0);
+    QCOMPARE(double(analyser->LastRepair.LargestShiftError) / 1e6, 0.0);
 
     // Every track holds every frame of the continuous recording, each where it was there, the
     // frames after the hole all later by what the weld left of it: none on another's time. The
@@ -285,11 +291,11 @@ void tst_RealWeld::holesAnotherTrackFillsAreKept()
                             "-vf", QStringLiteral("select='%1'").arg(pictures), "-fps_mode", "passthrough",
                             "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "libopus", "-b:a", "32k", input}));
     auto analyser = analyse(input);
-    QCOMPARE(int(analyser->Gaps.size()), gaps);
-    for (const TGap &gap : analyser->Gaps) {
-        QCOMPARE(gap.Removed, 0.0);
+    QCOMPARE(int(analyser->Result().Gaps.size()), gaps);
+    for (const TGap &gap : analyser->Result().Gaps) {
+        QCOMPARE(double(gap.Removed) / 1e6, 0.0);
         QCOMPARE(gap.KeptByType, AudioTrack);
-        QVERIFY(GapText(gap).contains(QStringLiteral("gardé")));
+        QVERIFY(gap.IsKept());
     }
     const QString output = RepairOutputFile(input, true, QString());
     QVERIFY(analyser->Repair(output, FindMkvmerge()));
@@ -326,12 +332,12 @@ void tst_RealWeld::chaptersAndSubtitlesMove()
     QVERIFY2(analyser->Repair(output, FindMkvmerge()), qPrintable(analyser->RepairFailureReason));
     // A chapter after the hole moves back by it, one inside it to where it closes.
     QCOMPARE(analyser->LastRepair.Chapters.size(), size_t(3));
-    const double removed = analyser->LastRepair.RemovedTime;
+    const double removed = ms(analyser->LastRepair.RemovedTime);
     QVERIFY2(removed <= 5000 && removed >= 4850, qPrintable(QString::number(removed)));
     const QList<QPair<double, double>> moved{{10000, 10000}, {17000, 20000 - removed}, {25000, 25000 - removed}};
     for (size_t i = 0; i < 3; ++i) {
-        QCOMPARE(analyser->LastRepair.Chapters[i].first, moved[int(i)].first);
-        QVERIFY(qAbs(analyser->LastRepair.Chapters[i].second - moved[int(i)].second) <= 60);
+        QCOMPARE(ms(analyser->LastRepair.Chapters[i].first), moved[int(i)].first);
+        QVERIFY(qAbs(ms(analyser->LastRepair.Chapters[i].second) - moved[int(i)].second) <= 60);
     }
     // The subtitles inside the hole go to where it closes, each ending where the next starts.
     QProcess probe;
@@ -364,11 +370,11 @@ void tst_RealWeld::transportStreamRepaired()
                             "-c:a", "aac", "-b:a", "64k", "-f", "mpegts", input}));
     auto analyser = analyse(input);
     QCOMPARE(analyser->Container, TContainer::TransportStream);
-    QCOMPARE(int(analyser->Gaps.size()), 1);
+    QCOMPARE(int(analyser->Result().Gaps.size()), 1);
     const QString output = RepairOutputFile(input, true, QString());
     QVERIFY(output.endsWith(QLatin1String("drop_fixed.mkv")));
     QVERIFY2(analyser->Repair(output, FindMkvmerge()), qPrintable(analyser->RepairFailureReason));
-    const double removed = analyser->LastRepair.RemovedTime;
+    const double removed = ms(analyser->LastRepair.RemovedTime);
     QVERIFY2(removed <= 3000 && removed >= 2900, qPrintable(QString::number(removed)));
     QCOMPARE(analyser->LastRepair.Path, TRepairPath::PatchedMuxerCopy);
 

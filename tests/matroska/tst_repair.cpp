@@ -14,25 +14,25 @@
 
 namespace {
 
-// "A-B" per gap, in the texts; Start and End from the same times. "C|A-B" also gives the start of
+// "A-B" per gap, in the texts. "C|A-B" also gives the start of
 // the cluster before the hole.
 std::vector<TGap> gapList(const QStringList &texts)
 {
-    const auto milliseconds = [](const QString &text) {
+    const auto nanoseconds = [](const QString &text) {
         const QStringList fields = text.split(QLatin1Char(':'));
-        return fields.size() == 3 ? (fields[0].toDouble() * 60 + fields[1].toDouble()) * 60000 + fields[2].toDouble() * 1000 : 0.0;
+        const double milliseconds = fields.size() == 3
+            ? (fields[0].toDouble() * 60 + fields[1].toDouble()) * 60000 + fields[2].toDouble() * 1000 : 0.0;
+        return std::llround(milliseconds * 1e6);
     };
     std::vector<TGap> gaps;
     for (QString text : texts) {
         TGap gap;
         if (text.contains(QLatin1Char('|'))) {
-            gap.ClusterStart = milliseconds(text.section(QLatin1Char('|'), 0, 0));
+            gap.ClusterStart = nanoseconds(text.section(QLatin1Char('|'), 0, 0));
             text = text.section(QLatin1Char('|'), 1);
         }
-        gap.StartText = text.section(QLatin1Char('-'), 0, 0);
-        gap.EndText = text.section(QLatin1Char('-'), 1, 1);
-        gap.Start = milliseconds(gap.StartText);
-        gap.End = milliseconds(gap.EndText);
+        gap.Start = nanoseconds(text.section(QLatin1Char('-'), 0, 0));
+        gap.End = nanoseconds(text.section(QLatin1Char('-'), 1, 1));
         gaps.push_back(gap);
     }
     return gaps;
@@ -365,7 +365,7 @@ void tst_Repair::muxerEnd()
     QCOMPARE(entries(FTemp), QStringList());
     QVERIFY(!QFileInfo::exists(FHome.filePath(QStringLiteral("data/Trash"))));
     QCOMPARE(readAll(analyser->FileName), input);
-    QCOMPARE(analyser->Gaps.size(), size_t(1));
+    QCOMPARE(analyser->Result().Gaps.size(), size_t(1));
 }
 
 void tst_Repair::weldTimestampFiles()
@@ -379,10 +379,10 @@ void tst_Repair::weldTimestampFiles()
     QVERIFY(times.startsWith("# timecode format v2\r\n0\r\n40\r\n"));
     QVERIFY(times.contains("\r\n1960\r\n2000\r\n2040\r\n"));
     QVERIFY(times.endsWith("\r\n3960\r\n"));
-    QCOMPARE(analyser->LastRepair.RemovedTime, 7000.0);
+    QCOMPARE(double(analyser->LastRepair.RemovedTime) / 1e6, 7000.0);
     QCOMPARE(analyser->LastRepair.FramesBefore, int64_t(100));
     QCOMPARE(analyser->LastRepair.FramesAfter, int64_t(100));
-    QCOMPARE(analyser->LastRepair.LargestShiftError, 0.0);
+    QCOMPARE(double(analyser->LastRepair.LargestShiftError) / 1e6, 0.0);
     QVERIFY(!QFileInfo::exists(FRecord + QStringLiteral("/timestamps1")));
 
     const QStringList arguments = QString::fromUtf8(readAll(FRecord + QStringLiteral("/arguments"))).split(QLatin1Char('\n'));

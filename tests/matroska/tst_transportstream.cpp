@@ -510,9 +510,9 @@ void tst_TransportStream::gapsWhereMkvmergesCopyHasThem()
     QCOMPARE(gaps.size(), expected.size());
     // Within a frame of 40 ms.
     for (size_t i = 0; i < gaps.size(); ++i) {
-        QVERIFY2(std::abs(gaps[i].Start - expected[i].Start) < 40 && std::abs(gaps[i].End - expected[i].End) < 40,
+        QVERIFY2(std::llabs(gaps[i].Start - expected[i].Start) < 40000000 && std::llabs(gaps[i].End - expected[i].End) < 40000000,
                  qPrintable(QStringLiteral("%1-%2 vs mkvmerge's %3-%4")
-                                .arg(gaps[i].StartText, gaps[i].EndText, expected[i].StartText, expected[i].EndText)));
+                                .arg(TimeText(gaps[i].Start), TimeText(gaps[i].End), TimeText(expected[i].Start), TimeText(expected[i].End))));
     }
     QVERIFY(std::llabs(ours->Result().Plan.RemovedTime() - theirs->Result().Plan.RemovedTime()) < 40000000);
 }

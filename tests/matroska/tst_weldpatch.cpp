@@ -218,7 +218,7 @@ void tst_WeldPatch::everyTimeFieldMoves()
     QCOMPARE(check.Tracks[0]->Times.size(), analyser.Tracks[0]->Times.size());
     for (size_t i = 0; i < check.Tracks[0]->Times.size(); ++i)
         QCOMPARE(check.Tracks[0]->Times[i], int64_t(i) * 40000000);
-    QCOMPARE(check.Gaps.size(), size_t(0));
+    QCOMPARE(check.Result().Gaps.size(), size_t(0));
     QCOMPARE(check.Chapters.front().Start, int64_t(2500000000));
     QCOMPARE(check.DeclaredDuration, int64_t(3000000000));
     QCOMPARE(check.Tracks[1]->Times, std::vector<int64_t>{1500000000});

@@ -323,7 +323,7 @@ void tst_WeldPlan::weld()
     TRecordingBuilder builder(timeUnit);
     addLayout(builder, layout);
     TAnalysisResult result;
-    QVERIFY(AnalyseRecording(builder.Recording(), Tolerance, {}, result));
+    QVERIFY(PlanWeld(builder.Recording(), Tolerance, {}, result));
     QCOMPARE(result.Plan.Runs.size(), size_t(1));
     QCOMPARE(result.Plan.RemovedTime(), removed);
     for (const TWeldSpan &span : result.Plan.Spans)
@@ -331,9 +331,9 @@ void tst_WeldPlan::weld()
     QCOMPARE(result.Gaps.size(), gaps.size());
     for (size_t i = 0; i < gaps.size(); ++i) {
         const TGap &gap = result.Gaps[i];
-        QCOMPARE(gap.Start, gaps[i].Start);
-        QCOMPARE(gap.End, gaps[i].End);
-        QCOMPARE(gap.Removed, gaps[i].Removed);
+        QCOMPARE(double(gap.Start) / 1e6, gaps[i].Start);
+        QCOMPARE(double(gap.End) / 1e6, gaps[i].End);
+        QCOMPARE(double(gap.Removed) / 1e6, gaps[i].Removed);
         QCOMPARE(gap.KeptBy, gaps[i].KeptBy);
         QCOMPARE(gap.KeptByType, gaps[i].KeptBy == 0 ? uint8_t(0) : AudioTrack);
         QCOMPARE(gap.IsPartlyKept(), gaps[i].KeptBy != 0 && gaps[i].Removed > 0);
@@ -379,9 +379,9 @@ void tst_WeldPlan::bFramesAreNoBackJump()
     addLayout(stored, layout, bFrames, offset);
     QVERIFY(!std::is_sorted(stored.Recording().Tracks[0]->Times.begin(), stored.Recording().Tracks[0]->Times.end()));
     TAnalysisResult expected;
-    QVERIFY(AnalyseRecording(shown.Recording(), tolerance, {}, expected));
+    QVERIFY(PlanWeld(shown.Recording(), tolerance, {}, expected));
     TAnalysisResult result;
-    QVERIFY(AnalyseRecording(stored.Recording(), tolerance, {}, result));
+    QVERIFY(PlanWeld(stored.Recording(), tolerance, {}, result));
 
     QCOMPARE(result.Plan.Runs.size(), size_t(1));
     QVERIFY(result.BackJumps.empty());
@@ -438,12 +438,12 @@ void tst_WeldPlan::runsLaidEndToEnd()
     TRecordingBuilder builder;
     addLayout(builder, layout);
     TAnalysisResult result;
-    QVERIFY(AnalyseRecording(builder.Recording(), Tolerance, {}, result));
+    QVERIFY(PlanWeld(builder.Recording(), Tolerance, {}, result));
     QCOMPARE(int(result.Plan.Runs.size()), runs);
     QCOMPARE(result.BackJumps.size(), backJumps.size());
     for (size_t i = 0; i < backJumps.size(); ++i) {
-        QCOMPARE(result.BackJumps[i].End, backJumps[i].first);
-        QCOMPARE(result.BackJumps[i].Next, backJumps[i].second);
+        QCOMPARE(double(result.BackJumps[i].End) / 1e6, backJumps[i].first);
+        QCOMPARE(double(result.BackJumps[i].Next) / 1e6, backJumps[i].second);
     }
     for (const TMapping &mapping : mappings)
         QCOMPARE(result.Plan.Map(mapping.Run, ms(mapping.From)), ms(mapping.To));
@@ -560,7 +560,7 @@ void tst_WeldPlan::extremeValuesStayDefined()
     build(builder);
     TRecording &recording = builder.Recording();
     TAnalysisResult result;
-    QVERIFY(AnalyseRecording(recording, tolerance, {0, Latest}, result));
+    QVERIFY(PlanWeld(recording, tolerance, {0, Latest}, result));
     for (const TWeldSpan &span : result.Plan.Spans) {
         QVERIFY(span.Start < span.End);
         QVERIFY(span.Removed >= 0);
@@ -574,8 +574,7 @@ void tst_WeldPlan::extremeValuesStayDefined()
     for (const TGap &gap : result.Gaps) {
         QVERIFY(gap.Start <= gap.End);
         QVERIFY(gap.Removed >= 0);
-        QVERIFY(gap.Removed <= gap.End - gap.Start);
-        QVERIFY(!gap.StartText.isEmpty() && !gap.EndText.isEmpty());
+        QVERIFY(gap.Removed <= gap.Length());
     }
     for (size_t track = 0; track < recording.Tracks.size(); ++track)
         QCOMPARE(WeldedTrackTimes(recording, result, track).size(), recording.Tracks[track]->Times.size());
@@ -633,7 +632,7 @@ const tst_WeldPlan::TLooks &tst_WeldPlan::fullAnalysisLooks()
     control.Pump = [&looks] { looks.push_back(std::chrono::steady_clock::now()); };
     TAnalysisResult result;
     looks.push_back(std::chrono::steady_clock::now());
-    const bool finished = AnalyseRecording(recording, Tolerance, {}, result, &control);
+    const bool finished = PlanWeld(recording, Tolerance, {}, result, &control);
     looks.push_back(std::chrono::steady_clock::now());
     if (!finished || result.Plan.Spans.empty())
         return FLooks;
@@ -686,7 +685,7 @@ void tst_WeldPlan::cancelStopsPromptly()
     }
     TAnalysisResult result;
     bool finished = true;
-    std::thread job([&] { finished = AnalyseRecording(recording, Tolerance, {}, result, &control); });
+    std::thread job([&] { finished = PlanWeld(recording, Tolerance, {}, result, &control); });
     if (fromAnotherThread) {
         while (looks < target)
             std::this_thread::yield();

@@ -48,10 +48,16 @@ private:
     QTemporaryDir FMedia;
     std::unique_ptr<QTemporaryDir> FWork;
     QString FFolder;
-    TQueueSettings FSettings;
+    TJobSettings FSettings;
 };
 
 namespace {
+
+// Nanoseconds as the milliseconds the checks here count in.
+double ms(int64_t nanoseconds)
+{
+    return double(nanoseconds) / 1e6;
+}
 
 using testprocess::film;
 using testprocess::make;
@@ -83,7 +89,7 @@ void tst_Queue::init()
     FWork = std::make_unique<QTemporaryDir>();
     QVERIFY(FWork->isValid());
     FFolder = FWork->filePath(QStringLiteral("films"));
-    FSettings = TQueueSettings();
+    FSettings = TJobSettings();
     FSettings.TempFolder = FWork->filePath(QStringLiteral("temp"));
     QVERIFY(mkdir(QFile::encodeName(FSettings.TempFolder).constData(), 0700) == 0);
     FSettings.Mkvmerge = QStringLiteral("/usr/bin/mkvmerge");
@@ -157,13 +163,13 @@ void tst_Queue::fillsFromFolder()
     QVERIFY(row >= 0);
     const TQueueJob &job = *queue.Model()->Job(row);
     QCOMPARE(int(job.Status), status);
-    QCOMPARE(job.Gaps, gaps);
-    QVERIFY(qAbs(job.RemovedTime - removed) < 50);
+    QCOMPARE(job.Summary.Gaps, gaps);
+    QVERIFY(qAbs(ms(job.Summary.Removed) - removed) < 50);
     QCOMPARE(job.Reason.isEmpty(), status != TQueueJob::Failed);
     const QString shownGaps = queue.Model()->index(row, TQueueModel::GapsColumn).data().toString();
     QCOMPARE(shownGaps, status == TQueueJob::Failed ? QString() : QString::number(gaps));
     // 5 s of holes in the picture, less the few milliseconds the last sound frame before each plays.
-    QVERIFY2(queue.SummaryText().startsWith(QStringLiteral("3 analysé(s), 2 avec des gaps (00:00:04.9")), qPrintable(queue.SummaryText()));
+    QVERIFY2(queue.SummaryText().startsWith(QStringLiteral("3 analysé(s), 2 avec des gaps (0:00:04.9")), qPrintable(queue.SummaryText()));
     QVERIFY(queue.SummaryText().contains(QStringLiteral("1 en échec : d_broken.mkv : ")));
 }
 
@@ -181,15 +187,15 @@ void tst_Queue::repairsSelectedRows()
     const TQueueJob &repaired = *queue.Model()->Job(rowOf(queue, "a_gap.mkv"));
     QVERIFY2(repaired.Status == TQueueJob::Repaired, qPrintable(repaired.Reason));
     QCOMPARE(repaired.OutputFile, FSettings.SaveFolder + QStringLiteral("/a_gap.mkv"));
-    QVERIFY(qAbs(repaired.RepairRemoved - 2000) < 50);
+    QVERIFY(qAbs(ms(repaired.RepairRemoved) - 2000) < 50);
     QCOMPARE(int(queue.Model()->Job(rowOf(queue, "c_gap.mkv"))->Status), int(TQueueJob::Analysed));
     QCOMPARE(files(FSettings.SaveFolder), QStringList{"a_gap.mkv"});
-    QVERIFY2(queue.SummaryText().contains(QStringLiteral("1 réparé(s) (00:00:01.9")), qPrintable(queue.SummaryText()));
+    QVERIFY2(queue.SummaryText().contains(QStringLiteral("1 réparé(s) (0:00:01.9")), qPrintable(queue.SummaryText()));
 
     // The file written has no gap left.
     TAnalyseFichierMKV check(repaired.OutputFile);
     QVERIFY(check.Analyse(check.MakeOwnFolder(FSettings.TempFolder), 500));
-    QCOMPARE(check.GapCount, 0);
+    QCOMPARE(int(check.Result().Gaps.size()), 0);
 }
 
 void tst_Queue::repairsAllWithGaps()
@@ -274,10 +280,10 @@ void tst_Queue::rowReport()
     QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
     queue.View()->setCurrentIndex(queue.Model()->index(rowOf(queue, "c_gap.mkv"), 0));
     QCOMPARE(reports.size(), 1);
-    const auto analysis = reports.at(0).at(0).value<std::shared_ptr<TAnalyseFichierMKV>>();
-    QVERIFY(analysis);
-    QCOMPARE(QFileInfo(analysis->FileName).fileName(), QStringLiteral("c_gap.mkv"));
-    QCOMPARE(analysis->GapCount, 1);
+    const auto job = reports.at(0).at(0).value<std::shared_ptr<TRecordingJob>>();
+    QVERIFY(job && job->Analysis());
+    QCOMPARE(QFileInfo(job->FileName()).fileName(), QStringLiteral("c_gap.mkv"));
+    QCOMPARE(int(job->Analysis()->Result().Gaps.size()), 1);
     QVERIFY(!reports.at(0).at(1).toBool());
     // A row that failed has no report to show.
     queue.View()->setCurrentIndex(queue.Model()->index(rowOf(queue, "d_broken.mkv"), 0));
@@ -319,22 +325,22 @@ void tst_Queue::namesNotUtf8()
     const TQueueJob &job = *queue.Model()->Job(row);
     QCOMPARE(platform::fileNameBytes(job.FileName), folder + "/caf\xe9.mkv");
     QVERIFY2(job.Status == TQueueJob::Analysed, qPrintable(job.Reason));
-    QCOMPARE(job.Gaps, 1);
+    QCOMPARE(job.Summary.Gaps, 1);
     // The row's report names the file, not the link it is read through.
     QSignalSpy reports(&queue, &TQueue::ReportRequested);
     queue.View()->setCurrentIndex(queue.Model()->index(row, 0));
     QCOMPARE(reports.size(), 1);
-    QCOMPARE(RecordingName(*reports.at(0).at(0).value<std::shared_ptr<TAnalyseFichierMKV>>()), job.FileName);
+    QCOMPARE(RecordingName(*reports.at(0).at(0).value<std::shared_ptr<TRecordingJob>>()->Analysis()), job.FileName);
     select(queue, {platform::fileNameFromBytes("caf\xe9.mkv")});
     queue.RepairSelected();
     QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
     QVERIFY2(job.Status == TQueueJob::Repaired, qPrintable(job.Reason));
     QCOMPARE(platform::fileNameBytes(job.OutputFile), work + written);
     QCOMPARE(reports.size(), 2);
-    const auto repairedReport = reports.at(1).at(0).value<std::shared_ptr<TAnalyseFichierMKV>>();
+    const auto repairedReport = reports.at(1).at(0).value<std::shared_ptr<TRecordingJob>>();
     QVERIFY(reports.at(1).at(1).toBool());
-    QCOMPARE(RecordingName(*repairedReport), job.FileName);
-    QCOMPARE(repairedReport->LastRepair.OutputFile, job.OutputFile);
+    QCOMPARE(RecordingName(*repairedReport->Analysis()), job.FileName);
+    QCOMPARE(repairedReport->Outcome().OutputFile, job.OutputFile);
 
     QList<QByteArray> names;
     const QByteArray outputFolder = (work + written).left((work + written).lastIndexOf('/'));
@@ -350,7 +356,7 @@ void tst_Queue::namesNotUtf8()
     QCOMPARE(names, sameFolder ? (QList<QByteArray>{"caf\xe9.mkv", output}) : QList<QByteArray>{output});
     const std::unique_ptr<TAnalyseFichierMKV> check = OpenRecording(job.OutputFile);
     QVERIFY(check->Analyse(check->MakeOwnFolder(FSettings.TempFolder), 500));
-    QCOMPARE(check->GapCount, 0);
+    QCOMPARE(int(check->Result().Gaps.size()), 0);
     // Qt's own removal does not see the names it cannot decode.
     QCOMPARE(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), FWork->path()}), 0);
 }
