@@ -15,9 +15,6 @@
 
 namespace {
 
-// The longest file name, in bytes, that the usual file systems take.
-constexpr int LongestName = 255;
-
 int lastSeparator(const QString &path)
 {
     return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QDir::separator()));
@@ -34,13 +31,6 @@ QString outputExtension(const QString &extension, TContainer container)
         }
     }
     return QStringLiteral(".mkv");
-}
-
-// Drops the last character of the text, both halves of a pair.
-void chopCharacter(QString &text)
-{
-    const qsizetype size = text.size();
-    text.chop(size > 1 && text.at(size - 1).isLowSurrogate() && text.at(size - 2).isHighSurrogate() ? 2 : 1);
 }
 
 // An analysis of a file whose name holds raw bytes, through a stand-in that lives as long as it.
@@ -91,7 +81,7 @@ QString RepairOutputFile(const QString &analysedFile, bool sameFolder, const QSt
     const int separator = lastSeparator(analysedFile);
     const QString name = analysedFile.mid(separator + 1);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    QString stem = dot > 0 ? name.left(dot) : name;
+    const QString stem = dot > 0 ? name.left(dot) : name;
     QString suffix = outputExtension(dot > 0 ? name.mid(dot) : QString(), container);
     QString folder = analysedFile.left(separator + 1);
     // Without a save folder the name alone would land at the file system's root.
@@ -99,10 +89,7 @@ QString RepairOutputFile(const QString &analysedFile, bool sameFolder, const QSt
         suffix.prepend(QStringLiteral("_fixed"));
     else
         folder = WithTrailingSeparator(saveFolder);
-    // Room for the suffix, in the bytes the file system counts.
-    while (!stem.isEmpty() && platform::fileNameBytes(stem + suffix).size() > LongestName)
-        chopCharacter(stem);
-    return UniqueFileName(folder + stem + suffix);
+    return UniqueFileName(folder + platform::fittedFileName(stem, suffix));
 }
 
 QString RepairOutputFile(const QString &analysedFile, bool sameFolder, const QString &saveFolder, bool webm)

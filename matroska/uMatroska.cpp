@@ -1,6 +1,7 @@
 #include "matroska/uMatroska.h"
 
 #include "matroska/uAnalyseFichierTS.h"
+#include "platform/FileNames.h"
 #include "workflow/CvSnippets.h"
 
 #include <QCoreApplication>
@@ -1084,9 +1085,7 @@ QString TAnalyseFichierMKV::TrackFileName(size_t index) const
     // The name is the file's own as far as it fits: a name near the file system's limit still
     // leaves room for the suffix.
     constexpr int LongestStem = 160;
-    QString stem = FileBaseName(FileName);
-    while (stem.toUtf8().size() > LongestStem)
-        stem.chop(1);
+    const QString stem = platform::fittedFileName(FileBaseName(FileName), QString(), LongestStem);
     return TempFolder + stem + QStringLiteral("_track") + QString::number(index) + QStringLiteral(".txt");
 }
 

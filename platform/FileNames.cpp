@@ -155,6 +155,17 @@ bool hasRawBytes(const QString &name)
     return false;
 }
 
+QString fittedFileName(const QString &stem, const QString &suffix, int bytes)
+{
+    QString fitted = stem;
+    while (!fitted.isEmpty() && fileNameBytes(fitted + suffix).size() > bytes) {
+        const qsizetype size = fitted.size();
+        const bool pair = size > 1 && fitted.at(size - 1).isLowSurrogate() && fitted.at(size - 2).isHighSurrogate();
+        fitted.chop(pair ? 2 : 1);
+    }
+    return fitted + suffix;
+}
+
 QByteArray fileNameBytes(const QString &name)
 {
     QByteArray bytes;

@@ -17,6 +17,14 @@ QByteArray fileNameBytes(const QString &name);
 
 // The name holds such bytes: Qt's file functions, which encode text as UTF-8, cannot reach it.
 bool hasRawBytes(const QString &name);
+
+// The longest file name, in bytes, that the usual file systems take.
+constexpr int LongestFileName = 255;
+
+// stem + suffix in at most that many bytes: the stem shortened from its end by whole characters
+// (both halves of a pair, or one raw byte, at a time), the suffix kept whole. When the suffix alone
+// is longer, the stem goes entirely and the suffix comes back as it is.
+QString fittedFileName(const QString &stem, const QString &suffix = QString(), int bytes = LongestFileName);
 // The byte that the name's character at i stands for, or -1 when it is (part of) a character.
 int rawByteAt(const QString &name, qsizetype i);
 

@@ -16,6 +16,8 @@ class tst_FileNames : public QObject
 private slots:
     void bytesToTextAndBack_data();
     void bytesToTextAndBack();
+    void fittedFileName_data();
+    void fittedFileName();
     void absoluteFromAFolderNotUtf8();
     void listsEveryName();
     void standInReachesTheFile_data();
@@ -72,6 +74,38 @@ void tst_FileNames::bytesToTextAndBack()
     // Joined to other names, it still gives its own bytes back.
     const QString joined = QStringLiteral("/d\u00e9j\u00e0/") + name + QStringLiteral("_fixed.mkv");
     QCOMPARE(platform::fileNameBytes(joined), QByteArray("/d\xc3\xa9j\xc3\xa0/") + bytes + "_fixed.mkv");
+}
+
+void tst_FileNames::fittedFileName_data()
+{
+    QTest::addColumn<QString>("stem");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QString>("fitted");
+    const QString clapper = QStringLiteral("\U0001F3AC");
+    const QString raw = QString(QChar(0xDCE9));
+    QTest::newRow("fits as it is") << "film" << ".mkv" << 255 << "film.mkv";
+    QTest::newRow("exactly at the limit") << QString(251, QLatin1Char('n')) << ".mkv" << 255 << QString(251, QLatin1Char('n')) + ".mkv";
+    QTest::newRow("one byte over") << QString(246, QLatin1Char('n')) << "_fixed.mkv" << 255 << QString(245, QLatin1Char('n')) + "_fixed.mkv";
+    QTest::newRow("no suffix") << QString(300, QLatin1Char('n')) << "" << 160 << QString(160, QLatin1Char('n'));
+    // A two-byte character that would leave one byte free is dropped, not cut.
+    QTest::newRow("two-byte characters") << QString(200, QChar(0xE9)) << ".mkv" << 255 << QString(125, QChar(0xE9)) + ".mkv";
+    QTest::newRow("four-byte characters never halved") << "a" + clapper.repeated(70) << "_fixed.mkv" << 255 << "a" + clapper.repeated(61) + "_fixed.mkv";
+    // A byte that is not UTF-8 is one byte of the limit, not the three of a replacement character.
+    QTest::newRow("raw bytes, one byte each") << raw.repeated(300) << ".mkv" << 255 << raw.repeated(251) + ".mkv";
+    QTest::newRow("a raw byte after a pair whose low half looks like one")
+        << "ab" + QStringLiteral("\U00010080") + raw << "" << 5 << "ab";
+    QTest::newRow("the suffix alone too long") << "film" << "_fixed.mkv" << 5 << "_fixed.mkv";
+    QTest::newRow("empty stem") << "" << ".mkv" << 255 << ".mkv";
+}
+
+void tst_FileNames::fittedFileName()
+{
+    QFETCH(QString, stem);
+    QFETCH(QString, suffix);
+    QFETCH(int, bytes);
+    QFETCH(QString, fitted);
+    QCOMPARE(platform::fittedFileName(stem, suffix, bytes), fitted);
 }
 
 void tst_FileNames::absoluteFromAFolderNotUtf8()
