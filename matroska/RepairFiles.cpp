@@ -3,7 +3,6 @@
 #include "platform/FileNames.h"
 #include "platform/PlatformPaths.h"
 #include "platform/RunLeftovers.h"
-#include "workflow/CvSnippets.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,7 +68,7 @@ QString GiveName(TAnalyseFichierMKV &analyser, const QString &written, const QSt
             analyser.RepairFailureMessage = QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier réparé n'a pas pu être renommé en %1.").arg(target);
             return QString();
         }
-        target = UniqueFileName(output);
+        target = platform::UniqueFileName(output);
     }
     return target;
 }
@@ -88,8 +87,8 @@ QString RepairOutputFile(const QString &analysedFile, bool sameFolder, const QSt
     if (sameFolder || saveFolder.trimmed().isEmpty())
         suffix.prepend(QStringLiteral("_fixed"));
     else
-        folder = WithTrailingSeparator(saveFolder);
-    return UniqueFileName(folder + platform::fittedFileName(stem, suffix));
+        folder = platform::WithTrailingSeparator(saveFolder);
+    return platform::UniqueFileName(folder + platform::fittedFileName(stem, suffix));
 }
 
 QString RepairOutputFile(const QString &analysedFile, bool sameFolder, const QString &saveFolder, bool webm)
@@ -123,7 +122,7 @@ bool RepairRecording(TAnalyseFichierMKV &analyser, const QString &output, const 
     const bool hidden = platform::hasRawBytes(name);
     const QString asked = reachedFolder
         + (hidden ? QStringLiteral(".timeweld-%1%2").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
-                        .arg(FileExtension(name))
+                        .arg(platform::FileExtension(name))
                   : name);
     // Checked and named by the repair, the file waits there for its own name: a run killed
     // meanwhile leaves nothing.

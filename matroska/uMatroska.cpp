@@ -2,7 +2,6 @@
 
 #include "matroska/uAnalyseFichierTS.h"
 #include "platform/FileNames.h"
-#include "workflow/CvSnippets.h"
 
 #include <QCoreApplication>
 #include <QTemporaryFile>
@@ -444,7 +443,7 @@ int64_t TFichierMKV::EndOf(uint64_t size) const
 bool TAnalyseFichierMKV::Analyse(const QString &tempFolder, int32_t tolerance)
 {
     FTolerance = tolerance;
-    TempFolder = WithTrailingSeparator(tempFolder);
+    TempFolder = platform::WithTrailingSeparator(tempFolder);
     Tracks.clear();
     Order.clear();
     Chapters.clear();
@@ -1085,7 +1084,7 @@ QString TAnalyseFichierMKV::TrackFileName(size_t index) const
     // The name is the file's own as far as it fits: a name near the file system's limit still
     // leaves room for the suffix.
     constexpr int LongestStem = 160;
-    const QString stem = platform::fittedFileName(FileBaseName(FileName), QString(), LongestStem);
+    const QString stem = platform::fittedFileName(platform::FileBaseName(FileName), QString(), LongestStem);
     return TempFolder + stem + QStringLiteral("_track") + QString::number(index) + QStringLiteral(".txt");
 }
 

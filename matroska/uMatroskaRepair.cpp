@@ -799,7 +799,7 @@ QString TAnalyseFichierMKV::TakeName(const QString &partial, const QString &Outp
                          QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier réparé n'a pas pu être renommé en %1.").arg(target));
             return QString();
         }
-        target = UniqueFileName(OutputFile);
+        target = platform::UniqueFileName(OutputFile);
     }
     return target;
 }

@@ -14,38 +14,12 @@
 
 namespace {
 
-bool isPathSeparator(QChar c)
-{
-#ifdef Q_OS_WIN
-    return c == QLatin1Char('\\') || c == QLatin1Char('/') || c == QLatin1Char(':');
-#else
-    return c == QLatin1Char('/');
-#endif
-}
-
-int fileNameStart(const QString &path)
-{
-    int start = path.size();
-    while (start > 0 && !isPathSeparator(path.at(start - 1)))
-        --start;
-    return start;
-}
-
-
 bool isMuxerProgram(const QString &fileName)
 {
     return fileName == QLatin1String("mkvmerge") || fileName == QLatin1String("mkvmerge.exe");
 }
 
 const int versionTimeoutMs = 3000;
-
-// Any directory entry: a dangling symbolic link takes a name as much as a file does. The name may
-// hold raw bytes, which Qt's own test would not reach.
-bool entryExists(const QString &path)
-{
-    struct stat st;
-    return ::lstat(platform::fileNameBytes(path).constData(), &st) == 0;
-}
 
 }
 
@@ -61,27 +35,6 @@ QString MillisecondsToText(int32_t value)
     return QString::asprintf("%.2d:%.2d:%.2d.%.3d", hours, minutes, seconds, milliseconds);
 }
 
-QString FileBaseName(const QString &path)
-{
-    const QString name = path.mid(fileNameStart(path));
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
-}
-
-QString FileExtension(const QString &path)
-{
-    const int start = fileNameStart(path);
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot < start ? QString() : path.mid(dot);
-}
-
-QString WithTrailingSeparator(const QString &folder)
-{
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator()))
-        return folder;
-    return folder + QDir::separator();
-}
-
 QByteArray FormatThousands(int64_t value)
 {
     // Through the unsigned magnitude so that the most negative value has one too.
@@ -95,19 +48,6 @@ QByteArray FormatThousands(int64_t value)
 QString ReadRegistryText(const QString &keyPath, const QString &valueName)
 {
     return platform::usersettings::value(keyPath, valueName).value_or(QVariant()).toString();
-}
-
-QString UniqueFileName(const QString &path)
-{
-    if (!entryExists(path))
-        return path;
-    const QString extension = FileExtension(path);
-    const QString stem = path.left(path.size() - extension.size());
-    for (int n = 1;; ++n) {
-        const QString candidate = stem + QString::asprintf("_%.3d", n) + extension;
-        if (!entryExists(candidate))
-            return candidate;
-    }
 }
 
 QString GetTempFolder()

@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 // File names as bytes: any name goes to text and back unchanged, is listed from its folder, and
-// is reached through a stand-in by what takes only text.
+// is reached through a stand-in by what takes only text. The parts of a name, and the names made
+// from one, shortened to the file system's limit or made free.
 class tst_FileNames : public QObject
 {
     Q_OBJECT
@@ -18,6 +19,12 @@ private slots:
     void bytesToTextAndBack();
     void fittedFileName_data();
     void fittedFileName();
+    void fileBaseName_data();
+    void fileBaseName();
+    void withTrailingSeparator_data();
+    void withTrailingSeparator();
+    void uniqueFileName_data();
+    void uniqueFileName();
     void absoluteFromAFolderNotUtf8();
     void listsEveryName();
     void standInReachesTheFile_data();
@@ -106,6 +113,87 @@ void tst_FileNames::fittedFileName()
     QFETCH(int, bytes);
     QFETCH(QString, fitted);
     QCOMPARE(platform::fittedFileName(stem, suffix, bytes), fitted);
+}
+
+void tst_FileNames::fileBaseName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "/videos/film.mkv" << "film";
+    QTest::newRow("two dots keep all before the last") << "/videos/a.b.mkv" << "a.b";
+    QTest::newRow("no extension") << "/videos/film" << "film";
+    QTest::newRow("dot in the folder only") << "/vid.eos/film" << "film";
+    QTest::newRow("only a leading dot") << "/videos/.mkv" << "";
+    QTest::newRow("bare name") << "film.mkv" << "film";
+    QTest::newRow("empty") << "" << "";
+}
+
+void tst_FileNames::fileBaseName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(platform::FileBaseName(path), expected);
+}
+
+void tst_FileNames::withTrailingSeparator_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("without") << "/tmp/work" << "/tmp/work/";
+    QTest::newRow("with") << "/tmp/work/" << "/tmp/work/";
+    QTest::newRow("relative") << "work" << "work/";
+    QTest::newRow("root") << "/" << "/";
+    QTest::newRow("empty stays empty") << "" << "";
+}
+
+void tst_FileNames::withTrailingSeparator()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, expected);
+    QCOMPARE(platform::WithTrailingSeparator(folder), expected);
+}
+
+void tst_FileNames::uniqueFileName_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("free path unchanged") << QStringList() << "film_fixed.mkv" << "film_fixed.mkv";
+    QTest::newRow("taken path gets _001") << QStringList{"film_fixed.mkv"} << "film_fixed.mkv"
+                                          << "film_fixed_001.mkv";
+    QTest::newRow("path and _001 taken gets _002") << QStringList{"film.mkv", "film_001.mkv"} << "film.mkv"
+                                                   << "film_002.mkv";
+    QTest::newRow("gap in the counter is used") << QStringList{"film.mkv", "film_002.mkv"} << "film.mkv"
+                                                << "film_001.mkv";
+    QTest::newRow("two dots: counter before the last") << QStringList{"a.b.mkv"} << "a.b.mkv" << "a.b_001.mkv";
+    QTest::newRow("no extension") << QStringList{"film"} << "film" << "film_001";
+    QTest::newRow("dot in the folder only") << QStringList{"v.d/film"} << "v.d/film" << "v.d/film_001";
+    QTest::newRow("a folder takes the name too") << QStringList{"out.mkv/"} << "out.mkv" << "out_001.mkv";
+    // The counter takes its room from the name, which would otherwise be too long to be made.
+    QTest::newRow("a name at the limit") << QStringList{QString(251, QLatin1Char('n')) + ".mkv"}
+                                         << QString(251, QLatin1Char('n')) + ".mkv" << QString(247, QLatin1Char('n')) + "_001.mkv";
+    QTest::newRow("a name at the limit and its first shortened variant")
+        << QStringList{QString(251, QLatin1Char('n')) + ".mkv", QString(247, QLatin1Char('n')) + "_001.mkv"}
+        << QString(251, QLatin1Char('n')) + ".mkv" << QString(247, QLatin1Char('n')) + "_002.mkv";
+}
+
+void tst_FileNames::uniqueFileName()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, asked);
+    QFETCH(QString, expected);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir root(folder.path());
+    for (const QString &name : existing) {
+        QVERIFY(root.mkpath(QFileInfo(root.filePath(name)).path()));
+        if (name.endsWith(QLatin1Char('/')))
+            QVERIFY(root.mkpath(name));
+        else
+            QVERIFY(writeFile(QFile::encodeName(root.filePath(name)), "x"));
+    }
+    QCOMPARE(platform::UniqueFileName(root.filePath(asked)), root.filePath(expected));
 }
 
 void tst_FileNames::absoluteFromAFolderNotUtf8()

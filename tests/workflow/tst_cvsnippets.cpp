@@ -67,14 +67,8 @@ private slots:
     void cleanupTestCase();
     void millisecondsToText_data();
     void millisecondsToText();
-    void fileBaseName_data();
-    void fileBaseName();
-    void withTrailingSeparator_data();
-    void withTrailingSeparator();
     void formatThousands_data();
     void formatThousands();
-    void uniqueFileName_data();
-    void uniqueFileName();
     void clipboardFile_data();
     void clipboardFile();
     void readRegistryText_data();
@@ -137,44 +131,6 @@ void tst_CvSnippets::millisecondsToText()
     QCOMPARE(MillisecondsToText(value), expected);
 }
 
-void tst_CvSnippets::fileBaseName_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "/videos/film.mkv" << "film";
-    QTest::newRow("two dots keep all before the last") << "/videos/a.b.mkv" << "a.b";
-    QTest::newRow("no extension") << "/videos/film" << "film";
-    QTest::newRow("dot in the folder only") << "/vid.eos/film" << "film";
-    QTest::newRow("only a leading dot") << "/videos/.mkv" << "";
-    QTest::newRow("bare name") << "film.mkv" << "film";
-    QTest::newRow("empty") << "" << "";
-}
-
-void tst_CvSnippets::fileBaseName()
-{
-    QFETCH(QString, path);
-    QFETCH(QString, expected);
-    QCOMPARE(FileBaseName(path), expected);
-}
-
-void tst_CvSnippets::withTrailingSeparator_data()
-{
-    QTest::addColumn<QString>("folder");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("without") << "/tmp/work" << "/tmp/work/";
-    QTest::newRow("with") << "/tmp/work/" << "/tmp/work/";
-    QTest::newRow("relative") << "work" << "work/";
-    QTest::newRow("root") << "/" << "/";
-    QTest::newRow("empty stays empty") << "" << "";
-}
-
-void tst_CvSnippets::withTrailingSeparator()
-{
-    QFETCH(QString, folder);
-    QFETCH(QString, expected);
-    QCOMPARE(WithTrailingSeparator(folder), expected);
-}
-
 void tst_CvSnippets::formatThousands_data()
 {
     QTest::addColumn<qint64>("value");
@@ -194,43 +150,6 @@ void tst_CvSnippets::formatThousands()
     QFETCH(qint64, value);
     QFETCH(QByteArray, expected);
     QCOMPARE(FormatThousands(value), expected);
-}
-
-void tst_CvSnippets::uniqueFileName_data()
-{
-    QTest::addColumn<QStringList>("existing");
-    QTest::addColumn<QString>("asked");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("free path unchanged") << QStringList() << "film_fixed.mkv" << "film_fixed.mkv";
-    QTest::newRow("taken path gets _001") << QStringList{"film_fixed.mkv"} << "film_fixed.mkv"
-                                          << "film_fixed_001.mkv";
-    QTest::newRow("path and _001 taken gets _002") << QStringList{"film.mkv", "film_001.mkv"} << "film.mkv"
-                                                   << "film_002.mkv";
-    QTest::newRow("gap in the counter is used") << QStringList{"film.mkv", "film_002.mkv"} << "film.mkv"
-                                                << "film_001.mkv";
-    QTest::newRow("two dots: counter before the last") << QStringList{"a.b.mkv"} << "a.b.mkv" << "a.b_001.mkv";
-    QTest::newRow("no extension") << QStringList{"film"} << "film" << "film_001";
-    QTest::newRow("dot in the folder only") << QStringList{"v.d/film"} << "v.d/film" << "v.d/film_001";
-    QTest::newRow("a folder takes the name too") << QStringList{"out.mkv/"} << "out.mkv" << "out_001.mkv";
-}
-
-void tst_CvSnippets::uniqueFileName()
-{
-    QFETCH(QStringList, existing);
-    QFETCH(QString, asked);
-    QFETCH(QString, expected);
-
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QDir root(folder.path());
-    for (const QString &name : existing) {
-        QVERIFY(root.mkpath(QFileInfo(root.filePath(name)).path()));
-        if (name.endsWith(QLatin1Char('/')))
-            QVERIFY(root.mkpath(name));
-        else
-            QVERIFY(touch(root.filePath(name)));
-    }
-    QCOMPARE(UniqueFileName(root.filePath(asked)), root.filePath(expected));
 }
 
 void tst_CvSnippets::clipboardFile_data()
