@@ -7,7 +7,6 @@
 #include "platform/FileNames.h"
 #include "platform/PlatformPaths.h"
 #include "platform/RunLeftovers.h"
-#include "workflow/CvSnippets.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -546,7 +545,7 @@ bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &Mkv
         platform::ForgetLeftover(partial);
     });
 
-    const QString option = TimestampOption(GetFileVersionText(QFile::encodeName(MkvmergeFile)));
+    const QString option = TimestampOption(MuxerVersionText(MkvmergeFile, Control));
     const TRepairCommand repair = RepairCommand(partial, MkvmergeFile, option, Mode);
     TMuxerLines lines;
     bool hostAccepted = true;

@@ -1,27 +1,7 @@
 #include "workflow/CvSnippets.h"
 
-#include "platform/FileNames.h"
 #include "platform/PlatformPaths.h"
 #include "platform/UserSettings.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
-
-#include <sys/stat.h>
-
-namespace {
-
-bool isMuxerProgram(const QString &fileName)
-{
-    return fileName == QLatin1String("mkvmerge") || fileName == QLatin1String("mkvmerge.exe");
-}
-
-const int versionTimeoutMs = 3000;
-
-}
 
 QString MillisecondsToText(int32_t value)
 {
@@ -53,28 +33,4 @@ QString ReadRegistryText(const QString &keyPath, const QString &valueName)
 QString GetTempFolder()
 {
     return platform::privateTempFolder();
-}
-
-QByteArray GetFileVersionText(const QByteArray &path)
-{
-    // Only the muxer is asked: running any other file to learn its version could run anything.
-    const QFileInfo program(QFile::decodeName(path));
-    if (!program.isFile() || !isMuxerProgram(program.fileName()))
-        return QByteArray();
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program.absoluteFilePath(), {QStringLiteral("--version")}, QIODevice::ReadOnly);
-    if (!process.waitForFinished(versionTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return QByteArray();
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QByteArray();
-    static const QRegularExpression version(QStringLiteral("\\bv(\\d+)\\.(\\d+)\\.(\\d+)\\b"));
-    const QRegularExpressionMatch match = version.match(QString::fromLocal8Bit(process.readAll()));
-    if (!match.hasMatch())
-        return QByteArray();
-    return QByteArray::number(match.captured(1).toInt()) + '.' + QByteArray::number(match.captured(2).toInt())
-        + '.' + QByteArray::number(match.captured(3).toInt()) + ".0";
 }

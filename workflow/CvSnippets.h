@@ -42,6 +42,3 @@ bool DeleteToRecycleBin(const QString &path);
 // The per-user temporary folder, with its trailing separator.
 QString GetTempFolder();
 
-// The muxer's version as four numbers ("74.0.0.0"), read from its --version answer. Empty for
-// any other program, and when the answer has no version.
-QByteArray GetFileVersionText(const QByteArray &path);

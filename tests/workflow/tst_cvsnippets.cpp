@@ -11,7 +11,6 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -79,9 +78,6 @@ private slots:
     void trashIsBounded_data();
     void trashIsBounded();
     void tempFolder();
-    void fileVersionText_data();
-    void fileVersionText();
-    void fileVersionTextOfTheInstalledMuxer();
     void showInExplorer();
 
 private:
@@ -358,73 +354,6 @@ void tst_CvSnippets::tempFolder()
     QCOMPARE(folder, platform::privateTempFolder());
     QVERIFY(folder.endsWith(QDir::separator()));
     QVERIFY(QFileInfo(folder).isDir());
-}
-
-void tst_CvSnippets::fileVersionText_data()
-{
-    QTest::addColumn<QString>("fileName");
-    QTest::addColumn<QByteArray>("answer");
-    QTest::addColumn<QByteArray>("exitCode");
-    QTest::addColumn<QByteArray>("delay");
-    QTest::addColumn<QByteArray>("expected");
-    QTest::addColumn<bool>("run");
-    QTest::newRow("muxer") << "mkvmerge" << QByteArray("mkvmerge v74.0.0 ('You Oughta Know') 64-bit")
-                           << QByteArray("0") << QByteArray() << QByteArray("74.0.0.0") << true;
-    QTest::newRow("old muxer") << "mkvmerge" << QByteArray("mkvmerge v16.2.1 ('x') 64-bit") << QByteArray("0")
-                               << QByteArray() << QByteArray("16.2.1.0") << true;
-    QTest::newRow("Windows file name") << "mkvmerge.exe" << QByteArray("mkvmerge v17.0.0 ('y') 32-bit")
-                                       << QByteArray("0") << QByteArray() << QByteArray("17.0.0.0") << true;
-    QTest::newRow("answer without a version") << "mkvmerge" << QByteArray("mkvmerge (development build)")
-                                              << QByteArray("0") << QByteArray() << QByteArray() << true;
-    QTest::newRow("failing answer") << "mkvmerge" << QByteArray("mkvmerge v74.0.0") << QByteArray("2")
-                                    << QByteArray() << QByteArray() << true;
-    QTest::newRow("no answer in time") << "mkvmerge" << QByteArray("mkvmerge v74.0.0") << QByteArray("0")
-                                       << QByteArray("10000") << QByteArray() << true;
-    QTest::newRow("another program is not run") << "mkvextract" << QByteArray("mkvextract v74.0.0")
-                                                << QByteArray("0") << QByteArray() << QByteArray() << false;
-    QTest::newRow("name only close to the muxer's") << "mkvmerge.sh" << QByteArray("mkvmerge v74.0.0")
-                                                    << QByteArray("0") << QByteArray() << QByteArray() << false;
-}
-
-void tst_CvSnippets::fileVersionText()
-{
-    QFETCH(QString, fileName);
-    QFETCH(QByteArray, answer);
-    QFETCH(QByteArray, exitCode);
-    QFETCH(QByteArray, delay);
-    QFETCH(QByteArray, expected);
-    QFETCH(bool, run);
-
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QDir root(folder.path());
-    const QString program = root.filePath(fileName);
-    QVERIFY(QFile::copy(QStringLiteral(CONSOLE_HELPER), program));
-    const QString mark = root.filePath("was-run");
-
-    EnvironmentOverride environment;
-    environment.set("TW_HELPER_VERSION", answer);
-    environment.set("TW_HELPER_VERSION_EXIT", exitCode);
-    environment.set("TW_HELPER_VERSION_DELAY", delay.isEmpty() ? QByteArray("0") : delay);
-    environment.set("TW_HELPER_MARK", QFile::encodeName(mark));
-
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(GetFileVersionText(QFile::encodeName(program)), expected);
-    QVERIFY(clock.elapsed() < 8000);
-    QCOMPARE(QFileInfo::exists(mark), run);
-}
-
-void tst_CvSnippets::fileVersionTextOfTheInstalledMuxer()
-{
-    QCOMPARE(GetFileVersionText("/nonexistent/mkvmerge"), QByteArray());
-    const QString installed = QStandardPaths::findExecutable(QStringLiteral("mkvmerge"));
-    if (installed.isEmpty())
-        QSKIP("mkvmerge is not installed");
-    const QByteArray version = GetFileVersionText(QFile::encodeName(installed));
-    QVERIFY2(QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.0$").match(QString::fromLatin1(version)).hasMatch(),
-             version.constData());
-    QVERIFY(version.split('.').first().toInt() >= 17);
 }
 
 void tst_CvSnippets::showInExplorer()
