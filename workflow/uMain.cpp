@@ -26,7 +26,6 @@
 #include "shell/uScriptFrame.h"
 #include "workflow/CvSnippets.h"
 #include "workflow/RecordingFiles.h"
-#include "workflow/uDos.h"
 #include "workflow/GapLine.h"
 #include "workflow/uQueue.h"
 
@@ -1074,7 +1073,6 @@ void TForm1::Interrupt()
     FRunControl.Cancel = true;
     if (script)
         script->AbortScript();
-    TerminateConsoleProgram();
 }
 
 bool TForm1::MkvmergeOutput(const QByteArray &chunk)
