@@ -1,4 +1,4 @@
-#include "controls/TimelineOfFile.h"
+#include "workflow/TimelineOfFile.h"
 #include "controls/TimelinePicture.h"
 #include "matroska/RepairFiles.h"
 #include "matroska/Tolerance.h"

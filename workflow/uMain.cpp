@@ -9,7 +9,7 @@
 #include "controls/uLinkEdit.h"
 #include "controls/uShortcutToolButton.h"
 #include "controls/uTextGauges.h"
-#include "controls/TimelineOfFile.h"
+#include "workflow/TimelineOfFile.h"
 #include "controls/uTimeline.h"
 #include "controls/uWideFileCtrl.h"
 #include "matroska/MuxerProcess.h"

@@ -12,7 +12,8 @@ inline TTimelineHole TimelineHoleOf(const TGap &gap)
 }
 
 // The recording's timeline with its gaps; without a known end, the Info's duration stands for it.
-// Inline so that the command line, which links no widget code, draws from the same data.
+// Inline, in a target of its own (tw_timeline), so that the command line draws from the same data
+// as the window without linking the window.
 inline TTimelineData TimelineOf(const TFichierMKV &file)
 {
     TTimelineData data;
