@@ -2,13 +2,23 @@
 
 #include "platform/ChildProcess.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace {
 
 // How long the runner waits for output before it looks at the job's control again.
 constexpr int PollMs = 15;
+constexpr int VersionTimeoutMs = 3000;
+
+bool isMuxerProgram(const QString &fileName)
+{
+    return fileName == QLatin1String("mkvmerge") || fileName == QLatin1String("mkvmerge.exe");
+}
 
 }
 
@@ -76,4 +86,26 @@ int MuxerProgress(const QByteArray &chunk)
     bool ok = false;
     const int value = chunk.mid(at + label.size(), percent - at - label.size()).trimmed().toInt(&ok);
     return ok ? value : -1;
+}
+
+QByteArray MuxerVersionText(const QString &program, const TRunControl *control)
+{
+    const QFileInfo file(program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program));
+    // Only the muxer is asked: running any other file to learn its version could run anything.
+    if (!file.isFile() || !isMuxerProgram(file.fileName()))
+        return QByteArray();
+    QElapsedTimer clock;
+    clock.start();
+    TRunControl bounded;
+    bounded.Pump = [&] {
+        if (clock.elapsed() > VersionTimeoutMs || (control && control->Cancelled()))
+            bounded.Cancel = true;
+    };
+    const QByteArray answer = MuxerAnswer(file.absoluteFilePath(), {QStringLiteral("--version")}, &bounded);
+    static const QRegularExpression version(QStringLiteral("\\bv(\\d+)\\.(\\d+)\\.(\\d+)\\b"));
+    const QRegularExpressionMatch match = version.match(QString::fromUtf8(answer));
+    if (!match.hasMatch())
+        return QByteArray();
+    return QByteArray::number(match.captured(1).toInt()) + '.' + QByteArray::number(match.captured(2).toInt())
+        + '.' + QByteArray::number(match.captured(3).toInt()) + ".0";
 }

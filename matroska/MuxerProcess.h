@@ -33,3 +33,8 @@ int MuxerProgress(const QByteArray &chunk);
 // The whole output of a short run (mkvmerge -J, mkvextract), empty unless it ended with status 0
 // or 1 (warnings).
 QByteArray MuxerAnswer(const QString &program, const QStringList &arguments, const TRunControl *control);
+
+// The muxer's version as four numbers ("74.0.0.0"), read from its --version answer; a name without
+// a folder is the one on the PATH. Empty for any other program, when the answer has no version,
+// and when it does not come within a few seconds or the job is cancelled first.
+QByteArray MuxerVersionText(const QString &program, const TRunControl *control);

@@ -3,7 +3,6 @@
 #include "platform/FileNames.h"
 #include "platform/PlatformPaths.h"
 #include "platform/RunLeftovers.h"
-#include "workflow/CvSnippets.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,9 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-// The longest file name, in bytes, that the usual file systems take.
-constexpr int LongestName = 255;
 
 int lastSeparator(const QString &path)
 {
@@ -34,13 +30,6 @@ QString outputExtension(const QString &extension, TContainer container)
         }
     }
     return QStringLiteral(".mkv");
-}
-
-// Drops the last character of the text, both halves of a pair.
-void chopCharacter(QString &text)
-{
-    const qsizetype size = text.size();
-    text.chop(size > 1 && text.at(size - 1).isLowSurrogate() && text.at(size - 2).isHighSurrogate() ? 2 : 1);
 }
 
 // An analysis of a file whose name holds raw bytes, through a stand-in that lives as long as it.
@@ -79,7 +68,7 @@ QString GiveName(TAnalyseFichierMKV &analyser, const QString &written, const QSt
             analyser.RepairFailureMessage = QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier réparé n'a pas pu être renommé en %1.").arg(target);
             return QString();
         }
-        target = UniqueFileName(output);
+        target = platform::UniqueFileName(output);
     }
     return target;
 }
@@ -91,18 +80,15 @@ QString RepairOutputFile(const QString &analysedFile, bool sameFolder, const QSt
     const int separator = lastSeparator(analysedFile);
     const QString name = analysedFile.mid(separator + 1);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    QString stem = dot > 0 ? name.left(dot) : name;
+    const QString stem = dot > 0 ? name.left(dot) : name;
     QString suffix = outputExtension(dot > 0 ? name.mid(dot) : QString(), container);
     QString folder = analysedFile.left(separator + 1);
     // Without a save folder the name alone would land at the file system's root.
     if (sameFolder || saveFolder.trimmed().isEmpty())
         suffix.prepend(QStringLiteral("_fixed"));
     else
-        folder = WithTrailingSeparator(saveFolder);
-    // Room for the suffix, in the bytes the file system counts.
-    while (!stem.isEmpty() && platform::fileNameBytes(stem + suffix).size() > LongestName)
-        chopCharacter(stem);
-    return UniqueFileName(folder + stem + suffix);
+        folder = platform::WithTrailingSeparator(saveFolder);
+    return platform::UniqueFileName(folder + platform::fittedFileName(stem, suffix));
 }
 
 QString RepairOutputFile(const QString &analysedFile, bool sameFolder, const QString &saveFolder, bool webm)
@@ -136,7 +122,7 @@ bool RepairRecording(TAnalyseFichierMKV &analyser, const QString &output, const 
     const bool hidden = platform::hasRawBytes(name);
     const QString asked = reachedFolder
         + (hidden ? QStringLiteral(".timeweld-%1%2").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
-                        .arg(FileExtension(name))
+                        .arg(platform::FileExtension(name))
                   : name);
     // Checked and named by the repair, the file waits there for its own name: a run killed
     // meanwhile leaves nothing.

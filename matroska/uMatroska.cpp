@@ -1,7 +1,7 @@
 #include "matroska/uMatroska.h"
 
 #include "matroska/uAnalyseFichierTS.h"
-#include "workflow/CvSnippets.h"
+#include "platform/FileNames.h"
 
 #include <QCoreApplication>
 #include <QTemporaryFile>
@@ -405,7 +405,7 @@ int64_t TFichierMKV::EndOf(uint64_t size) const
 bool TAnalyseFichierMKV::Analyse(const QString &tempFolder, int32_t tolerance)
 {
     FTolerance = tolerance;
-    TempFolder = WithTrailingSeparator(tempFolder);
+    TempFolder = platform::WithTrailingSeparator(tempFolder);
     Tracks.clear();
     Order.clear();
     Chapters.clear();
@@ -1038,9 +1038,7 @@ QString TAnalyseFichierMKV::TrackFileName(size_t index) const
     // The name is the file's own as far as it fits: a name near the file system's limit still
     // leaves room for the suffix.
     constexpr int LongestStem = 160;
-    QString stem = FileBaseName(FileName);
-    while (stem.toUtf8().size() > LongestStem)
-        stem.chop(1);
+    const QString stem = platform::fittedFileName(platform::FileBaseName(FileName), QString(), LongestStem);
     return TempFolder + stem + QStringLiteral("_track") + QString::number(index) + QStringLiteral(".txt");
 }
 

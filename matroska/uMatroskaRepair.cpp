@@ -5,9 +5,9 @@
 #include "matroska/WeldPatch.h"
 #include "matroska/Saturating.h"
 #include "platform/FileCopy.h"
+#include "platform/FileNames.h"
 #include "platform/PlatformPaths.h"
 #include "platform/RunLeftovers.h"
-#include "workflow/CvSnippets.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -181,21 +181,12 @@ TFileIdentity identityOfName(const QString &fileName)
     return identityOf(st);
 }
 
-// The first characters of a name that fit in this many bytes of UTF-8.
-QString fitting(const QString &name, int bytes)
-{
-    QString fitted = name;
-    while (fitted.toUtf8().size() > bytes)
-        fitted.chop(1);
-    return fitted;
-}
-
 // A new empty file beside the final output, under a name nobody else holds, with the mode a new
 // file of the user gets. Empty when the folder cannot be written.
 QString newPartialFile(const QString &output)
 {
     const QFileInfo final(output);
-    const QString stem = final.absolutePath() + QStringLiteral("/.") + fitting(final.fileName(), LongestHiddenStem);
+    const QString stem = final.absolutePath() + QStringLiteral("/.") + platform::fittedFileName(final.fileName(), QString(), LongestHiddenStem);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString candidate = stem + QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -552,7 +543,7 @@ bool TAnalyseFichierMKV::RunRepair(const QString &OutputFile, const QString &Mkv
         platform::ForgetLeftover(partial);
     });
 
-    const QString option = TimestampOption(GetFileVersionText(QFile::encodeName(MkvmergeFile)));
+    const QString option = TimestampOption(MuxerVersionText(MkvmergeFile, Control));
     const TRepairCommand repair = RepairCommand(partial, MkvmergeFile, option, Mode);
     TMuxerLines lines;
     bool hostAccepted = true;
@@ -805,7 +796,7 @@ QString TAnalyseFichierMKV::TakeName(const QString &partial, const QString &Outp
                          QCoreApplication::translate("TAnalyseFichierMKV", "Le fichier réparé n'a pas pu être renommé en %1.").arg(target));
             return QString();
         }
-        target = UniqueFileName(OutputFile);
+        target = platform::UniqueFileName(OutputFile);
     }
     return target;
 }

@@ -51,6 +51,30 @@ int sequenceLength(const uchar *p, qsizetype left)
     return length;
 }
 
+bool isPathSeparator(QChar c)
+{
+#ifdef Q_OS_WIN
+    return c == QLatin1Char('\\') || c == QLatin1Char('/') || c == QLatin1Char(':');
+#else
+    return c == QLatin1Char('/');
+#endif
+}
+
+int fileNameStart(const QString &path)
+{
+    int start = path.size();
+    while (start > 0 && !isPathSeparator(path.at(start - 1)))
+        --start;
+    return start;
+}
+
+// Any directory entry: a dangling symbolic link takes a name as much as a file does.
+bool entryExists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(fileNameBytes(path).constData(), &st) == 0;
+}
+
 // The last part of a path, each raw byte written as "_".
 QString linkName(const QString &path)
 {
@@ -153,6 +177,52 @@ bool hasRawBytes(const QString &name)
             return true;
     }
     return false;
+}
+
+QString fittedFileName(const QString &stem, const QString &suffix, int bytes)
+{
+    QString fitted = stem;
+    while (!fitted.isEmpty() && fileNameBytes(fitted + suffix).size() > bytes) {
+        const qsizetype size = fitted.size();
+        const bool pair = size > 1 && fitted.at(size - 1).isLowSurrogate() && fitted.at(size - 2).isHighSurrogate();
+        fitted.chop(pair ? 2 : 1);
+    }
+    return fitted + suffix;
+}
+
+QString FileBaseName(const QString &path)
+{
+    const QString name = path.mid(fileNameStart(path));
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString FileExtension(const QString &path)
+{
+    const int start = fileNameStart(path);
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < start ? QString() : path.mid(dot);
+}
+
+QString WithTrailingSeparator(const QString &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator()))
+        return folder;
+    return folder + QDir::separator();
+}
+
+QString UniqueFileName(const QString &path)
+{
+    if (!entryExists(path))
+        return path;
+    const int start = fileNameStart(path);
+    const QString extension = FileExtension(path);
+    const QString stem = path.mid(start, path.size() - start - extension.size());
+    for (int n = 1;; ++n) {
+        const QString candidate = path.left(start) + fittedFileName(stem, QString::asprintf("_%.3d", n) + extension);
+        if (!entryExists(candidate))
+            return candidate;
+    }
 }
 
 QByteArray fileNameBytes(const QString &name)

@@ -17,6 +17,30 @@ QByteArray fileNameBytes(const QString &name);
 
 // The name holds such bytes: Qt's file functions, which encode text as UTF-8, cannot reach it.
 bool hasRawBytes(const QString &name);
+
+// The longest file name, in bytes, that the usual file systems take.
+constexpr int LongestFileName = 255;
+
+// stem + suffix in at most that many bytes: the stem shortened from its end by whole characters
+// (both halves of a pair, or one raw byte, at a time), the suffix kept whole. When the suffix alone
+// is longer, the stem goes entirely and the suffix comes back as it is.
+QString fittedFileName(const QString &stem, const QString &suffix = QString(), int bytes = LongestFileName);
+
+// The file name of a path without its extension ("a.b.mkv" gives "a.b").
+QString FileBaseName(const QString &path);
+
+// The extension of the path's file name, from its last full stop, dot included; empty when it has
+// none.
+QString FileExtension(const QString &path);
+
+// The folder with a separator at its end, ready for a file name. Empty text stays empty: with a
+// separator it would name the root.
+QString WithTrailingSeparator(const QString &folder);
+
+// The path itself when no directory entry is there (a dangling symbolic link counts as one),
+// else the first free "name_001.ext", "name_002.ext"..., the name shortened before its counter
+// where the counter would take it past the file system's limit. The path may hold raw bytes.
+QString UniqueFileName(const QString &path);
 // The byte that the name's character at i stands for, or -1 when it is (part of) a character.
 int rawByteAt(const QString &name, qsizetype i);
 

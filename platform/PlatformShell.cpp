@@ -51,16 +51,12 @@ QString existingFolder(QStandardPaths::StandardLocation location)
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
 // Names of the files kept in the trash: the longest file name is 255 bytes, and the info file
 // adds ".trashinfo" and a counter to it.
-constexpr int TrashNameBytes = 255 - 10 - 4;
+constexpr int TrashNameBytes = LongestFileName - 10 - 4;
 constexpr int TrashAttempts = 100;
 
 QString trashName(const QString &name, int attempt)
 {
-    const QString suffix = attempt == 0 ? QString() : QStringLiteral(".%1").arg(attempt);
-    QString stem = name;
-    while (!stem.isEmpty() && QFile::encodeName(stem + suffix).size() > TrashNameBytes)
-        stem.chop(1);
-    return stem + suffix;
+    return fittedFileName(name, attempt == 0 ? QString() : QStringLiteral(".%1").arg(attempt), TrashNameBytes);
 }
 
 // The home trash of the desktop's trash specification, and only that one: a file that cannot

@@ -1,5 +1,6 @@
 #include "workflow/CvSnippets.h"
 
+#include "platform/FileNames.h"
 #include "platform/PlatformClipboard.h"
 #include "platform/PlatformShell.h"
 
@@ -36,7 +37,7 @@ bool GetClipboardFile(const QString &extension, QString &path)
     path.clear();
     const QString wanted = extension.toLower();
     for (const QString &file : platform::clipboardFiles()) {
-        if (wanted.isEmpty() || FileExtension(file).toLower() == wanted) {
+        if (wanted.isEmpty() || platform::FileExtension(file).toLower() == wanted) {
             path = file;
             return true;
         }

@@ -12,13 +12,6 @@
 // each carry their own minus sign.
 QString MillisecondsToText(int32_t value);
 
-// The file name of a path without its extension ("a.b.mkv" gives "a.b").
-QString FileBaseName(const QString &path);
-
-// The extension of the path's file name, from its last full stop, dot included; empty when it has
-// none.
-QString FileExtension(const QString &path);
-
 // The value with full stops between thousands, as the French interface writes counts
 // ("1.234.567").
 QByteArray FormatThousands(int64_t value);
@@ -39,15 +32,6 @@ QString GetDocumentsFolder();
 // see platform/UserSettings.h for where it is kept. Empty when the key or the value is missing.
 QString ReadRegistryText(const QString &keyPath, const QString &valueName);
 
-// The folder with a separator at its end, ready for a file name. Empty text stays empty: with a
-// separator it would name the root.
-QString WithTrailingSeparator(const QString &folder);
-
-// The path itself when no directory entry is there (a dangling symbolic link counts as one),
-// else the first free "name_001.ext", "name_002.ext"... The path may hold raw bytes
-// (platform/FileNames.h).
-QString UniqueFileName(const QString &path);
-
 // The first file on the clipboard whose extension (dot included) equals the wanted one without
 // regard to case, or the first file when the wanted extension is empty.
 bool GetClipboardFile(const QString &extension, QString &path);
@@ -58,6 +42,3 @@ bool DeleteToRecycleBin(const QString &path);
 // The per-user temporary folder, with its trailing separator.
 QString GetTempFolder();
 
-// The muxer's version as four numbers ("74.0.0.0"), read from its --version answer. Empty for
-// any other program, and when the answer has no version.
-QByteArray GetFileVersionText(const QByteArray &path);

@@ -675,6 +675,11 @@ void tst_Repair::outputFile_data()
     QTest::newRow("Latin-1 name at the limit") << "%1/v/" + latin + ".mkv" << matroska << true << "" << QStringList{} << "%1/v/" + latin.left(245) + "_fixed.mkv";
     // A character beyond 16 bits is shortened away whole, never halved.
     const QString clapper = QStringLiteral("\U0001F3AC");
+    const QString longStem(251, QLatin1Char('n'));
+    // The counter takes its room from the end of the name: a name longer than the file system's
+    // limit could not be written.
+    QTest::newRow("name at the limit, taken") << "%1/v/" + longStem + ".mkv" << matroska << true << ""
+        << QStringList{"%1/v/" + longStem.left(245) + "_fixed.mkv"} << "%1/v/" + longStem.left(245) + "_f_001.mkv";
     QTest::newRow("four-byte characters at the limit") << "%1/v/a" + clapper.repeated(70) + ".mkv" << matroska << true << "" << QStringList{} << "%1/v/a" + clapper.repeated(61) + "_fixed.mkv";
 }
 

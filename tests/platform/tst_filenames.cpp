@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 // File names as bytes: any name goes to text and back unchanged, is listed from its folder, and
-// is reached through a stand-in by what takes only text.
+// is reached through a stand-in by what takes only text. The parts of a name, and the names made
+// from one, shortened to the file system's limit or made free.
 class tst_FileNames : public QObject
 {
     Q_OBJECT
@@ -16,6 +17,14 @@ class tst_FileNames : public QObject
 private slots:
     void bytesToTextAndBack_data();
     void bytesToTextAndBack();
+    void fittedFileName_data();
+    void fittedFileName();
+    void fileBaseName_data();
+    void fileBaseName();
+    void withTrailingSeparator_data();
+    void withTrailingSeparator();
+    void uniqueFileName_data();
+    void uniqueFileName();
     void absoluteFromAFolderNotUtf8();
     void listsEveryName();
     void standInReachesTheFile_data();
@@ -72,6 +81,119 @@ void tst_FileNames::bytesToTextAndBack()
     // Joined to other names, it still gives its own bytes back.
     const QString joined = QStringLiteral("/d\u00e9j\u00e0/") + name + QStringLiteral("_fixed.mkv");
     QCOMPARE(platform::fileNameBytes(joined), QByteArray("/d\xc3\xa9j\xc3\xa0/") + bytes + "_fixed.mkv");
+}
+
+void tst_FileNames::fittedFileName_data()
+{
+    QTest::addColumn<QString>("stem");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QString>("fitted");
+    const QString clapper = QStringLiteral("\U0001F3AC");
+    const QString raw = QString(QChar(0xDCE9));
+    QTest::newRow("fits as it is") << "film" << ".mkv" << 255 << "film.mkv";
+    QTest::newRow("exactly at the limit") << QString(251, QLatin1Char('n')) << ".mkv" << 255 << QString(251, QLatin1Char('n')) + ".mkv";
+    QTest::newRow("one byte over") << QString(246, QLatin1Char('n')) << "_fixed.mkv" << 255 << QString(245, QLatin1Char('n')) + "_fixed.mkv";
+    QTest::newRow("no suffix") << QString(300, QLatin1Char('n')) << "" << 160 << QString(160, QLatin1Char('n'));
+    // A two-byte character that would leave one byte free is dropped, not cut.
+    QTest::newRow("two-byte characters") << QString(200, QChar(0xE9)) << ".mkv" << 255 << QString(125, QChar(0xE9)) + ".mkv";
+    QTest::newRow("four-byte characters never halved") << "a" + clapper.repeated(70) << "_fixed.mkv" << 255 << "a" + clapper.repeated(61) + "_fixed.mkv";
+    // A byte that is not UTF-8 is one byte of the limit, not the three of a replacement character.
+    QTest::newRow("raw bytes, one byte each") << raw.repeated(300) << ".mkv" << 255 << raw.repeated(251) + ".mkv";
+    QTest::newRow("a raw byte after a pair whose low half looks like one")
+        << "ab" + QStringLiteral("\U00010080") + raw << "" << 5 << "ab";
+    QTest::newRow("the suffix alone too long") << "film" << "_fixed.mkv" << 5 << "_fixed.mkv";
+    QTest::newRow("empty stem") << "" << ".mkv" << 255 << ".mkv";
+}
+
+void tst_FileNames::fittedFileName()
+{
+    QFETCH(QString, stem);
+    QFETCH(QString, suffix);
+    QFETCH(int, bytes);
+    QFETCH(QString, fitted);
+    QCOMPARE(platform::fittedFileName(stem, suffix, bytes), fitted);
+}
+
+void tst_FileNames::fileBaseName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "/videos/film.mkv" << "film";
+    QTest::newRow("two dots keep all before the last") << "/videos/a.b.mkv" << "a.b";
+    QTest::newRow("no extension") << "/videos/film" << "film";
+    QTest::newRow("dot in the folder only") << "/vid.eos/film" << "film";
+    QTest::newRow("only a leading dot") << "/videos/.mkv" << "";
+    QTest::newRow("bare name") << "film.mkv" << "film";
+    QTest::newRow("empty") << "" << "";
+}
+
+void tst_FileNames::fileBaseName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(platform::FileBaseName(path), expected);
+}
+
+void tst_FileNames::withTrailingSeparator_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("without") << "/tmp/work" << "/tmp/work/";
+    QTest::newRow("with") << "/tmp/work/" << "/tmp/work/";
+    QTest::newRow("relative") << "work" << "work/";
+    QTest::newRow("root") << "/" << "/";
+    QTest::newRow("empty stays empty") << "" << "";
+}
+
+void tst_FileNames::withTrailingSeparator()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, expected);
+    QCOMPARE(platform::WithTrailingSeparator(folder), expected);
+}
+
+void tst_FileNames::uniqueFileName_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("free path unchanged") << QStringList() << "film_fixed.mkv" << "film_fixed.mkv";
+    QTest::newRow("taken path gets _001") << QStringList{"film_fixed.mkv"} << "film_fixed.mkv"
+                                          << "film_fixed_001.mkv";
+    QTest::newRow("path and _001 taken gets _002") << QStringList{"film.mkv", "film_001.mkv"} << "film.mkv"
+                                                   << "film_002.mkv";
+    QTest::newRow("gap in the counter is used") << QStringList{"film.mkv", "film_002.mkv"} << "film.mkv"
+                                                << "film_001.mkv";
+    QTest::newRow("two dots: counter before the last") << QStringList{"a.b.mkv"} << "a.b.mkv" << "a.b_001.mkv";
+    QTest::newRow("no extension") << QStringList{"film"} << "film" << "film_001";
+    QTest::newRow("dot in the folder only") << QStringList{"v.d/film"} << "v.d/film" << "v.d/film_001";
+    QTest::newRow("a folder takes the name too") << QStringList{"out.mkv/"} << "out.mkv" << "out_001.mkv";
+    // The counter takes its room from the name, which would otherwise be too long to be made.
+    QTest::newRow("a name at the limit") << QStringList{QString(251, QLatin1Char('n')) + ".mkv"}
+                                         << QString(251, QLatin1Char('n')) + ".mkv" << QString(247, QLatin1Char('n')) + "_001.mkv";
+    QTest::newRow("a name at the limit and its first shortened variant")
+        << QStringList{QString(251, QLatin1Char('n')) + ".mkv", QString(247, QLatin1Char('n')) + "_001.mkv"}
+        << QString(251, QLatin1Char('n')) + ".mkv" << QString(247, QLatin1Char('n')) + "_002.mkv";
+}
+
+void tst_FileNames::uniqueFileName()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, asked);
+    QFETCH(QString, expected);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir root(folder.path());
+    for (const QString &name : existing) {
+        QVERIFY(root.mkpath(QFileInfo(root.filePath(name)).path()));
+        if (name.endsWith(QLatin1Char('/')))
+            QVERIFY(root.mkpath(name));
+        else
+            QVERIFY(writeFile(QFile::encodeName(root.filePath(name)), "x"));
+    }
+    QCOMPARE(platform::UniqueFileName(root.filePath(asked)), root.filePath(expected));
 }
 
 void tst_FileNames::absoluteFromAFolderNotUtf8()

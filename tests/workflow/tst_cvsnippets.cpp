@@ -11,7 +11,6 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -67,14 +66,8 @@ private slots:
     void cleanupTestCase();
     void millisecondsToText_data();
     void millisecondsToText();
-    void fileBaseName_data();
-    void fileBaseName();
-    void withTrailingSeparator_data();
-    void withTrailingSeparator();
     void formatThousands_data();
     void formatThousands();
-    void uniqueFileName_data();
-    void uniqueFileName();
     void clipboardFile_data();
     void clipboardFile();
     void readRegistryText_data();
@@ -85,9 +78,6 @@ private slots:
     void trashIsBounded_data();
     void trashIsBounded();
     void tempFolder();
-    void fileVersionText_data();
-    void fileVersionText();
-    void fileVersionTextOfTheInstalledMuxer();
     void showInExplorer();
 
 private:
@@ -137,44 +127,6 @@ void tst_CvSnippets::millisecondsToText()
     QCOMPARE(MillisecondsToText(value), expected);
 }
 
-void tst_CvSnippets::fileBaseName_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "/videos/film.mkv" << "film";
-    QTest::newRow("two dots keep all before the last") << "/videos/a.b.mkv" << "a.b";
-    QTest::newRow("no extension") << "/videos/film" << "film";
-    QTest::newRow("dot in the folder only") << "/vid.eos/film" << "film";
-    QTest::newRow("only a leading dot") << "/videos/.mkv" << "";
-    QTest::newRow("bare name") << "film.mkv" << "film";
-    QTest::newRow("empty") << "" << "";
-}
-
-void tst_CvSnippets::fileBaseName()
-{
-    QFETCH(QString, path);
-    QFETCH(QString, expected);
-    QCOMPARE(FileBaseName(path), expected);
-}
-
-void tst_CvSnippets::withTrailingSeparator_data()
-{
-    QTest::addColumn<QString>("folder");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("without") << "/tmp/work" << "/tmp/work/";
-    QTest::newRow("with") << "/tmp/work/" << "/tmp/work/";
-    QTest::newRow("relative") << "work" << "work/";
-    QTest::newRow("root") << "/" << "/";
-    QTest::newRow("empty stays empty") << "" << "";
-}
-
-void tst_CvSnippets::withTrailingSeparator()
-{
-    QFETCH(QString, folder);
-    QFETCH(QString, expected);
-    QCOMPARE(WithTrailingSeparator(folder), expected);
-}
-
 void tst_CvSnippets::formatThousands_data()
 {
     QTest::addColumn<qint64>("value");
@@ -194,43 +146,6 @@ void tst_CvSnippets::formatThousands()
     QFETCH(qint64, value);
     QFETCH(QByteArray, expected);
     QCOMPARE(FormatThousands(value), expected);
-}
-
-void tst_CvSnippets::uniqueFileName_data()
-{
-    QTest::addColumn<QStringList>("existing");
-    QTest::addColumn<QString>("asked");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("free path unchanged") << QStringList() << "film_fixed.mkv" << "film_fixed.mkv";
-    QTest::newRow("taken path gets _001") << QStringList{"film_fixed.mkv"} << "film_fixed.mkv"
-                                          << "film_fixed_001.mkv";
-    QTest::newRow("path and _001 taken gets _002") << QStringList{"film.mkv", "film_001.mkv"} << "film.mkv"
-                                                   << "film_002.mkv";
-    QTest::newRow("gap in the counter is used") << QStringList{"film.mkv", "film_002.mkv"} << "film.mkv"
-                                                << "film_001.mkv";
-    QTest::newRow("two dots: counter before the last") << QStringList{"a.b.mkv"} << "a.b.mkv" << "a.b_001.mkv";
-    QTest::newRow("no extension") << QStringList{"film"} << "film" << "film_001";
-    QTest::newRow("dot in the folder only") << QStringList{"v.d/film"} << "v.d/film" << "v.d/film_001";
-    QTest::newRow("a folder takes the name too") << QStringList{"out.mkv/"} << "out.mkv" << "out_001.mkv";
-}
-
-void tst_CvSnippets::uniqueFileName()
-{
-    QFETCH(QStringList, existing);
-    QFETCH(QString, asked);
-    QFETCH(QString, expected);
-
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QDir root(folder.path());
-    for (const QString &name : existing) {
-        QVERIFY(root.mkpath(QFileInfo(root.filePath(name)).path()));
-        if (name.endsWith(QLatin1Char('/')))
-            QVERIFY(root.mkpath(name));
-        else
-            QVERIFY(touch(root.filePath(name)));
-    }
-    QCOMPARE(UniqueFileName(root.filePath(asked)), root.filePath(expected));
 }
 
 void tst_CvSnippets::clipboardFile_data()
@@ -439,73 +354,6 @@ void tst_CvSnippets::tempFolder()
     QCOMPARE(folder, platform::privateTempFolder());
     QVERIFY(folder.endsWith(QDir::separator()));
     QVERIFY(QFileInfo(folder).isDir());
-}
-
-void tst_CvSnippets::fileVersionText_data()
-{
-    QTest::addColumn<QString>("fileName");
-    QTest::addColumn<QByteArray>("answer");
-    QTest::addColumn<QByteArray>("exitCode");
-    QTest::addColumn<QByteArray>("delay");
-    QTest::addColumn<QByteArray>("expected");
-    QTest::addColumn<bool>("run");
-    QTest::newRow("muxer") << "mkvmerge" << QByteArray("mkvmerge v74.0.0 ('You Oughta Know') 64-bit")
-                           << QByteArray("0") << QByteArray() << QByteArray("74.0.0.0") << true;
-    QTest::newRow("old muxer") << "mkvmerge" << QByteArray("mkvmerge v16.2.1 ('x') 64-bit") << QByteArray("0")
-                               << QByteArray() << QByteArray("16.2.1.0") << true;
-    QTest::newRow("Windows file name") << "mkvmerge.exe" << QByteArray("mkvmerge v17.0.0 ('y') 32-bit")
-                                       << QByteArray("0") << QByteArray() << QByteArray("17.0.0.0") << true;
-    QTest::newRow("answer without a version") << "mkvmerge" << QByteArray("mkvmerge (development build)")
-                                              << QByteArray("0") << QByteArray() << QByteArray() << true;
-    QTest::newRow("failing answer") << "mkvmerge" << QByteArray("mkvmerge v74.0.0") << QByteArray("2")
-                                    << QByteArray() << QByteArray() << true;
-    QTest::newRow("no answer in time") << "mkvmerge" << QByteArray("mkvmerge v74.0.0") << QByteArray("0")
-                                       << QByteArray("10000") << QByteArray() << true;
-    QTest::newRow("another program is not run") << "mkvextract" << QByteArray("mkvextract v74.0.0")
-                                                << QByteArray("0") << QByteArray() << QByteArray() << false;
-    QTest::newRow("name only close to the muxer's") << "mkvmerge.sh" << QByteArray("mkvmerge v74.0.0")
-                                                    << QByteArray("0") << QByteArray() << QByteArray() << false;
-}
-
-void tst_CvSnippets::fileVersionText()
-{
-    QFETCH(QString, fileName);
-    QFETCH(QByteArray, answer);
-    QFETCH(QByteArray, exitCode);
-    QFETCH(QByteArray, delay);
-    QFETCH(QByteArray, expected);
-    QFETCH(bool, run);
-
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QDir root(folder.path());
-    const QString program = root.filePath(fileName);
-    QVERIFY(QFile::copy(QStringLiteral(CONSOLE_HELPER), program));
-    const QString mark = root.filePath("was-run");
-
-    EnvironmentOverride environment;
-    environment.set("TW_HELPER_VERSION", answer);
-    environment.set("TW_HELPER_VERSION_EXIT", exitCode);
-    environment.set("TW_HELPER_VERSION_DELAY", delay.isEmpty() ? QByteArray("0") : delay);
-    environment.set("TW_HELPER_MARK", QFile::encodeName(mark));
-
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(GetFileVersionText(QFile::encodeName(program)), expected);
-    QVERIFY(clock.elapsed() < 8000);
-    QCOMPARE(QFileInfo::exists(mark), run);
-}
-
-void tst_CvSnippets::fileVersionTextOfTheInstalledMuxer()
-{
-    QCOMPARE(GetFileVersionText("/nonexistent/mkvmerge"), QByteArray());
-    const QString installed = QStandardPaths::findExecutable(QStringLiteral("mkvmerge"));
-    if (installed.isEmpty())
-        QSKIP("mkvmerge is not installed");
-    const QByteArray version = GetFileVersionText(QFile::encodeName(installed));
-    QVERIFY2(QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.0$").match(QString::fromLatin1(version)).hasMatch(),
-             version.constData());
-    QVERIFY(version.split('.').first().toInt() >= 17);
 }
 
 void tst_CvSnippets::showInExplorer()
