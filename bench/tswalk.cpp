@@ -1,8 +1,8 @@
-// Walks a transport stream with TAnalyseFichierTS, as the analysis will, and prints what it
+// Walks a transport stream with TTransportStreamWalk, as the analysis will, and prints what it
 // found; the transport stream benchmark (bench/ts.sh) times it. With --times, every frame's
 // time follows, track by track, in milliseconds.
 
-#include "matroska/uAnalyseFichierTS.h"
+#include "matroska/TransportStreamWalk.h"
 
 #include <chrono>
 #include <cstdio>
@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
     }
     TRecording recording;
     TRunControl control;
-    TAnalyseFichierTS walk(QString::fromLocal8Bit(argv[1]), recording, control);
+    TTransportStreamWalk walk(QString::fromLocal8Bit(argv[1]), recording, control);
     const auto start = std::chrono::steady_clock::now();
     const bool walked = walk.Walk();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -1,6 +1,6 @@
 #include "matroska/uMatroska.h"
 
-#include "matroska/uAnalyseFichierTS.h"
+#include "matroska/TransportStreamWalk.h"
 #include "workflow/CvSnippets.h"
 
 #include <QCoreApplication>
@@ -1132,7 +1132,7 @@ bool TAnalyseFichierMKV::IsTransportStream()
 bool TAnalyseFichierMKV::WalkTransportStream()
 {
     static const TRunControl unstoppable;
-    TAnalyseFichierTS walk(FileName, *this, Control ? *Control : unstoppable);
+    TTransportStreamWalk walk(FileName, *this, Control ? *Control : unstoppable);
     Container = TContainer::TransportStream;
     if (!walk.Walk())
         return Fail(walk.FailureReason);

@@ -1,6 +1,6 @@
 #include "TestProcess.h"
 
-#include "matroska/uAnalyseFichierTS.h"
+#include "matroska/TransportStreamWalk.h"
 #include "matroska/uMatroska.h"
 
 #include <QDir>
@@ -82,7 +82,7 @@ std::unique_ptr<TWalked> walk(const QString &fileName)
 {
     auto walked = std::make_unique<TWalked>();
     TRunControl control;
-    TAnalyseFichierTS analysis(fileName, walked->Recording, control);
+    TTransportStreamWalk analysis(fileName, walked->Recording, control);
     walked->Walked = analysis.Walk();
     walked->FailureReason = analysis.FailureReason;
     return walked;
@@ -850,7 +850,7 @@ void tst_TransportStream::cancelled()
     TRecording recording;
     TRunControl control;
     control.Cancel = true;
-    TAnalyseFichierTS analysis(media("plain.ts"), recording, control);
+    TTransportStreamWalk analysis(media("plain.ts"), recording, control);
     QVERIFY(!analysis.Walk());
     QCOMPARE(analysis.FailureReason, QStringLiteral("interrupted"));
 }

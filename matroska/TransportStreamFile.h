@@ -8,7 +8,7 @@
 
 // A transport stream file read from start to end in large blocks, packet after packet. Damaged
 // bytes (garbage, a packet cut short, lost sync) are passed over up to the next packet boundary.
-class TFichierTS
+class TTransportStreamFile
 {
 public:
     static constexpr int PacketSize = 188;
@@ -19,10 +19,10 @@ public:
     // within a packet's length where the sync byte comes back at every stride.
     static int StrideOf(const uint8_t *data, size_t length);
 
-    TFichierTS() = default;
-    TFichierTS(const TFichierTS &) = delete;
-    TFichierTS &operator=(const TFichierTS &) = delete;
-    ~TFichierTS();
+    TTransportStreamFile() = default;
+    TTransportStreamFile(const TTransportStreamFile &) = delete;
+    TTransportStreamFile &operator=(const TTransportStreamFile &) = delete;
+    ~TTransportStreamFile();
 
     // Only regular files: a named pipe or a device would block or never end.
     bool Open(const QString &fileName, QString &error);

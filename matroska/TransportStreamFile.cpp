@@ -1,4 +1,4 @@
-#include "FichierTS.h"
+#include "TransportStreamFile.h"
 
 #include <QFile>
 
@@ -32,7 +32,7 @@ QString notRegular(const struct stat &status)
 
 }
 
-int TFichierTS::StrideOf(const uint8_t *data, size_t length)
+int TTransportStreamFile::StrideOf(const uint8_t *data, size_t length)
 {
     for (int stride : {PacketSize, TimedPacketSize}) {
         const size_t packets = std::min<size_t>(SyncRun, length / size_t(stride));
@@ -49,13 +49,13 @@ int TFichierTS::StrideOf(const uint8_t *data, size_t length)
     return 0;
 }
 
-TFichierTS::~TFichierTS()
+TTransportStreamFile::~TTransportStreamFile()
 {
     if (FHandle >= 0)
         ::close(FHandle);
 }
 
-bool TFichierTS::Open(const QString &fileName, QString &error)
+bool TTransportStreamFile::Open(const QString &fileName, QString &error)
 {
     const QByteArray name = QFile::encodeName(fileName);
     struct stat status;
@@ -82,13 +82,13 @@ bool TFichierTS::Open(const QString &fileName, QString &error)
     return true;
 }
 
-int TFichierTS::DetectStride()
+int TTransportStreamFile::DetectStride()
 {
     Fill();
     return StrideOf(FBuffer.data() + FBegin, FEnd - FBegin);
 }
 
-void TFichierTS::Start(int stride)
+void TTransportStreamFile::Start(int stride)
 {
     FStride = size_t(stride);
     FSyncOffset = size_t(stride - PacketSize);
@@ -102,7 +102,7 @@ void TFichierTS::Start(int stride)
     Cut = false;
 }
 
-const uint8_t *TFichierTS::Next()
+const uint8_t *TTransportStreamFile::Next()
 {
     for (;;) {
         if (FEnd - FBegin < SyncRun * FStride && !FAtEnd)
@@ -127,7 +127,7 @@ const uint8_t *TFichierTS::Next()
     }
 }
 
-void TFichierTS::Fill()
+void TTransportStreamFile::Fill()
 {
     if (FBegin > 0) {
         std::memmove(FBuffer.data(), FBuffer.data() + FBegin, FEnd - FBegin);
@@ -151,7 +151,7 @@ void TFichierTS::Fill()
 
 // A packet starts here when the sync byte comes back at every stride that the data holds, up
 // to SyncRun of them.
-bool TFichierTS::IsBoundary(size_t at) const
+bool TTransportStreamFile::IsBoundary(size_t at) const
 {
     if (at + FSyncOffset >= FEnd)
         return false;
@@ -168,7 +168,7 @@ bool TFichierTS::IsBoundary(size_t at) const
 // Passes over damaged bytes up to the next packet boundary, or as far as the data read so far
 // allows looking ahead. Only the places that hold a sync byte are tried: long damage is mostly
 // zeros, passed over at the speed of memchr.
-void TFichierTS::Resync()
+void TTransportStreamFile::Resync()
 {
     const size_t limit = FAtEnd ? FEnd : FEnd - SyncRun * FStride;
     const size_t searchEnd = std::min(limit + FSyncOffset, FEnd);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-class TFichierTS;
+class TTransportStreamFile;
 
 // True when these first bytes of a file are transport stream packets: 188-byte packets (sync byte
 // 0x47 at every stride) or 192-byte packets with a 4-byte time prefix (M2TS, AVCHD cameras).
@@ -25,11 +25,11 @@ bool LooksLikeTransportStream(const QByteArray &head);
 // (E-)AC-3 PES gives one frame per audio frame in it. As with mkvmerge, a PES that lost packets
 // gives none, and MPEG-1/2, H.264 and HEVC video none before its first key frame. Programmes whose
 // clocks stand far apart are refused: mkvmerge lays every programme on one timeline.
-class TAnalyseFichierTS
+class TTransportStreamWalk
 {
 public:
-    TAnalyseFichierTS(const QString &fileName, TRecording &recording, const TRunControl &control);
-    ~TAnalyseFichierTS();
+    TTransportStreamWalk(const QString &fileName, TRecording &recording, const TRunControl &control);
+    ~TTransportStreamWalk();
 
     // False with FailureReason when the file cannot be read, holds no programme, gives no frame
     // in any stream, holds programmes whose clocks stand too far apart to share one timeline, or
@@ -43,8 +43,8 @@ private:
     struct TStream;
     struct TProgramme;
 
-    bool FindProgramme(TFichierTS &reader);
-    bool WalkPackets(TFichierTS &reader);
+    bool FindProgramme(TTransportStreamFile &reader);
+    bool WalkPackets(TTransportStreamFile &reader);
     size_t TablesRead() const;
     void TablePacket(int pid, const uint8_t *packet);
     void ReadPat(const uint8_t *section, int length);

@@ -1,6 +1,6 @@
-#include "uAnalyseFichierTS.h"
+#include "TransportStreamWalk.h"
 
-#include "FichierTS.h"
+#include "TransportStreamFile.h"
 #include "WeldPlan.h"
 
 #include <QStringList>
@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int PacketSize = TFichierTS::PacketSize;
-constexpr int TimedPacketSize = TFichierTS::TimedPacketSize;
+constexpr int PacketSize = TTransportStreamFile::PacketSize;
+constexpr int TimedPacketSize = TTransportStreamFile::TimedPacketSize;
 constexpr int64_t ReportEvery = int64_t(1) << 23;
 constexpr int PatPid = 0;
 constexpr int NullPid = 0x1FFF;
@@ -346,7 +346,7 @@ bool hasOptionalHeader(uint8_t streamId)
 }
 
 // One programme of the multiplex, with a clock of its own.
-struct TAnalyseFichierTS::TProgramme
+struct TTransportStreamWalk::TProgramme
 {
     int Number = 0;
     int PmtPid = -1;
@@ -360,7 +360,7 @@ struct TAnalyseFichierTS::TProgramme
 };
 
 // One elementary stream of a programme: its track and where its current PES stands.
-struct TAnalyseFichierTS::TStream
+struct TTransportStreamWalk::TStream
 {
     uint32_t Track = 0;
     uint32_t Programme = 0;
@@ -396,23 +396,23 @@ struct TAnalyseFichierTS::TStream
 
 bool LooksLikeTransportStream(const QByteArray &head)
 {
-    return TFichierTS::StrideOf(reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size())) != 0;
+    return TTransportStreamFile::StrideOf(reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size())) != 0;
 }
 
-TAnalyseFichierTS::TAnalyseFichierTS(const QString &fileName, TRecording &recording, const TRunControl &control)
+TTransportStreamWalk::TTransportStreamWalk(const QString &fileName, TRecording &recording, const TRunControl &control)
     : FFileName(fileName), FRecording(recording), FControl(control), FPids(PidCount, NoStream)
 {
 }
 
-TAnalyseFichierTS::~TAnalyseFichierTS() = default;
+TTransportStreamWalk::~TTransportStreamWalk() = default;
 
-bool TAnalyseFichierTS::Walk()
+bool TTransportStreamWalk::Walk()
 {
     FailureReason.clear();
     FRecording.FileName = FFileName;
     FRecording.Container = TContainer::TransportStream;
     try {
-        TFichierTS reader;
+        TTransportStreamFile reader;
         QString error;
         if (!reader.Open(FFileName, error))
             return Fail(error);
@@ -433,7 +433,7 @@ bool TAnalyseFichierTS::Walk()
 // Reads the tables first: a recording that starts before its first programme table still has
 // its first frames walked. A programme whose table has not come long after the first one's is
 // left out.
-bool TAnalyseFichierTS::FindProgramme(TFichierTS &reader)
+bool TTransportStreamWalk::FindProgramme(TTransportStreamFile &reader)
 {
     reader.Start(FStride);
     FPids[PatPid] = TableStream;
@@ -469,12 +469,12 @@ bool TAnalyseFichierTS::FindProgramme(TFichierTS &reader)
     return Fail(QStringLiteral("no programme map table (%1) up to byte %2").arg(tables.join(QStringLiteral(", "))).arg(reader.BytesRead));
 }
 
-size_t TAnalyseFichierTS::TablesRead() const
+size_t TTransportStreamWalk::TablesRead() const
 {
     return size_t(std::count_if(FProgrammes.begin(), FProgrammes.end(), [](const TProgramme &programme) { return programme.TableRead; }));
 }
 
-bool TAnalyseFichierTS::WalkPackets(TFichierTS &reader)
+bool TTransportStreamWalk::WalkPackets(TTransportStreamFile &reader)
 {
     reader.Start(FStride);
     int64_t check = 0;
@@ -505,7 +505,7 @@ bool TAnalyseFichierTS::WalkPackets(TFichierTS &reader)
     return true;
 }
 
-void TAnalyseFichierTS::TablePacket(int pid, const uint8_t *packet)
+void TTransportStreamWalk::TablePacket(int pid, const uint8_t *packet)
 {
     std::vector<uint8_t> &section = FSections[pid];
     const bool start = packet[1] & 0x40;
@@ -544,7 +544,7 @@ void TAnalyseFichierTS::TablePacket(int pid, const uint8_t *packet)
 }
 
 // Programme 0 names the network's table, not a programme.
-void TAnalyseFichierTS::ReadPat(const uint8_t *section, int length)
+void TTransportStreamWalk::ReadPat(const uint8_t *section, int length)
 {
     for (int at = 8; at + 4 <= length - 4; at += 4) {
         const int number = (section[at] << 8) | section[at + 1];
@@ -563,7 +563,7 @@ void TAnalyseFichierTS::ReadPat(const uint8_t *section, int length)
         FPids[PatPid] = NoStream;
 }
 
-void TAnalyseFichierTS::ReadPmt(int pid, const uint8_t *section, int length)
+void TTransportStreamWalk::ReadPmt(int pid, const uint8_t *section, int length)
 {
     const int number = (section[3] << 8) | section[4];
     const auto programme = std::find_if(FProgrammes.begin(), FProgrammes.end(), [number, pid](const TProgramme &candidate) {
@@ -585,7 +585,7 @@ void TAnalyseFichierTS::ReadPmt(int pid, const uint8_t *section, int length)
 }
 
 // A stream two programmes share belongs to the one whose table came first.
-void TAnalyseFichierTS::AddStream(uint32_t programme, int pid, uint8_t streamType, const uint8_t *descriptors, int length)
+void TTransportStreamWalk::AddStream(uint32_t programme, int pid, uint8_t streamType, const uint8_t *descriptors, int length)
 {
     if (pid == PatPid || pid == NullPid || FPids[size_t(pid)] >= 0)
         return;
@@ -608,7 +608,7 @@ void TAnalyseFichierTS::AddStream(uint32_t programme, int pid, uint8_t streamTyp
     FStreams.push_back(std::move(stream));
 }
 
-void TAnalyseFichierTS::StreamPacket(TStream &stream, const uint8_t *packet)
+void TTransportStreamWalk::StreamPacket(TStream &stream, const uint8_t *packet)
 {
     const int control = (packet[3] >> 4) & 0x03;
     if (!(control & 0x01))
@@ -642,7 +642,7 @@ void TAnalyseFichierTS::StreamPacket(TStream &stream, const uint8_t *packet)
         PesData(stream, packet + at, PacketSize - at);
 }
 
-void TAnalyseFichierTS::PesStart(TStream &stream, const uint8_t *payload, int length)
+void TTransportStreamWalk::PesStart(TStream &stream, const uint8_t *payload, int length)
 {
     if (stream.InPes)
         PesEnd(stream);
@@ -659,7 +659,7 @@ void TAnalyseFichierTS::PesStart(TStream &stream, const uint8_t *payload, int le
     PesData(stream, payload, length);
 }
 
-void TAnalyseFichierTS::PesData(TStream &stream, const uint8_t *data, int length)
+void TTransportStreamWalk::PesData(TStream &stream, const uint8_t *data, int length)
 {
     if (stream.InHeader) {
         // The header is nearly always whole in the first packet; when it is not, it is gathered.
@@ -692,7 +692,7 @@ void TAnalyseFichierTS::PesData(TStream &stream, const uint8_t *data, int length
     }
 }
 
-int TAnalyseFichierTS::PesHeader(TStream &stream, const uint8_t *header)
+int TTransportStreamWalk::PesHeader(TStream &stream, const uint8_t *header)
 {
     stream.InHeader = false;
     // Only PES packets with the optional header carry times: the others are passed over.
@@ -712,7 +712,7 @@ int TAnalyseFichierTS::PesHeader(TStream &stream, const uint8_t *header)
     return used;
 }
 
-void TAnalyseFichierTS::PesEnd(TStream &stream)
+void TTransportStreamWalk::PesEnd(TStream &stream)
 {
     stream.InPes = false;
     if (stream.InHeader)
@@ -723,7 +723,7 @@ void TAnalyseFichierTS::PesEnd(TStream &stream)
         AddVideoFrame(stream);
 }
 
-void TAnalyseFichierTS::AddVideoFrame(TStream &stream)
+void TTransportStreamWalk::AddVideoFrame(TStream &stream)
 {
     if (!stream.Keyed)
         stream.Keyed = isKeyFrame(stream.Video, stream.Payload);
@@ -736,7 +736,7 @@ void TAnalyseFichierTS::AddVideoFrame(TStream &stream)
 // time for the first, then the duration of those before it. A header is trusted where a frame
 // ends or where the next header follows it. Before the PES has ended, only the frames that the
 // bytes still to come cannot change are counted, and the bytes before them let go.
-void TAnalyseFichierTS::CountAudioFrames(TStream &stream, bool pesEnded)
+void TTransportStreamWalk::CountAudioFrames(TStream &stream, bool pesEnded)
 {
     const int64_t start = stream.PesTime != NoTime ? stream.PesTime : stream.NextTime;
     const uint8_t *data = stream.Payload.data();
@@ -770,7 +770,7 @@ void TAnalyseFichierTS::CountAudioFrames(TStream &stream, bool pesEnded)
     stream.Payload.erase(stream.Payload.begin(), stream.Payload.begin() + std::ptrdiff_t(at));
 }
 
-void TAnalyseFichierTS::AddAudioFrames(TStream &stream)
+void TTransportStreamWalk::AddAudioFrames(TStream &stream)
 {
     CountAudioFrames(stream, true);
     if (stream.PesFrames.empty())
@@ -791,7 +791,7 @@ void TAnalyseFichierTS::AddAudioFrames(TStream &stream)
 
 // Presentation times count in 33 bits and start again from 0 every 26.5 hours: each is taken
 // past as many wrap-arounds as brings it nearest the last time of any stream.
-int64_t TAnalyseFichierTS::Unwrap(uint64_t pts)
+int64_t TTransportStreamWalk::Unwrap(uint64_t pts)
 {
     int64_t value = int64_t(pts);
     if (FReference != NoTime)
@@ -805,7 +805,7 @@ int64_t TAnalyseFichierTS::Unwrap(uint64_t pts)
 // far apart would come one after the other in its copy, and the time between them would be taken
 // for a hole and removed. Each programme's clock is held against the others' where its first
 // time comes, at the same place in the multiplex.
-void TAnalyseFichierTS::CompareClocks(TStream &stream, int64_t ticks)
+void TTransportStreamWalk::CompareClocks(TStream &stream, int64_t ticks)
 {
     const uint8_t type = FRecording.Tracks[stream.Track]->TrackType;
     if (FProgrammes.size() < 2 || (type != VideoTrack && type != AudioTrack))
@@ -835,7 +835,7 @@ void TAnalyseFichierTS::CompareClocks(TStream &stream, int64_t ticks)
     }
 }
 
-void TAnalyseFichierTS::Finish()
+void TTransportStreamWalk::Finish()
 {
     for (auto &stream : FStreams) {
         if (stream->InPes)
@@ -849,7 +849,7 @@ void TAnalyseFichierTS::Finish()
     }
 }
 
-int64_t TAnalyseFichierTS::UsualStep(std::vector<int64_t> times)
+int64_t TTransportStreamWalk::UsualStep(std::vector<int64_t> times)
 {
     std::sort(times.begin(), times.end());
     std::vector<int64_t> steps;
@@ -863,7 +863,7 @@ int64_t TAnalyseFichierTS::UsualStep(std::vector<int64_t> times)
     return steps[steps.size() / 2];
 }
 
-bool TAnalyseFichierTS::Fail(const QString &reason)
+bool TTransportStreamWalk::Fail(const QString &reason)
 {
     if (FailureReason.isEmpty())
         FailureReason = reason;
@@ -871,7 +871,7 @@ bool TAnalyseFichierTS::Fail(const QString &reason)
 }
 
 // The programme's streams, for a message: "PID 0x100 (H.264), PID 0x101 (AAC)".
-QString TAnalyseFichierTS::StreamList() const
+QString TTransportStreamWalk::StreamList() const
 {
     QStringList streams;
     for (const auto &track : FRecording.Tracks)
