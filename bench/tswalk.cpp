@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::printf("packets: %lld\nframes: %lld\nskipped bytes: %lld\nincomplete: %s\nwalk: %.3f s\n",
-                static_cast<long long>(recording.ClusterCount), static_cast<long long>(recording.FrameCount()),
+                static_cast<long long>(recording.PacketCount), static_cast<long long>(recording.FrameCount()),
                 static_cast<long long>(recording.SkippedBytes), recording.Incomplete ? "yes" : "no", seconds);
     for (const auto &track : recording.Tracks) {
         std::printf("PID %d: type %d, %s, %zu frames, %lld lost packets, first %.3f ms, frame %.3f ms\n",

@@ -96,8 +96,10 @@ struct TRecording
     int64_t TimeUnit = 1;
     // The declared duration in nanoseconds, NoTime when the file gives none.
     int64_t DeclaredDuration = NoTime;
-    // Matroska clusters, or transport stream packets.
+    // Matroska clusters; 0 for a transport stream.
     int64_t ClusterCount = 0;
+    // Transport stream packets; 0 for Matroska.
+    int64_t PacketCount = 0;
     // The file ends inside an element or a packet: a recording cut off while it was written.
     bool Incomplete = false;
     // Damaged bytes passed over to reach the next readable cluster or packet.

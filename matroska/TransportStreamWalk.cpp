@@ -499,7 +499,7 @@ bool TTransportStreamWalk::WalkPackets(TTransportStreamFile &reader)
     }
     if (reader.ReadFailed)
         return Fail(QStringLiteral("read error at byte %1").arg(reader.Position));
-    FRecording.ClusterCount = packets;
+    FRecording.PacketCount = packets;
     FRecording.SkippedBytes = reader.Skipped;
     FRecording.Incomplete = reader.Cut;
     return true;

@@ -453,6 +453,7 @@ bool TAnalyseFichierMKV::Analyse(const QString &tempFolder, int32_t tolerance)
     Container = TContainer::Matroska;
     DeclaredDuration = NoTime;
     ClusterCount = 0;
+    PacketCount = 0;
     GapCount = 0;
     EndTime = 0;
     Incomplete = false;

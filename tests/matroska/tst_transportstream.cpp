@@ -401,7 +401,7 @@ void tst_TransportStream::sameFramesAsMkvmerge()
     QCOMPARE(recording.Incomplete, incomplete);
     QCOMPARE(recording.SkippedBytes > 0, skipped);
     if (!skipped)
-        QCOMPARE(recording.ClusterCount, QFileInfo(media(file)).size() / (file.endsWith(".m2ts") ? 192 : Packet));
+        QCOMPARE(recording.PacketCount, QFileInfo(media(file)).size() / (file.endsWith(".m2ts") ? 192 : Packet));
     QCOMPARE(recording.Order.size(), size_t(recording.FrameCount()));
 
     const QJsonArray tracks = QJsonDocument::fromJson(run("mkvmerge", {"-J", media(file)}).out.toUtf8())
@@ -503,6 +503,12 @@ void tst_TransportStream::gapsWhereMkvmergesCopyHasThem()
     QVERIFY(run("mkvmerge", {"-q", "-o", copy, media(file)}).status <= 1);
     const auto theirs = analyse(copy);
     QVERIFY2(theirs->FailureReason.isEmpty(), qPrintable(theirs->FailureReason));
+    // Packets are not clusters.
+    QCOMPARE(ours->ClusterCount, int64_t(0));
+    QCOMPARE(ours->PacketCount, QFileInfo(media(file)).size() / Packet);
+    QCOMPARE(theirs->PacketCount, int64_t(0));
+    QCOMPARE(theirs->ClusterCount, int64_t(theirs->ClusterTimes().size()));
+    QVERIFY(theirs->ClusterCount > 0);
     QCOMPARE(ours->Tracks.size(), theirs->Tracks.size());
     const std::vector<TGap> &gaps = ours->Result().Gaps;
     const std::vector<TGap> &expected = theirs->Result().Gaps;
@@ -588,7 +594,7 @@ void tst_TransportStream::continuity()
     QCOMPARE(track.LostPackets, int64_t(lost));
     QCOMPARE(int(track.Times.size()), frames);
     QCOMPARE(track.Times.front(), int64_t(0));
-    QCOMPARE(walked->Recording.ClusterCount, int64_t(2 + counters.size()));
+    QCOMPARE(walked->Recording.PacketCount, int64_t(2 + counters.size()));
 }
 
 void tst_TransportStream::backwardJumpStaysInFileOrder()
@@ -644,7 +650,7 @@ void tst_TransportStream::falseSyncInGarbage()
     QCOMPARE(walked->Recording.Tracks.front()->Times, expected);
     QCOMPARE(walked->Recording.Tracks.front()->LostPackets, int64_t(0));
     QCOMPARE(walked->Recording.SkippedBytes, int64_t(garbage.size()));
-    QCOMPARE(walked->Recording.ClusterCount, int64_t(8));
+    QCOMPARE(walked->Recording.PacketCount, int64_t(8));
     QVERIFY(!walked->Recording.Incomplete);
 }
 
@@ -688,7 +694,7 @@ void tst_TransportStream::longDamagePassedOver()
     const auto expected = walk(media(file));
     QVERIFY(expected->Walked);
     QCOMPARE(walked->Recording.SkippedBytes, int64_t(damage.size()));
-    QCOMPARE(walked->Recording.ClusterCount, expected->Recording.ClusterCount);
+    QCOMPARE(walked->Recording.PacketCount, expected->Recording.PacketCount);
     QCOMPARE(walked->Recording.Tracks.size(), expected->Recording.Tracks.size());
     for (size_t i = 0; i < expected->Recording.Tracks.size(); ++i)
         QCOMPARE(walked->Recording.Tracks[i]->Times, expected->Recording.Tracks[i]->Times);
