@@ -363,6 +363,24 @@ void tst_TransportStream::initTestCase()
     QVERIFY(write("two_programmes.ts", multiplex(contents("hole.ts"), contents("hole_second.ts"))));
     QVERIFY(withHole(10, 14, 1, 0, "hole_4s.ts"));
     QVERIFY(write("two_clocks.ts", multiplex(contents("hole_4s.ts"), contents("hole_hour_later.ts"))));
+    // Recordings whose picture starts after their sound or after their clock's start: the same
+    // hole, with the picture 2 s late, or cut from the start between key frames, with and without
+    // sound, and on a clock that wraps around.
+    const auto holeWith = [&](const QString &video, const QString &audio, const QString &name) {
+        QStringList map{"-map", "[v]"};
+        QString graph = QStringLiteral("[0:v]select='not(between(t,10,12))'%1[v]").arg(video);
+        if (!audio.isNull()) {
+            graph += QStringLiteral(";[1:a]aselect='not(between(t,10,12))'%1[a]").arg(audio);
+            map << "-map" << "[a]";
+        }
+        return make("ffmpeg", quiet + sources(20) + QStringList{"-filter_complex", graph} + map + h264
+                                  + (audio.isNull() ? QStringList{} : aac) + ts + QStringList{media(name)});
+    };
+    QVERIFY(holeWith(",setpts=PTS+2/TB", "", "hole_late_picture.ts"));
+    QVERIFY(holeWith("", QString(), "hole_picture_alone.ts"));
+    QVERIFY(write("hole_from_inside_gop.ts", contents("hole.ts").mid(250 * Packet)));
+    QVERIFY(write("hole_picture_alone_from_inside_gop.ts", contents("hole_picture_alone.ts").mid(60 * Packet)));
+    QVERIFY(withHole(10, 12, 1, WrapPoint - 12, "hole_wrap.ts"));
 }
 
 void tst_TransportStream::sameFramesAsMkvmerge_data()
@@ -466,24 +484,35 @@ void tst_TransportStream::gapsWhereMkvmergesCopyHasThem_data()
     QTest::addColumn<QString>("file");
     // Empty when the analysis must succeed, else a pattern of its failure.
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("first frame at ffmpeg's 1.4 s") << "hole.ts" << QString();
-    QTest::newRow("a clock an hour in") << "hole_late.ts" << QString();
+    // mkvmerge counts its copy's times from the stream's clock where they wrap around: the copy is
+    // held from its first frame.
+    QTest::addColumn<bool>("clockKept");
+    QTest::newRow("first frame at ffmpeg's 1.4 s") << "hole.ts" << QString() << false;
+    QTest::newRow("a clock an hour in") << "hole_late.ts" << QString() << false;
+    QTest::newRow("sound 2 s before the picture") << "hole_late_picture.ts" << QString() << false;
+    QTest::newRow("cut between key frames") << "hole_from_inside_gop.ts" << QString() << false;
+    // The pictures before the first key frame give no frame, but their times count: mkvmerge's
+    // copy starts with a frame well after 0.
+    QTest::newRow("picture alone, cut between key frames") << "hole_picture_alone_from_inside_gop.ts" << QString() << false;
+    QTest::newRow("a clock that wraps around") << "hole_wrap.ts" << QString() << true;
     // mkvmerge keeps both programmes, the one whose table comes first first: its picture is
     // where the gaps are looked for.
-    QTest::newRow("two programmes, the second's table first") << "two_programmes.ts" << QString();
+    QTest::newRow("two programmes, the second's table first") << "two_programmes.ts" << QString() << false;
     // mkvmerge would lay them an hour apart on one timeline, and the weld take that hour out.
     QTest::newRow("two programmes on clocks an hour apart")
         << "two_clocks.ts"
         << QStringLiteral("^two programmes on clocks (00:59:59|01:00:00)\\.\\d{3} apart at byte \\d+ "
-                          "\\(programme 1: PIDs 0x100/0x101; programme 2: PIDs 0x200/0x201\\): .*one programme at a time$");
+                          "\\(programme 1: PIDs 0x100/0x101; programme 2: PIDs 0x200/0x201\\): .*one programme at a time$")
+        << false;
 }
 
 void tst_TransportStream::gapsWhereMkvmergesCopyHasThem()
 {
     // The analysis of a transport stream and that of mkvmerge's copy of it, which the repair
-    // patches, find the same gaps at the same times.
+    // patches, find the same gaps at the same times, and every track starts at the same time.
     QFETCH(QString, file);
     QFETCH(QString, refusal);
+    QFETCH(bool, clockKept);
     QTemporaryDir temp;
     const auto analyse = [&temp](const QString &name) {
         auto analyser = std::make_unique<TAnalyseFichierMKV>(name);
@@ -510,13 +539,28 @@ void tst_TransportStream::gapsWhereMkvmergesCopyHasThem()
     QCOMPARE(theirs->ClusterCount, int64_t(theirs->ClusterTimes().size()));
     QVERIFY(theirs->ClusterCount > 0);
     QCOMPARE(ours->Tracks.size(), theirs->Tracks.size());
+    const auto firstFrames = [](const TRecording &recording) {
+        QList<double> firsts;
+        for (const auto &track : recording.Tracks)
+            firsts << (track->Times.empty() ? -1.0 : double(*std::min_element(track->Times.begin(), track->Times.end())) / 1e6);
+        return firsts;
+    };
+    const QList<double> ourFirsts = firstFrames(*ours);
+    const QList<double> theirFirsts = firstFrames(*theirs);
+    const double shift = clockKept ? *std::min_element(theirFirsts.begin(), theirFirsts.end()) : 0.0;
+    // mkvmerge keeps whole milliseconds.
+    const auto same = [shift](double our, double their) { return std::abs(our - (their - shift)) <= 1.0; };
+    for (qsizetype i = 0; i < ourFirsts.size(); ++i) {
+        QVERIFY2(same(ourFirsts.at(i), theirFirsts.at(i)),
+                 qPrintable(QStringLiteral("track %1 starts at %2 ms, in mkvmerge's copy at %3 ms")
+                                .arg(i).arg(ourFirsts.at(i)).arg(theirFirsts.at(i) - shift)));
+    }
     const std::vector<TGap> &gaps = ours->Result().Gaps;
     const std::vector<TGap> &expected = theirs->Result().Gaps;
     QCOMPARE(gaps.size(), size_t(1));
     QCOMPARE(gaps.size(), expected.size());
-    // Within a frame of 40 ms.
     for (size_t i = 0; i < gaps.size(); ++i) {
-        QVERIFY2(std::abs(gaps[i].Start - expected[i].Start) < 40 && std::abs(gaps[i].End - expected[i].End) < 40,
+        QVERIFY2(same(gaps[i].Start, expected[i].Start) && same(gaps[i].End, expected[i].End),
                  qPrintable(QStringLiteral("%1-%2 vs mkvmerge's %3-%4")
                                 .arg(gaps[i].StartText, gaps[i].EndText, expected[i].StartText, expected[i].EndText)));
     }
