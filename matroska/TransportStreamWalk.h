@@ -11,6 +11,7 @@
 #include <vector>
 
 class TTransportStreamFile;
+struct TPesHeader;
 
 // True when these first bytes of a file are transport stream packets: 188-byte packets (sync byte
 // 0x47 at every stride) or 192-byte packets with a 4-byte time prefix (M2TS, AVCHD cameras).
@@ -53,7 +54,7 @@ private:
     void StreamPacket(TStream &stream, const uint8_t *packet);
     void PesStart(TStream &stream, const uint8_t *payload, int length);
     void PesData(TStream &stream, const uint8_t *data, int length);
-    int PesHeader(TStream &stream, const uint8_t *header);
+    void PesHeader(TStream &stream, const TPesHeader &header);
     void PesEnd(TStream &stream);
     void CountAudioFrames(TStream &stream, bool pesEnded);
     void AddAudioFrames(TStream &stream);
