@@ -2,6 +2,7 @@
 // found; the transport stream benchmark (bench/ts.sh) times it. With --times, every frame's
 // time follows, track by track, in milliseconds.
 
+#include "matroska/InputFile.h"
 #include "matroska/TransportStreamWalk.h"
 
 #include <chrono>
@@ -17,7 +18,8 @@ int main(int argc, char *argv[])
     }
     TRecording recording;
     TRunControl control;
-    TTransportStreamWalk walk(QString::fromLocal8Bit(argv[1]), recording, control);
+    TInputFile file(QString::fromLocal8Bit(argv[1]));
+    TTransportStreamWalk walk(file, recording, control);
     const auto start = std::chrono::steady_clock::now();
     const bool walked = walk.Walk();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

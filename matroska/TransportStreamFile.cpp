@@ -1,13 +1,8 @@
 #include "TransportStreamFile.h"
 
-#include <QFile>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "InputFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -18,17 +13,6 @@ constexpr uint8_t SyncByte = 0x47;
 constexpr int SyncRun = 5;
 // Small enough for a block to stay in the processor's cache while its headers are read.
 constexpr size_t BlockSize = size_t(1) << 20;
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-QString notRegular(const struct stat &status)
-{
-    return S_ISDIR(status.st_mode) ? QStringLiteral("is a folder, not a file")
-                                   : QStringLiteral("is not a regular file (a pipe, a device or a socket)");
-}
 
 }
 
@@ -49,37 +33,10 @@ int TTransportStreamFile::StrideOf(const uint8_t *data, size_t length)
     return 0;
 }
 
-TTransportStreamFile::~TTransportStreamFile()
+TTransportStreamFile::TTransportStreamFile(TInputFile &file)
+    : FFile(file), FBuffer(BlockSize + SyncRun * TimedPacketSize)
 {
-    if (FHandle >= 0)
-        ::close(FHandle);
-}
-
-bool TTransportStreamFile::Open(const QString &fileName, QString &error)
-{
-    const QByteArray name = QFile::encodeName(fileName);
-    struct stat status;
-    if (::stat(name.constData(), &status) != 0) {
-        error = systemError();
-        return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        error = notRegular(status);
-        return false;
-    }
-    FHandle = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (FHandle < 0) {
-        error = systemError();
-        return false;
-    }
-    if (::fstat(FHandle, &status) != 0 || !S_ISREG(status.st_mode)) {
-        error = notRegular(status);
-        return false;
-    }
-    Size = int64_t(status.st_size);
-    ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
-    FBuffer.resize(BlockSize + SyncRun * TimedPacketSize);
-    return true;
+    FFile.ExpectSequential();
 }
 
 int TTransportStreamFile::DetectStride()
@@ -92,8 +49,7 @@ void TTransportStreamFile::Start(int stride)
 {
     FStride = size_t(stride);
     FSyncOffset = size_t(stride - PacketSize);
-    if (::lseek(FHandle, 0, SEEK_SET) != 0)
-        ReadFailed = true;
+    ReadFailed = FFile.ReadFailed();
     FBufferStart = 0;
     FBegin = FEnd = 0;
     FAtEnd = ReadFailed;
@@ -135,17 +91,17 @@ void TTransportStreamFile::Fill()
         FEnd -= FBegin;
         FBegin = 0;
     }
+    // The file is read as it was when opened: a recording still being written ends there.
     while (FEnd < BlockSize && !FAtEnd) {
-        const ssize_t count = ::read(FHandle, FBuffer.data() + FEnd, FBuffer.size() - FEnd);
-        if (count < 0 && errno == EINTR)
-            continue;
+        const size_t room = size_t(std::min<int64_t>(int64_t(FBuffer.size() - FEnd), std::max<int64_t>(FFile.Size() - BytesRead, 0)));
+        const int64_t count = room > 0 ? FFile.ReadAt(BytesRead, FBuffer.data() + FEnd, room) : 0;
         if (count < 0)
             ReadFailed = true;
         if (count <= 0)
             FAtEnd = true;
         else
             FEnd += size_t(count);
-        BytesRead += std::max<ssize_t>(count, 0);
+        BytesRead += std::max<int64_t>(count, 0);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "TransportStreamWalk.h"
 
+#include "InputFile.h"
 #include "StreamHeaders.h"
 #include "TransportStreamFile.h"
 #include "WeldPlan.h"
@@ -210,8 +211,8 @@ bool LooksLikeTransportStream(const QByteArray &head)
     return TTransportStreamFile::StrideOf(reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size())) != 0;
 }
 
-TTransportStreamWalk::TTransportStreamWalk(const QString &fileName, TRecording &recording, const TRunControl &control)
-    : FFileName(fileName), FRecording(recording), FControl(control), FPids(PidCount, NoStream)
+TTransportStreamWalk::TTransportStreamWalk(TInputFile &file, TRecording &recording, const TRunControl &control)
+    : FFile(file), FRecording(recording), FControl(control), FPids(PidCount, NoStream)
 {
 }
 
@@ -220,13 +221,12 @@ TTransportStreamWalk::~TTransportStreamWalk() = default;
 bool TTransportStreamWalk::Walk()
 {
     FailureReason.clear();
-    FRecording.FileName = FFileName;
+    FRecording.FileName = FFile.FileName();
     FRecording.Container = TContainer::TransportStream;
+    if (!FFile.Opened())
+        return Fail(FFile.OpenError());
     try {
-        TTransportStreamFile reader;
-        QString error;
-        if (!reader.Open(FFileName, error))
-            return Fail(error);
+        TTransportStreamFile reader(FFile);
         FStride = reader.DetectStride();
         if (FStride == 0)
             return Fail(QStringLiteral("not a transport stream: no run of packets at the start"));
@@ -288,10 +288,12 @@ size_t TTransportStreamWalk::TablesRead() const
 bool TTransportStreamWalk::WalkPackets(TTransportStreamFile &reader)
 {
     reader.Start(FStride);
+    TWalkProgress progress(&FControl, FFile.Size());
     int64_t check = 0;
     int64_t packets = 0;
     while (const uint8_t *packet = reader.Next()) {
         ++packets;
+        progress.Reached(reader.Position);
         const int pid = ((packet[1] & 0x1F) << 8) | packet[2];
         // A packet the receiver marked as damaged is as good as lost.
         if (FPids[pid] >= 0 && !(packet[1] & 0x80)) {
@@ -302,14 +304,13 @@ bool TTransportStreamWalk::WalkPackets(TTransportStreamFile &reader)
         }
         if (reader.BytesRead >= check) {
             check = reader.BytesRead + ReportEvery;
-            if (FControl.Progress && reader.Size > 0)
-                FControl.Progress(std::min(1.0, double(reader.BytesRead) / double(reader.Size)));
             if (FControl.Cancelled())
                 return Fail(QStringLiteral("interrupted"));
         }
     }
     if (reader.ReadFailed)
         return Fail(QStringLiteral("read error at byte %1").arg(reader.Position));
+    progress.Reached(FFile.Size());
     FRecording.PacketCount = packets;
     FRecording.SkippedBytes = reader.Skipped;
     FRecording.Incomplete = reader.Cut;

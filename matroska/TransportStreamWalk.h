@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class TInputFile;
 class TTransportStreamFile;
 struct TPesHeader;
 
@@ -29,7 +30,8 @@ bool LooksLikeTransportStream(const QByteArray &head);
 class TTransportStreamWalk
 {
 public:
-    TTransportStreamWalk(const QString &fileName, TRecording &recording, const TRunControl &control);
+    // Walks this open file, which the walk fails with its OpenError when it is not.
+    TTransportStreamWalk(TInputFile &file, TRecording &recording, const TRunControl &control);
     ~TTransportStreamWalk();
 
     // False with FailureReason when the file cannot be read, holds no programme, gives no frame
@@ -66,7 +68,7 @@ private:
     QString StreamList() const;
     bool Fail(const QString &reason);
 
-    QString FFileName;
+    TInputFile &FFile;
     TRecording &FRecording;
     const TRunControl &FControl;
     int FStride = 188;

@@ -1,5 +1,6 @@
 #include "TestProcess.h"
 
+#include "matroska/InputFile.h"
 #include "matroska/TransportStreamWalk.h"
 #include "matroska/uMatroska.h"
 
@@ -49,6 +50,10 @@ private slots:
     void unreadableFiles_data();
     void unreadableFiles();
     void cancelled();
+    void sameRefusalForEveryContainer_data();
+    void sameRefusalForEveryContainer();
+    void progressIsTheShareOfBytesWalked_data();
+    void progressIsTheShareOfBytesWalked();
     void looksLikeTransportStream_data();
     void looksLikeTransportStream();
 
@@ -82,7 +87,8 @@ std::unique_ptr<TWalked> walk(const QString &fileName)
 {
     auto walked = std::make_unique<TWalked>();
     TRunControl control;
-    TTransportStreamWalk analysis(fileName, walked->Recording, control);
+    TInputFile file(fileName);
+    TTransportStreamWalk analysis(file, walked->Recording, control);
     walked->Walked = analysis.Walk();
     walked->FailureReason = analysis.FailureReason;
     return walked;
@@ -900,9 +906,74 @@ void tst_TransportStream::cancelled()
     TRecording recording;
     TRunControl control;
     control.Cancel = true;
-    TTransportStreamWalk analysis(media("plain.ts"), recording, control);
+    TInputFile file(media("plain.ts"));
+    TTransportStreamWalk analysis(file, recording, control);
     QVERIFY(!analysis.Walk());
     QCOMPARE(analysis.FailureReason, QStringLiteral("interrupted"));
+}
+
+void tst_TransportStream::sameRefusalForEveryContainer_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder named .ts") << "folder.ts" << "is a folder, not a file";
+    QTest::newRow("a folder named .mkv") << "folder.mkv" << "is a folder, not a file";
+#ifdef Q_OS_UNIX
+    QTest::newRow("a named pipe") << "refused_pipe.ts" << "is not a regular file (a pipe, a device or a socket)";
+    QTest::newRow("a device") << "/dev/zero" << "is not a regular file (a pipe, a device or a socket)";
+#endif
+}
+
+void tst_TransportStream::sameRefusalForEveryContainer()
+{
+    // The analysis opens the file before it knows the container, and the transport stream walk
+    // reads what the analysis opened: one refusal, in the same words.
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    const QString path = QDir::isAbsolutePath(name) ? name : media(name);
+    if (name.startsWith(QLatin1String("folder")))
+        QVERIFY(QDir(FDir.path()).mkpath(name));
+#ifdef Q_OS_UNIX
+    if (name.endsWith(QLatin1String("pipe.ts")) && !QFileInfo::exists(path))
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+#endif
+    TAnalyseFichierMKV analyser(path);
+    QVERIFY(!analyser.Opened());
+    QCOMPARE(analyser.OpenError, reason);
+    const auto walked = walk(path);
+    QVERIFY(!walked->Walked);
+    QCOMPARE(walked->FailureReason, reason);
+}
+
+void tst_TransportStream::progressIsTheShareOfBytesWalked_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("transport stream") << "plain.ts";
+    QTest::newRow("M2TS") << "disc.m2ts";
+    QTest::newRow("mkvmerge's Matroska copy") << "merged.mkv";
+}
+
+void tst_TransportStream::progressIsTheShareOfBytesWalked()
+{
+    QFETCH(QString, file);
+    if (!QFileInfo::exists(media("merged.mkv")))
+        QVERIFY(make("mkvmerge", {"-q", "-o", media("merged.mkv"), media("plain.ts")}));
+    QTemporaryDir temp;
+    TRunControl control;
+    QList<double> progress;
+    control.Progress = [&progress](double fraction) { progress << fraction; };
+    TAnalyseFichierMKV analyser(media(file));
+    analyser.Control = &control;
+    const QString folder = analyser.MakeOwnFolder(temp.path());
+    QVERIFY(!folder.isEmpty());
+    QVERIFY2(analyser.Analyse(folder, 500), qPrintable(analyser.FailureReason));
+    QCOMPARE_GE(progress.size(), 3);
+    for (int i = 1; i < progress.size(); ++i)
+        QCOMPARE_GT(progress.at(i), progress.at(i - 1));
+    QVERIFY(progress.first() > 0);
+    // Past the last cluster or packet walked, only an index or a few packets are left.
+    QVERIFY(progress.last() > 0.8);
+    QVERIFY(progress.last() <= 1);
 }
 
 void tst_TransportStream::looksLikeTransportStream_data()
