@@ -1,8 +1,9 @@
-// Walks a transport stream with TAnalyseFichierTS, as the analysis will, and prints what it
+// Walks a transport stream with TTransportStreamWalk, as the analysis will, and prints what it
 // found; the transport stream benchmark (bench/ts.sh) times it. With --times, every frame's
 // time follows, track by track, in milliseconds.
 
-#include "matroska/uAnalyseFichierTS.h"
+#include "matroska/InputFile.h"
+#include "matroska/TransportStreamWalk.h"
 
 #include <chrono>
 #include <cstdio>
@@ -17,7 +18,8 @@ int main(int argc, char *argv[])
     }
     TRecording recording;
     TRunControl control;
-    TAnalyseFichierTS walk(QString::fromLocal8Bit(argv[1]), recording, control);
+    TInputFile file(QString::fromLocal8Bit(argv[1]));
+    TTransportStreamWalk walk(file, recording, control);
     const auto start = std::chrono::steady_clock::now();
     const bool walked = walk.Walk();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -26,7 +28,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::printf("packets: %lld\nframes: %lld\nskipped bytes: %lld\nincomplete: %s\nwalk: %.3f s\n",
-                static_cast<long long>(recording.ClusterCount), static_cast<long long>(recording.FrameCount()),
+                static_cast<long long>(recording.PacketCount), static_cast<long long>(recording.FrameCount()),
                 static_cast<long long>(recording.SkippedBytes), recording.Incomplete ? "yes" : "no", seconds);
     for (const auto &track : recording.Tracks) {
         std::printf("PID %d: type %d, %s, %zu frames, %lld lost packets, first %.3f ms, frame %.3f ms\n",

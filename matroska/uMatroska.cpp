@@ -1,6 +1,6 @@
 #include "matroska/uMatroska.h"
 
-#include "matroska/uAnalyseFichierTS.h"
+#include "matroska/TransportStreamWalk.h"
 #include "platform/FileNames.h"
 
 #include <QCoreApplication>
@@ -53,8 +53,6 @@ constexpr char HexDigits[] = "0123456789ABCDEF";
 constexpr int64_t Unbounded = std::numeric_limits<int64_t>::max();
 // Enough packets of either size to tell a transport stream.
 constexpr int SniffBytes = 192 * 8;
-// The progress is told at most once per this many bytes walked.
-constexpr int64_t ProgressStep = 1 << 20;
 
 // 0 for the top level (EBML header, Segment), 1 for the Segment's own children, 2 for the rest.
 int elementLevel(const TElementID &id)
@@ -212,69 +210,31 @@ bool TTimestampLines::WriteTo(QIODevice &device) const
 }
 
 TFichierMKV::TFichierMKV(const QString &fileName)
-    : FBuffer(new char[BufferSize])
+    : FFile(fileName), FBuffer(new char[BufferSize])
 {
     FileName = fileName;
-    const QByteArray name = QFile::encodeName(fileName);
-    const auto systemError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
-    // Opening a named pipe would wait for a writer and a device may act on being opened: only a
-    // regular file is opened at all, and the handle is checked again against a swap in between.
-    struct stat status;
-    if (::stat(name.constData(), &status) != 0) {
-        OpenError = systemError();
-        return;
-    }
-    const auto notRegular = [](const struct stat &found) {
-        return S_ISDIR(found.st_mode) ? QStringLiteral("is a folder, not a file")
-                                      : QStringLiteral("is not a regular file (a pipe, a device or a socket)");
-    };
-    if (!S_ISREG(status.st_mode)) {
-        OpenError = notRegular(status);
-        return;
-    }
-    FHandle = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (FHandle < 0) {
-        OpenError = systemError();
-        return;
-    }
-    if (::fstat(FHandle, &status) != 0 || !S_ISREG(status.st_mode)) {
-        OpenError = notRegular(status);
-        ::close(FHandle);
-        FHandle = -1;
-        return;
-    }
-    FSize = int64_t(status.st_size);
+    OpenError = FFile.OpenError();
 }
 
-TFichierMKV::~TFichierMKV()
-{
-    if (FHandle >= 0)
-        ::close(FHandle);
-}
+TFichierMKV::~TFichierMKV() = default;
 
 bool TFichierMKV::Refill()
 {
     // The file is read as it was when opened: a recording still being written ends there.
-    if (FHandle < 0 || FReadFailed || FPosition < 0 || FPosition >= FSize)
+    if (!FFile.Opened() || FFile.ReadFailed() || FPosition < 0 || FPosition >= Size())
         return false;
     // Reading on from close to where the last read ended means the walk used about all of it:
     // heads are dense here and a larger read saves calls. After a jump over frame data, a head
     // needs little.
     const bool dense = FPosition >= FReadEnd && FPosition - FReadEnd <= DenseGap;
     FDenseRead = dense ? std::min(std::max(FDenseRead, HeadRead) * 2, BufferSize) : HeadRead;
-    const int length = int(std::min<int64_t>(FDenseRead, FSize - FPosition));
-    ssize_t count;
-    do {
-        count = ::pread(FHandle, FBuffer.get(), size_t(length), off_t(FPosition));
-    } while (count < 0 && errno == EINTR);
-    if (count < 0)
-        FReadFailed = true;
+    const int length = int(std::min<int64_t>(FDenseRead, Size() - FPosition));
+    const int64_t count = FFile.ReadAt(FPosition, FBuffer.get(), size_t(length));
     if (count <= 0)
         return false;
     FBufferStart = FPosition;
     FBufferLength = int(count);
     FReadEnd = FPosition + count;
-    FBytesRead += count;
     return true;
 }
 
@@ -413,11 +373,12 @@ bool TAnalyseFichierMKV::Analyse(const QString &tempFolder, int32_t tolerance)
     Container = TContainer::Matroska;
     DeclaredDuration = NoTime;
     ClusterCount = 0;
+    PacketCount = 0;
     Incomplete = false;
     SkippedBytes = 0;
     UndeclaredBlocks = 0;
     FStop = TStop::None;
-    FLastProgressAt = 0;
+    FProgress = TWalkProgress(Control, Size());
     FClusterTimes.clear();
     FDurationFields.clear();
     FLaces.clear();
@@ -875,12 +836,7 @@ bool TAnalyseFichierMKV::ReadBlockGroup(uint64_t size)
 // Bytes walked over the file's size: unlike the recording's time, it never goes back.
 void TAnalyseFichierMKV::ReportProgress()
 {
-    // A hundred steps over a small file, one a megabyte over a large one.
-    const int64_t step = std::max<int64_t>(1, std::min(ProgressStep, Size() / 100));
-    if (!Control || !Control->Progress || Position() - FLastProgressAt < step)
-        return;
-    FLastProgressAt = Position();
-    Control->Progress(Size() > 0 ? std::min(1.0, double(Position()) / double(Size())) : 0.0);
+    FProgress.Reached(Position());
 }
 
 int TAnalyseFichierMKV::FindTrack(uint64_t number) const
@@ -1084,7 +1040,7 @@ bool TAnalyseFichierMKV::IsTransportStream()
 bool TAnalyseFichierMKV::WalkTransportStream()
 {
     static const TRunControl unstoppable;
-    TAnalyseFichierTS walk(FileName, *this, Control ? *Control : unstoppable);
+    TTransportStreamWalk walk(File(), *this, Control ? *Control : unstoppable);
     Container = TContainer::TransportStream;
     if (!walk.Walk())
         return Fail(walk.FailureReason);

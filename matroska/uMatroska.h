@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "matroska/InputFile.h"
 #include "matroska/Recording.h"
 #include "matroska/WeldPlan.h"
 
@@ -190,12 +191,12 @@ public:
     TFichierMKV(const TFichierMKV &) = delete;
     TFichierMKV &operator=(const TFichierMKV &) = delete;
 
-    bool Opened() const { return FHandle >= 0; }
+    bool Opened() const { return FFile.Opened(); }
     int64_t Position() const { return FPosition; }
     void SetPosition(int64_t position) { FPosition = position; }
-    int64_t Size() const { return FSize; }
+    int64_t Size() const { return FFile.Size(); }
     // Bytes read from the file so far, buffered or not.
-    int64_t BytesRead() const { return FBytesRead; }
+    int64_t BytesRead() const { return FFile.BytesRead(); }
 
     bool ReadByte(uint8_t &value)
     {
@@ -232,28 +233,26 @@ public:
 
 protected:
     // The open file's descriptor, -1 when it could not be opened.
-    int FileHandle() const { return FHandle; }
+    int FileHandle() const { return FFile.Handle(); }
+    TInputFile &File() { return FFile; }
     // Pumps the host, then tells whether the walk may go on.
     bool MayContinue() const { return !Control || !Control->Cancelled(); }
     bool Cancelled() const { return Control && Control->Cancel.load(std::memory_order_relaxed); }
     // The end of an element whose data starts here, kept within the signed range.
     int64_t EndOf(uint64_t size) const;
     // The stream failed (not the end of the file): nothing read after it can be trusted.
-    bool ReadFailed() const { return FReadFailed; }
+    bool ReadFailed() const { return FFile.ReadFailed(); }
 
 private:
     bool Refill();
 
-    int FHandle = -1;
-    int64_t FSize = 0;
+    TInputFile FFile;
     int64_t FPosition = 0;
     int64_t FBufferStart = 0;
     int FBufferLength = 0;
     // Where the last read from the file ended, and how much the next dense read fetches.
     int64_t FReadEnd = -1;
     int FDenseRead = 0;
-    int64_t FBytesRead = 0;
-    bool FReadFailed = false;
     std::unique_ptr<char[]> FBuffer;
 };
 
@@ -394,7 +393,7 @@ private:
     int64_t FStopEnd = 0;
     const char *FStopParent = nullptr;
     int32_t FTolerance = 0;
-    int64_t FLastProgressAt = 0;
+    TWalkProgress FProgress;
     // Every cluster's timecode in nanoseconds, in file order.
     std::vector<int64_t> FClusterTimes;
     // The chapter atom being read: its start and end.

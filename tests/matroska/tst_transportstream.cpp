@@ -1,6 +1,7 @@
 #include "TestProcess.h"
 
-#include "matroska/uAnalyseFichierTS.h"
+#include "matroska/InputFile.h"
+#include "matroska/TransportStreamWalk.h"
 #include "matroska/uMatroska.h"
 
 #include <QDir>
@@ -49,6 +50,10 @@ private slots:
     void unreadableFiles_data();
     void unreadableFiles();
     void cancelled();
+    void sameRefusalForEveryContainer_data();
+    void sameRefusalForEveryContainer();
+    void progressIsTheShareOfBytesWalked_data();
+    void progressIsTheShareOfBytesWalked();
     void looksLikeTransportStream_data();
     void looksLikeTransportStream();
 
@@ -82,7 +87,8 @@ std::unique_ptr<TWalked> walk(const QString &fileName)
 {
     auto walked = std::make_unique<TWalked>();
     TRunControl control;
-    TAnalyseFichierTS analysis(fileName, walked->Recording, control);
+    TInputFile file(fileName);
+    TTransportStreamWalk analysis(file, walked->Recording, control);
     walked->Walked = analysis.Walk();
     walked->FailureReason = analysis.FailureReason;
     return walked;
@@ -363,6 +369,24 @@ void tst_TransportStream::initTestCase()
     QVERIFY(write("two_programmes.ts", multiplex(contents("hole.ts"), contents("hole_second.ts"))));
     QVERIFY(withHole(10, 14, 1, 0, "hole_4s.ts"));
     QVERIFY(write("two_clocks.ts", multiplex(contents("hole_4s.ts"), contents("hole_hour_later.ts"))));
+    // Recordings whose picture starts after their sound or after their clock's start: the same
+    // hole, with the picture 2 s late, or cut from the start between key frames, with and without
+    // sound, and on a clock that wraps around.
+    const auto holeWith = [&](const QString &video, const QString &audio, const QString &name) {
+        QStringList map{"-map", "[v]"};
+        QString graph = QStringLiteral("[0:v]select='not(between(t,10,12))'%1[v]").arg(video);
+        if (!audio.isNull()) {
+            graph += QStringLiteral(";[1:a]aselect='not(between(t,10,12))'%1[a]").arg(audio);
+            map << "-map" << "[a]";
+        }
+        return make("ffmpeg", quiet + sources(20) + QStringList{"-filter_complex", graph} + map + h264
+                                  + (audio.isNull() ? QStringList{} : aac) + ts + QStringList{media(name)});
+    };
+    QVERIFY(holeWith(",setpts=PTS+2/TB", "", "hole_late_picture.ts"));
+    QVERIFY(holeWith("", QString(), "hole_picture_alone.ts"));
+    QVERIFY(write("hole_from_inside_gop.ts", contents("hole.ts").mid(250 * Packet)));
+    QVERIFY(write("hole_picture_alone_from_inside_gop.ts", contents("hole_picture_alone.ts").mid(60 * Packet)));
+    QVERIFY(withHole(10, 12, 1, WrapPoint - 12, "hole_wrap.ts"));
 }
 
 void tst_TransportStream::sameFramesAsMkvmerge_data()
@@ -401,7 +425,7 @@ void tst_TransportStream::sameFramesAsMkvmerge()
     QCOMPARE(recording.Incomplete, incomplete);
     QCOMPARE(recording.SkippedBytes > 0, skipped);
     if (!skipped)
-        QCOMPARE(recording.ClusterCount, QFileInfo(media(file)).size() / (file.endsWith(".m2ts") ? 192 : Packet));
+        QCOMPARE(recording.PacketCount, QFileInfo(media(file)).size() / (file.endsWith(".m2ts") ? 192 : Packet));
     QCOMPARE(recording.Order.size(), size_t(recording.FrameCount()));
 
     const QJsonArray tracks = QJsonDocument::fromJson(run("mkvmerge", {"-J", media(file)}).out.toUtf8())
@@ -466,24 +490,35 @@ void tst_TransportStream::gapsWhereMkvmergesCopyHasThem_data()
     QTest::addColumn<QString>("file");
     // Empty when the analysis must succeed, else a pattern of its failure.
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("first frame at ffmpeg's 1.4 s") << "hole.ts" << QString();
-    QTest::newRow("a clock an hour in") << "hole_late.ts" << QString();
+    // mkvmerge counts its copy's times from the stream's clock where they wrap around: the copy is
+    // held from its first frame.
+    QTest::addColumn<bool>("clockKept");
+    QTest::newRow("first frame at ffmpeg's 1.4 s") << "hole.ts" << QString() << false;
+    QTest::newRow("a clock an hour in") << "hole_late.ts" << QString() << false;
+    QTest::newRow("sound 2 s before the picture") << "hole_late_picture.ts" << QString() << false;
+    QTest::newRow("cut between key frames") << "hole_from_inside_gop.ts" << QString() << false;
+    // The pictures before the first key frame give no frame, but their times count: mkvmerge's
+    // copy starts with a frame well after 0.
+    QTest::newRow("picture alone, cut between key frames") << "hole_picture_alone_from_inside_gop.ts" << QString() << false;
+    QTest::newRow("a clock that wraps around") << "hole_wrap.ts" << QString() << true;
     // mkvmerge keeps both programmes, the one whose table comes first first: its picture is
     // where the gaps are looked for.
-    QTest::newRow("two programmes, the second's table first") << "two_programmes.ts" << QString();
+    QTest::newRow("two programmes, the second's table first") << "two_programmes.ts" << QString() << false;
     // mkvmerge would lay them an hour apart on one timeline, and the weld take that hour out.
     QTest::newRow("two programmes on clocks an hour apart")
         << "two_clocks.ts"
         << QStringLiteral("^two programmes on clocks (00:59:59|01:00:00)\\.\\d{3} apart at byte \\d+ "
-                          "\\(programme 1: PIDs 0x100/0x101; programme 2: PIDs 0x200/0x201\\): .*one programme at a time$");
+                          "\\(programme 1: PIDs 0x100/0x101; programme 2: PIDs 0x200/0x201\\): .*one programme at a time$")
+        << false;
 }
 
 void tst_TransportStream::gapsWhereMkvmergesCopyHasThem()
 {
     // The analysis of a transport stream and that of mkvmerge's copy of it, which the repair
-    // patches, find the same gaps at the same times.
+    // patches, find the same gaps at the same times, and every track starts at the same time.
     QFETCH(QString, file);
     QFETCH(QString, refusal);
+    QFETCH(bool, clockKept);
     QTemporaryDir temp;
     const auto analyse = [&temp](const QString &name) {
         auto analyser = std::make_unique<TAnalyseFichierMKV>(name);
@@ -503,14 +538,35 @@ void tst_TransportStream::gapsWhereMkvmergesCopyHasThem()
     QVERIFY(run("mkvmerge", {"-q", "-o", copy, media(file)}).status <= 1);
     const auto theirs = analyse(copy);
     QVERIFY2(theirs->FailureReason.isEmpty(), qPrintable(theirs->FailureReason));
+    // Packets are not clusters.
+    QCOMPARE(ours->ClusterCount, int64_t(0));
+    QCOMPARE(ours->PacketCount, QFileInfo(media(file)).size() / Packet);
+    QCOMPARE(theirs->PacketCount, int64_t(0));
+    QCOMPARE(theirs->ClusterCount, int64_t(theirs->ClusterTimes().size()));
+    QVERIFY(theirs->ClusterCount > 0);
     QCOMPARE(ours->Tracks.size(), theirs->Tracks.size());
+    const auto firstFrames = [](const TRecording &recording) {
+        QList<double> firsts;
+        for (const auto &track : recording.Tracks)
+            firsts << (track->Times.empty() ? -1.0 : double(*std::min_element(track->Times.begin(), track->Times.end())) / 1e6);
+        return firsts;
+    };
+    const QList<double> ourFirsts = firstFrames(*ours);
+    const QList<double> theirFirsts = firstFrames(*theirs);
+    const double shift = clockKept ? *std::min_element(theirFirsts.begin(), theirFirsts.end()) : 0.0;
+    // mkvmerge keeps whole milliseconds.
+    const auto same = [shift](double our, double their) { return std::abs(our - (their - shift)) <= 1.0; };
+    for (qsizetype i = 0; i < ourFirsts.size(); ++i) {
+        QVERIFY2(same(ourFirsts.at(i), theirFirsts.at(i)),
+                 qPrintable(QStringLiteral("track %1 starts at %2 ms, in mkvmerge's copy at %3 ms")
+                                .arg(i).arg(ourFirsts.at(i)).arg(theirFirsts.at(i) - shift)));
+    }
     const std::vector<TGap> &gaps = ours->Result().Gaps;
     const std::vector<TGap> &expected = theirs->Result().Gaps;
     QCOMPARE(gaps.size(), size_t(1));
     QCOMPARE(gaps.size(), expected.size());
-    // Within a frame of 40 ms.
     for (size_t i = 0; i < gaps.size(); ++i) {
-        QVERIFY2(std::llabs(gaps[i].Start - expected[i].Start) < 40000000 && std::llabs(gaps[i].End - expected[i].End) < 40000000,
+        QVERIFY2(same(double(gaps[i].Start) / 1e6, double(expected[i].Start) / 1e6) && same(double(gaps[i].End) / 1e6, double(expected[i].End) / 1e6),
                  qPrintable(QStringLiteral("%1-%2 vs mkvmerge's %3-%4")
                                 .arg(TimeText(gaps[i].Start), TimeText(gaps[i].End), TimeText(expected[i].Start), TimeText(expected[i].End))));
     }
@@ -588,7 +644,7 @@ void tst_TransportStream::continuity()
     QCOMPARE(track.LostPackets, int64_t(lost));
     QCOMPARE(int(track.Times.size()), frames);
     QCOMPARE(track.Times.front(), int64_t(0));
-    QCOMPARE(walked->Recording.ClusterCount, int64_t(2 + counters.size()));
+    QCOMPARE(walked->Recording.PacketCount, int64_t(2 + counters.size()));
 }
 
 void tst_TransportStream::backwardJumpStaysInFileOrder()
@@ -644,7 +700,7 @@ void tst_TransportStream::falseSyncInGarbage()
     QCOMPARE(walked->Recording.Tracks.front()->Times, expected);
     QCOMPARE(walked->Recording.Tracks.front()->LostPackets, int64_t(0));
     QCOMPARE(walked->Recording.SkippedBytes, int64_t(garbage.size()));
-    QCOMPARE(walked->Recording.ClusterCount, int64_t(8));
+    QCOMPARE(walked->Recording.PacketCount, int64_t(8));
     QVERIFY(!walked->Recording.Incomplete);
 }
 
@@ -688,7 +744,7 @@ void tst_TransportStream::longDamagePassedOver()
     const auto expected = walk(media(file));
     QVERIFY(expected->Walked);
     QCOMPARE(walked->Recording.SkippedBytes, int64_t(damage.size()));
-    QCOMPARE(walked->Recording.ClusterCount, expected->Recording.ClusterCount);
+    QCOMPARE(walked->Recording.PacketCount, expected->Recording.PacketCount);
     QCOMPARE(walked->Recording.Tracks.size(), expected->Recording.Tracks.size());
     for (size_t i = 0; i < expected->Recording.Tracks.size(); ++i)
         QCOMPARE(walked->Recording.Tracks[i]->Times, expected->Recording.Tracks[i]->Times);
@@ -850,9 +906,74 @@ void tst_TransportStream::cancelled()
     TRecording recording;
     TRunControl control;
     control.Cancel = true;
-    TAnalyseFichierTS analysis(media("plain.ts"), recording, control);
+    TInputFile file(media("plain.ts"));
+    TTransportStreamWalk analysis(file, recording, control);
     QVERIFY(!analysis.Walk());
     QCOMPARE(analysis.FailureReason, QStringLiteral("interrupted"));
+}
+
+void tst_TransportStream::sameRefusalForEveryContainer_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder named .ts") << "folder.ts" << "is a folder, not a file";
+    QTest::newRow("a folder named .mkv") << "folder.mkv" << "is a folder, not a file";
+#ifdef Q_OS_UNIX
+    QTest::newRow("a named pipe") << "refused_pipe.ts" << "is not a regular file (a pipe, a device or a socket)";
+    QTest::newRow("a device") << "/dev/zero" << "is not a regular file (a pipe, a device or a socket)";
+#endif
+}
+
+void tst_TransportStream::sameRefusalForEveryContainer()
+{
+    // The analysis opens the file before it knows the container, and the transport stream walk
+    // reads what the analysis opened: one refusal, in the same words.
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    const QString path = QDir::isAbsolutePath(name) ? name : media(name);
+    if (name.startsWith(QLatin1String("folder")))
+        QVERIFY(QDir(FDir.path()).mkpath(name));
+#ifdef Q_OS_UNIX
+    if (name.endsWith(QLatin1String("pipe.ts")) && !QFileInfo::exists(path))
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+#endif
+    TAnalyseFichierMKV analyser(path);
+    QVERIFY(!analyser.Opened());
+    QCOMPARE(analyser.OpenError, reason);
+    const auto walked = walk(path);
+    QVERIFY(!walked->Walked);
+    QCOMPARE(walked->FailureReason, reason);
+}
+
+void tst_TransportStream::progressIsTheShareOfBytesWalked_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("transport stream") << "plain.ts";
+    QTest::newRow("M2TS") << "disc.m2ts";
+    QTest::newRow("mkvmerge's Matroska copy") << "merged.mkv";
+}
+
+void tst_TransportStream::progressIsTheShareOfBytesWalked()
+{
+    QFETCH(QString, file);
+    if (!QFileInfo::exists(media("merged.mkv")))
+        QVERIFY(make("mkvmerge", {"-q", "-o", media("merged.mkv"), media("plain.ts")}));
+    QTemporaryDir temp;
+    TRunControl control;
+    QList<double> progress;
+    control.Progress = [&progress](double fraction) { progress << fraction; };
+    TAnalyseFichierMKV analyser(media(file));
+    analyser.Control = &control;
+    const QString folder = analyser.MakeOwnFolder(temp.path());
+    QVERIFY(!folder.isEmpty());
+    QVERIFY2(analyser.Analyse(folder, 500), qPrintable(analyser.FailureReason));
+    QCOMPARE_GE(progress.size(), 3);
+    for (int i = 1; i < progress.size(); ++i)
+        QCOMPARE_GT(progress.at(i), progress.at(i - 1));
+    QVERIFY(progress.first() > 0);
+    // Past the last cluster or packet walked, only an index or a few packets are left.
+    QVERIFY(progress.last() > 0.8);
+    QVERIFY(progress.last() <= 1);
 }
 
 void tst_TransportStream::looksLikeTransportStream_data()

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QString>
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 // A transport stream file read from start to end in large blocks, packet after packet. Damaged
 // bytes (garbage, a packet cut short, lost sync) are passed over up to the next packet boundary.
-class TFichierTS
+class TInputFile;
+
+class TTransportStreamFile
 {
 public:
     static constexpr int PacketSize = 188;
@@ -19,13 +19,10 @@ public:
     // within a packet's length where the sync byte comes back at every stride.
     static int StrideOf(const uint8_t *data, size_t length);
 
-    TFichierTS() = default;
-    TFichierTS(const TFichierTS &) = delete;
-    TFichierTS &operator=(const TFichierTS &) = delete;
-    ~TFichierTS();
-
-    // Only regular files: a named pipe or a device would block or never end.
-    bool Open(const QString &fileName, QString &error);
+    // Reads this open file, which must outlive it.
+    explicit TTransportStreamFile(TInputFile &file);
+    TTransportStreamFile(const TTransportStreamFile &) = delete;
+    TTransportStreamFile &operator=(const TTransportStreamFile &) = delete;
     // The packet size from the file's first block, 0 when it holds no run of packets.
     int DetectStride();
     // Goes back to the start of the file, to read packets of this size.
@@ -35,7 +32,7 @@ public:
 
     // Where the packet Next gave last starts in the file.
     int64_t Position = 0;
-    int64_t Size = 0;
+    // How far this pass over the file has read.
     int64_t BytesRead = 0;
     // Damaged bytes passed over.
     int64_t Skipped = 0;
@@ -48,7 +45,7 @@ private:
     bool IsBoundary(size_t at) const;
     void Resync();
 
-    int FHandle = -1;
+    TInputFile &FFile;
     std::vector<uint8_t> FBuffer;
     // Where FBuffer starts in the file, and the bytes of it not yet given.
     int64_t FBufferStart = 0;

@@ -1,6 +1,8 @@
-#include "uAnalyseFichierTS.h"
+#include "TransportStreamWalk.h"
 
-#include "FichierTS.h"
+#include "InputFile.h"
+#include "StreamHeaders.h"
+#include "TransportStreamFile.h"
 #include "WeldPlan.h"
 
 #include <QStringList>
@@ -11,8 +13,8 @@
 
 namespace {
 
-constexpr int PacketSize = TFichierTS::PacketSize;
-constexpr int TimedPacketSize = TFichierTS::TimedPacketSize;
+constexpr int PacketSize = TTransportStreamFile::PacketSize;
+constexpr int TimedPacketSize = TTransportStreamFile::TimedPacketSize;
 constexpr int64_t ReportEvery = int64_t(1) << 23;
 constexpr int PatPid = 0;
 constexpr int NullPid = 0x1FFF;
@@ -40,23 +42,6 @@ constexpr int64_t TimeBound = std::numeric_limits<int64_t>::max() / 4;
 // Unwrapped presentation times, in 90 kHz ticks, stay within this: far past the bound of times,
 // and far enough from overflow to be unwrapped once more.
 constexpr int64_t TickBound = std::numeric_limits<int64_t>::max() / 2;
-
-// The audio whose frames are counted from their sync headers; the others give one frame a PES.
-enum class TAudio : uint8_t { None, Adts, MpegAudio, Ac3 };
-// The video whose key frames are known from their headers: mkvmerge keeps no frame before the
-// first of them.
-enum class TVideo : uint8_t { None, Mpeg, H264, Hevc };
-
-struct TAudioFrame
-{
-    int Length = 0;
-    int Samples = 0;
-    int Rate = 0;
-    // E-AC-3's dependent substreams belong to the frame before them.
-    bool Dependent = false;
-    // MPEG audio's layer, in the usual name.
-    const char *Codec = nullptr;
-};
 
 struct TStreamType
 {
@@ -125,163 +110,6 @@ TStreamType privateStreamOf(const uint8_t *descriptors, int length)
     return {};
 }
 
-bool adtsFrame(const uint8_t *p, size_t available, TAudioFrame &frame)
-{
-    static const int Rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
-    if (available < 7 || p[0] != 0xFF || (p[1] & 0xF6) != 0xF0)
-        return false;
-    const int rate = (p[2] >> 2) & 0x0F;
-    frame.Length = ((p[3] & 0x03) << 11) | (p[4] << 3) | (p[5] >> 5);
-    if (rate >= 13 || frame.Length < 7)
-        return false;
-    frame.Rate = Rates[rate];
-    frame.Samples = 1024 * ((p[6] & 0x03) + 1);
-    return true;
-}
-
-bool mpegAudioFrame(const uint8_t *p, size_t available, TAudioFrame &frame)
-{
-    // Kilobits a second by [MPEG-1][layer I, II, III] and [MPEG-2 and 2.5][layer I, II and III].
-    static const int Mpeg1Rates[3][15] = {
-        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}};
-    static const int Mpeg2Rates[2][15] = {
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}};
-    static const int SampleRates[] = {44100, 48000, 32000};
-    if (available < 4 || p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
-        return false;
-    const int version = (p[1] >> 3) & 0x03;
-    const int layer = 4 - ((p[1] >> 1) & 0x03);
-    const int bitrateIndex = p[2] >> 4;
-    const int rateIndex = (p[2] >> 2) & 0x03;
-    if (version == 1 || layer == 4 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
-        return false;
-    const bool mpeg1 = version == 3;
-    const int bitrate = 1000 * (mpeg1 ? Mpeg1Rates[layer - 1][bitrateIndex] : Mpeg2Rates[layer == 1 ? 0 : 1][bitrateIndex]);
-    frame.Rate = SampleRates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
-    const int padding = (p[2] >> 1) & 0x01;
-    static const char *const Layers[] = {"MP1", "MP2", "MP3"};
-    frame.Codec = Layers[layer - 1];
-    if (layer == 1) {
-        frame.Samples = 384;
-        frame.Length = (12 * bitrate / frame.Rate + padding) * 4;
-    } else {
-        frame.Samples = layer == 3 && !mpeg1 ? 576 : 1152;
-        frame.Length = frame.Samples / 8 * bitrate / frame.Rate + padding;
-    }
-    return frame.Length >= 4;
-}
-
-bool ac3Frame(const uint8_t *p, size_t available, TAudioFrame &frame)
-{
-    static const int Kilobits[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640};
-    static const int Rates[] = {48000, 44100, 32000};
-    if (available < 6 || p[0] != 0x0B || p[1] != 0x77)
-        return false;
-    const int bsid = p[5] >> 3;
-    if (bsid <= 10) {
-        const int rate = p[4] >> 6;
-        const int code = p[4] & 0x3F;
-        if (rate == 3 || code >= 38)
-            return false;
-        frame.Rate = Rates[rate];
-        // 1536 samples at the bit rate, in 16-bit words; 44.1 kHz adds a word in odd codes.
-        const int words = Kilobits[code / 2] * 96000 / frame.Rate + (rate == 1 ? (code & 1) : 0);
-        frame.Length = 2 * words;
-        frame.Samples = 1536;
-        frame.Dependent = false;
-        return true;
-    }
-    if (bsid > 16)
-        return false;
-    // E-AC-3.
-    static const int Blocks[] = {1, 2, 3, 6};
-    frame.Dependent = (p[2] >> 6) == 1;
-    frame.Length = 2 * ((((p[2] & 0x07) << 8) | p[3]) + 1);
-    const int rate = p[4] >> 6;
-    if (rate == 3) {
-        const int halfRate = (p[4] >> 4) & 0x03;
-        if (halfRate == 3)
-            return false;
-        frame.Rate = Rates[halfRate] / 2;
-        frame.Samples = 256 * 6;
-    } else {
-        frame.Rate = Rates[rate];
-        frame.Samples = 256 * Blocks[(p[4] >> 4) & 0x03];
-    }
-    return true;
-}
-
-bool audioFrame(TAudio audio, const uint8_t *p, size_t available, TAudioFrame &frame)
-{
-    switch (audio) {
-    case TAudio::Adts: return adtsFrame(p, available, frame);
-    case TAudio::MpegAudio: return mpegAudioFrame(p, available, frame);
-    case TAudio::Ac3: return ac3Frame(p, available, frame);
-    case TAudio::None: break;
-    }
-    return false;
-}
-
-// An Exp-Golomb number of a slice header, read from its bits.
-uint32_t readExpGolomb(const uint8_t *data, size_t size, size_t &bit)
-{
-    const auto next = [&]() -> int {
-        const int value = bit / 8 < size ? (data[bit / 8] >> (7 - bit % 8)) & 1 : 1;
-        ++bit;
-        return value;
-    };
-    int zeros = 0;
-    while (next() == 0 && zeros < 31)
-        ++zeros;
-    uint32_t value = 1;
-    for (int i = 0; i < zeros; ++i)
-        value = (value << 1) | uint32_t(next());
-    return value - 1;
-}
-
-// Whether the first picture of this video PES payload is a key frame: an MPEG-1/2 I picture,
-// an H.264 IDR or I slice, an HEVC random access point.
-bool isKeyFrame(TVideo video, const std::vector<uint8_t> &payload)
-{
-    const uint8_t *data = payload.data();
-    const size_t size = payload.size();
-    for (size_t at = 0; at + 6 <= size; ++at) {
-        if (data[at] != 0 || data[at + 1] != 0 || data[at + 2] != 1)
-            continue;
-        const uint8_t *unit = data + at + 3;
-        switch (video) {
-        case TVideo::Mpeg:
-            if (unit[0] == 0x00)
-                return ((unit[2] >> 3) & 0x07) == 1;
-            break;
-        case TVideo::H264: {
-            const int type = unit[0] & 0x1F;
-            if (type == 5)
-                return true;
-            if (type == 1) {
-                size_t bit = 0;
-                readExpGolomb(unit + 1, size - at - 4, bit);
-                const uint32_t slice = readExpGolomb(unit + 1, size - at - 4, bit) % 5;
-                return slice == 2 || slice == 4;
-            }
-            break;
-        }
-        case TVideo::Hevc: {
-            const int type = (unit[0] >> 1) & 0x3F;
-            if (type <= 21)
-                return type >= 16;
-            break;
-        }
-        case TVideo::None:
-            return true;
-        }
-    }
-    return false;
-}
-
 uint32_t crc32(const uint8_t *data, int length)
 {
     uint32_t crc = 0xFFFFFFFF;
@@ -326,27 +154,11 @@ int64_t samplesToNanoseconds(int64_t samples, int rate)
     return scaleTime(samples, 1000000000, rate);
 }
 
-uint64_t readPts(const uint8_t *p)
-{
-    return (uint64_t(p[0] & 0x0E) << 29) | (uint64_t(p[1]) << 22) | (uint64_t(p[2] & 0xFE) << 14)
-           | (uint64_t(p[3]) << 7) | (uint64_t(p[4]) >> 1);
-}
-
-// Stream ids whose PES packets have no optional header: no time stamps.
-bool hasOptionalHeader(uint8_t streamId)
-{
-    switch (streamId) {
-    case 0xBC: case 0xBE: case 0xBF: case 0xF0: case 0xF1: case 0xF2: case 0xF8: case 0xFF:
-        return false;
-    default:
-        return true;
-    }
-}
 
 }
 
 // One programme of the multiplex, with a clock of its own.
-struct TAnalyseFichierTS::TProgramme
+struct TTransportStreamWalk::TProgramme
 {
     int Number = 0;
     int PmtPid = -1;
@@ -360,7 +172,7 @@ struct TAnalyseFichierTS::TProgramme
 };
 
 // One elementary stream of a programme: its track and where its current PES stands.
-struct TAnalyseFichierTS::TStream
+struct TTransportStreamWalk::TStream
 {
     uint32_t Track = 0;
     uint32_t Programme = 0;
@@ -396,26 +208,25 @@ struct TAnalyseFichierTS::TStream
 
 bool LooksLikeTransportStream(const QByteArray &head)
 {
-    return TFichierTS::StrideOf(reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size())) != 0;
+    return TTransportStreamFile::StrideOf(reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size())) != 0;
 }
 
-TAnalyseFichierTS::TAnalyseFichierTS(const QString &fileName, TRecording &recording, const TRunControl &control)
-    : FFileName(fileName), FRecording(recording), FControl(control), FPids(PidCount, NoStream)
+TTransportStreamWalk::TTransportStreamWalk(TInputFile &file, TRecording &recording, const TRunControl &control)
+    : FFile(file), FRecording(recording), FControl(control), FPids(PidCount, NoStream)
 {
 }
 
-TAnalyseFichierTS::~TAnalyseFichierTS() = default;
+TTransportStreamWalk::~TTransportStreamWalk() = default;
 
-bool TAnalyseFichierTS::Walk()
+bool TTransportStreamWalk::Walk()
 {
     FailureReason.clear();
-    FRecording.FileName = FFileName;
+    FRecording.FileName = FFile.FileName();
     FRecording.Container = TContainer::TransportStream;
+    if (!FFile.Opened())
+        return Fail(FFile.OpenError());
     try {
-        TFichierTS reader;
-        QString error;
-        if (!reader.Open(FFileName, error))
-            return Fail(error);
+        TTransportStreamFile reader(FFile);
         FStride = reader.DetectStride();
         if (FStride == 0)
             return Fail(QStringLiteral("not a transport stream: no run of packets at the start"));
@@ -433,7 +244,7 @@ bool TAnalyseFichierTS::Walk()
 // Reads the tables first: a recording that starts before its first programme table still has
 // its first frames walked. A programme whose table has not come long after the first one's is
 // left out.
-bool TAnalyseFichierTS::FindProgramme(TFichierTS &reader)
+bool TTransportStreamWalk::FindProgramme(TTransportStreamFile &reader)
 {
     reader.Start(FStride);
     FPids[PatPid] = TableStream;
@@ -469,18 +280,20 @@ bool TAnalyseFichierTS::FindProgramme(TFichierTS &reader)
     return Fail(QStringLiteral("no programme map table (%1) up to byte %2").arg(tables.join(QStringLiteral(", "))).arg(reader.BytesRead));
 }
 
-size_t TAnalyseFichierTS::TablesRead() const
+size_t TTransportStreamWalk::TablesRead() const
 {
     return size_t(std::count_if(FProgrammes.begin(), FProgrammes.end(), [](const TProgramme &programme) { return programme.TableRead; }));
 }
 
-bool TAnalyseFichierTS::WalkPackets(TFichierTS &reader)
+bool TTransportStreamWalk::WalkPackets(TTransportStreamFile &reader)
 {
     reader.Start(FStride);
+    TWalkProgress progress(&FControl, FFile.Size());
     int64_t check = 0;
     int64_t packets = 0;
     while (const uint8_t *packet = reader.Next()) {
         ++packets;
+        progress.Reached(reader.Position);
         const int pid = ((packet[1] & 0x1F) << 8) | packet[2];
         // A packet the receiver marked as damaged is as good as lost.
         if (FPids[pid] >= 0 && !(packet[1] & 0x80)) {
@@ -491,21 +304,20 @@ bool TAnalyseFichierTS::WalkPackets(TFichierTS &reader)
         }
         if (reader.BytesRead >= check) {
             check = reader.BytesRead + ReportEvery;
-            if (FControl.Progress && reader.Size > 0)
-                FControl.Progress(std::min(1.0, double(reader.BytesRead) / double(reader.Size)));
             if (FControl.Cancelled())
                 return Fail(QStringLiteral("interrupted"));
         }
     }
     if (reader.ReadFailed)
         return Fail(QStringLiteral("read error at byte %1").arg(reader.Position));
-    FRecording.ClusterCount = packets;
+    progress.Reached(FFile.Size());
+    FRecording.PacketCount = packets;
     FRecording.SkippedBytes = reader.Skipped;
     FRecording.Incomplete = reader.Cut;
     return true;
 }
 
-void TAnalyseFichierTS::TablePacket(int pid, const uint8_t *packet)
+void TTransportStreamWalk::TablePacket(int pid, const uint8_t *packet)
 {
     std::vector<uint8_t> &section = FSections[pid];
     const bool start = packet[1] & 0x40;
@@ -544,7 +356,7 @@ void TAnalyseFichierTS::TablePacket(int pid, const uint8_t *packet)
 }
 
 // Programme 0 names the network's table, not a programme.
-void TAnalyseFichierTS::ReadPat(const uint8_t *section, int length)
+void TTransportStreamWalk::ReadPat(const uint8_t *section, int length)
 {
     for (int at = 8; at + 4 <= length - 4; at += 4) {
         const int number = (section[at] << 8) | section[at + 1];
@@ -563,7 +375,7 @@ void TAnalyseFichierTS::ReadPat(const uint8_t *section, int length)
         FPids[PatPid] = NoStream;
 }
 
-void TAnalyseFichierTS::ReadPmt(int pid, const uint8_t *section, int length)
+void TTransportStreamWalk::ReadPmt(int pid, const uint8_t *section, int length)
 {
     const int number = (section[3] << 8) | section[4];
     const auto programme = std::find_if(FProgrammes.begin(), FProgrammes.end(), [number, pid](const TProgramme &candidate) {
@@ -585,7 +397,7 @@ void TAnalyseFichierTS::ReadPmt(int pid, const uint8_t *section, int length)
 }
 
 // A stream two programmes share belongs to the one whose table came first.
-void TAnalyseFichierTS::AddStream(uint32_t programme, int pid, uint8_t streamType, const uint8_t *descriptors, int length)
+void TTransportStreamWalk::AddStream(uint32_t programme, int pid, uint8_t streamType, const uint8_t *descriptors, int length)
 {
     if (pid == PatPid || pid == NullPid || FPids[size_t(pid)] >= 0)
         return;
@@ -608,7 +420,7 @@ void TAnalyseFichierTS::AddStream(uint32_t programme, int pid, uint8_t streamTyp
     FStreams.push_back(std::move(stream));
 }
 
-void TAnalyseFichierTS::StreamPacket(TStream &stream, const uint8_t *packet)
+void TTransportStreamWalk::StreamPacket(TStream &stream, const uint8_t *packet)
 {
     const int control = (packet[3] >> 4) & 0x03;
     if (!(control & 0x01))
@@ -642,7 +454,7 @@ void TAnalyseFichierTS::StreamPacket(TStream &stream, const uint8_t *packet)
         PesData(stream, packet + at, PacketSize - at);
 }
 
-void TAnalyseFichierTS::PesStart(TStream &stream, const uint8_t *payload, int length)
+void TTransportStreamWalk::PesStart(TStream &stream, const uint8_t *payload, int length)
 {
     if (stream.InPes)
         PesEnd(stream);
@@ -659,23 +471,28 @@ void TAnalyseFichierTS::PesStart(TStream &stream, const uint8_t *payload, int le
     PesData(stream, payload, length);
 }
 
-void TAnalyseFichierTS::PesData(TStream &stream, const uint8_t *data, int length)
+void TTransportStreamWalk::PesData(TStream &stream, const uint8_t *data, int length)
 {
     if (stream.InHeader) {
         // The header is nearly always whole in the first packet; when it is not, it is gathered.
-        const uint8_t *header = data;
+        TPesHeader header;
         int available = length;
-        if (!stream.Header.empty() || length < 9 || length < 9 + data[8]) {
+        TPesHeaderRead read = stream.Header.empty() ? ReadPesHeader(data, size_t(length), header) : TPesHeaderRead::Short;
+        if (read == TPesHeaderRead::Short) {
             stream.Header.insert(stream.Header.end(), data, data + length);
-            header = stream.Header.data();
             available = int(stream.Header.size());
-            if (available < 9 || available < 9 + header[8])
+            read = ReadPesHeader(stream.Header.data(), stream.Header.size(), header);
+            if (read == TPesHeaderRead::Short)
                 return;
         }
-        const int used = PesHeader(stream, header);
-        if (used < 0)
+        stream.InHeader = false;
+        // Only PES packets with the optional header carry times: the others are passed over.
+        if (read == TPesHeaderRead::Refused) {
+            stream.InPes = false;
             return;
-        const int fromData = used - (available - length);
+        }
+        PesHeader(stream, header);
+        const int fromData = header.Length - (available - length);
         data += fromData;
         length -= fromData;
     }
@@ -692,27 +509,18 @@ void TAnalyseFichierTS::PesData(TStream &stream, const uint8_t *data, int length
     }
 }
 
-int TAnalyseFichierTS::PesHeader(TStream &stream, const uint8_t *header)
+void TTransportStreamWalk::PesHeader(TStream &stream, const TPesHeader &header)
 {
-    stream.InHeader = false;
-    // Only PES packets with the optional header carry times: the others are passed over.
-    if (header[0] != 0 || header[1] != 0 || header[2] != 1 || !hasOptionalHeader(header[3])) {
-        stream.InPes = false;
-        return -1;
-    }
-    const int pesLength = (header[4] << 8) | header[5];
-    const int used = 9 + header[8];
-    if ((header[7] & 0x80) && header[8] >= 5) {
-        const int64_t ticks = Unwrap(readPts(header + 9));
+    if (header.HasPts) {
+        const int64_t ticks = Unwrap(header.Pts);
         stream.PesTime = ticksToNanoseconds(ticks);
         FEarliest = FEarliest == NoTime ? stream.PesTime : std::min(FEarliest, stream.PesTime);
         CompareClocks(stream, ticks);
     }
-    stream.Remaining = pesLength == 0 ? -1 : pesLength + 6 - used;
-    return used;
+    stream.Remaining = header.PayloadLength;
 }
 
-void TAnalyseFichierTS::PesEnd(TStream &stream)
+void TTransportStreamWalk::PesEnd(TStream &stream)
 {
     stream.InPes = false;
     if (stream.InHeader)
@@ -723,10 +531,10 @@ void TAnalyseFichierTS::PesEnd(TStream &stream)
         AddVideoFrame(stream);
 }
 
-void TAnalyseFichierTS::AddVideoFrame(TStream &stream)
+void TTransportStreamWalk::AddVideoFrame(TStream &stream)
 {
     if (!stream.Keyed)
-        stream.Keyed = isKeyFrame(stream.Video, stream.Payload);
+        stream.Keyed = IsKeyFrame(stream.Video, stream.Payload.data(), stream.Payload.size());
     stream.Payload.clear();
     if (stream.Keyed)
         FRecording.AddFrame(stream.Track, stream.PesTime);
@@ -736,7 +544,7 @@ void TAnalyseFichierTS::AddVideoFrame(TStream &stream)
 // time for the first, then the duration of those before it. A header is trusted where a frame
 // ends or where the next header follows it. Before the PES has ended, only the frames that the
 // bytes still to come cannot change are counted, and the bytes before them let go.
-void TAnalyseFichierTS::CountAudioFrames(TStream &stream, bool pesEnded)
+void TTransportStreamWalk::CountAudioFrames(TStream &stream, bool pesEnded)
 {
     const int64_t start = stream.PesTime != NoTime ? stream.PesTime : stream.NextTime;
     const uint8_t *data = stream.Payload.data();
@@ -747,12 +555,12 @@ void TAnalyseFichierTS::CountAudioFrames(TStream &stream, bool pesEnded)
     while (at < size) {
         if (!pesEnded && size - at < AudioHeader)
             break;
-        const bool found = audioFrame(stream.Audio, data + at, size - at, frame);
+        const bool found = ReadAudioFrame(stream.Audio, data + at, size - at, frame);
         if (found && !pesEnded && at + size_t(frame.Length) + (stream.Aligned ? 0 : AudioHeader) > size)
             break;
         if (!found || at + size_t(frame.Length) > size
             || (!stream.Aligned && at + size_t(frame.Length) < size
-                && !audioFrame(stream.Audio, data + at + frame.Length, size - at - frame.Length, next))) {
+                && !ReadAudioFrame(stream.Audio, data + at + frame.Length, size - at - frame.Length, next))) {
             stream.Aligned = false;
             ++at;
             continue;
@@ -770,7 +578,7 @@ void TAnalyseFichierTS::CountAudioFrames(TStream &stream, bool pesEnded)
     stream.Payload.erase(stream.Payload.begin(), stream.Payload.begin() + std::ptrdiff_t(at));
 }
 
-void TAnalyseFichierTS::AddAudioFrames(TStream &stream)
+void TTransportStreamWalk::AddAudioFrames(TStream &stream)
 {
     CountAudioFrames(stream, true);
     if (stream.PesFrames.empty())
@@ -791,7 +599,7 @@ void TAnalyseFichierTS::AddAudioFrames(TStream &stream)
 
 // Presentation times count in 33 bits and start again from 0 every 26.5 hours: each is taken
 // past as many wrap-arounds as brings it nearest the last time of any stream.
-int64_t TAnalyseFichierTS::Unwrap(uint64_t pts)
+int64_t TTransportStreamWalk::Unwrap(uint64_t pts)
 {
     int64_t value = int64_t(pts);
     if (FReference != NoTime)
@@ -805,7 +613,7 @@ int64_t TAnalyseFichierTS::Unwrap(uint64_t pts)
 // far apart would come one after the other in its copy, and the time between them would be taken
 // for a hole and removed. Each programme's clock is held against the others' where its first
 // time comes, at the same place in the multiplex.
-void TAnalyseFichierTS::CompareClocks(TStream &stream, int64_t ticks)
+void TTransportStreamWalk::CompareClocks(TStream &stream, int64_t ticks)
 {
     const uint8_t type = FRecording.Tracks[stream.Track]->TrackType;
     if (FProgrammes.size() < 2 || (type != VideoTrack && type != AudioTrack))
@@ -835,7 +643,7 @@ void TAnalyseFichierTS::CompareClocks(TStream &stream, int64_t ticks)
     }
 }
 
-void TAnalyseFichierTS::Finish()
+void TTransportStreamWalk::Finish()
 {
     for (auto &stream : FStreams) {
         if (stream->InPes)
@@ -849,7 +657,7 @@ void TAnalyseFichierTS::Finish()
     }
 }
 
-int64_t TAnalyseFichierTS::UsualStep(std::vector<int64_t> times)
+int64_t TTransportStreamWalk::UsualStep(std::vector<int64_t> times)
 {
     std::sort(times.begin(), times.end());
     std::vector<int64_t> steps;
@@ -863,7 +671,7 @@ int64_t TAnalyseFichierTS::UsualStep(std::vector<int64_t> times)
     return steps[steps.size() / 2];
 }
 
-bool TAnalyseFichierTS::Fail(const QString &reason)
+bool TTransportStreamWalk::Fail(const QString &reason)
 {
     if (FailureReason.isEmpty())
         FailureReason = reason;
@@ -871,7 +679,7 @@ bool TAnalyseFichierTS::Fail(const QString &reason)
 }
 
 // The programme's streams, for a message: "PID 0x100 (H.264), PID 0x101 (AAC)".
-QString TAnalyseFichierTS::StreamList() const
+QString TTransportStreamWalk::StreamList() const
 {
     QStringList streams;
     for (const auto &track : FRecording.Tracks)

@@ -1,13 +1,8 @@
-#include "FichierTS.h"
+#include "TransportStreamFile.h"
 
-#include <QFile>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "InputFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -19,20 +14,9 @@ constexpr int SyncRun = 5;
 // Small enough for a block to stay in the processor's cache while its headers are read.
 constexpr size_t BlockSize = size_t(1) << 20;
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-QString notRegular(const struct stat &status)
-{
-    return S_ISDIR(status.st_mode) ? QStringLiteral("is a folder, not a file")
-                                   : QStringLiteral("is not a regular file (a pipe, a device or a socket)");
-}
-
-}
-
-int TFichierTS::StrideOf(const uint8_t *data, size_t length)
+int TTransportStreamFile::StrideOf(const uint8_t *data, size_t length)
 {
     for (int stride : {PacketSize, TimedPacketSize}) {
         const size_t packets = std::min<size_t>(SyncRun, length / size_t(stride));
@@ -49,51 +33,23 @@ int TFichierTS::StrideOf(const uint8_t *data, size_t length)
     return 0;
 }
 
-TFichierTS::~TFichierTS()
+TTransportStreamFile::TTransportStreamFile(TInputFile &file)
+    : FFile(file), FBuffer(BlockSize + SyncRun * TimedPacketSize)
 {
-    if (FHandle >= 0)
-        ::close(FHandle);
+    FFile.ExpectSequential();
 }
 
-bool TFichierTS::Open(const QString &fileName, QString &error)
-{
-    const QByteArray name = QFile::encodeName(fileName);
-    struct stat status;
-    if (::stat(name.constData(), &status) != 0) {
-        error = systemError();
-        return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        error = notRegular(status);
-        return false;
-    }
-    FHandle = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (FHandle < 0) {
-        error = systemError();
-        return false;
-    }
-    if (::fstat(FHandle, &status) != 0 || !S_ISREG(status.st_mode)) {
-        error = notRegular(status);
-        return false;
-    }
-    Size = int64_t(status.st_size);
-    ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
-    FBuffer.resize(BlockSize + SyncRun * TimedPacketSize);
-    return true;
-}
-
-int TFichierTS::DetectStride()
+int TTransportStreamFile::DetectStride()
 {
     Fill();
     return StrideOf(FBuffer.data() + FBegin, FEnd - FBegin);
 }
 
-void TFichierTS::Start(int stride)
+void TTransportStreamFile::Start(int stride)
 {
     FStride = size_t(stride);
     FSyncOffset = size_t(stride - PacketSize);
-    if (::lseek(FHandle, 0, SEEK_SET) != 0)
-        ReadFailed = true;
+    ReadFailed = FFile.ReadFailed();
     FBufferStart = 0;
     FBegin = FEnd = 0;
     FAtEnd = ReadFailed;
@@ -102,7 +58,7 @@ void TFichierTS::Start(int stride)
     Cut = false;
 }
 
-const uint8_t *TFichierTS::Next()
+const uint8_t *TTransportStreamFile::Next()
 {
     for (;;) {
         if (FEnd - FBegin < SyncRun * FStride && !FAtEnd)
@@ -127,7 +83,7 @@ const uint8_t *TFichierTS::Next()
     }
 }
 
-void TFichierTS::Fill()
+void TTransportStreamFile::Fill()
 {
     if (FBegin > 0) {
         std::memmove(FBuffer.data(), FBuffer.data() + FBegin, FEnd - FBegin);
@@ -135,23 +91,23 @@ void TFichierTS::Fill()
         FEnd -= FBegin;
         FBegin = 0;
     }
+    // The file is read as it was when opened: a recording still being written ends there.
     while (FEnd < BlockSize && !FAtEnd) {
-        const ssize_t count = ::read(FHandle, FBuffer.data() + FEnd, FBuffer.size() - FEnd);
-        if (count < 0 && errno == EINTR)
-            continue;
+        const size_t room = size_t(std::min<int64_t>(int64_t(FBuffer.size() - FEnd), std::max<int64_t>(FFile.Size() - BytesRead, 0)));
+        const int64_t count = room > 0 ? FFile.ReadAt(BytesRead, FBuffer.data() + FEnd, room) : 0;
         if (count < 0)
             ReadFailed = true;
         if (count <= 0)
             FAtEnd = true;
         else
             FEnd += size_t(count);
-        BytesRead += std::max<ssize_t>(count, 0);
+        BytesRead += std::max<int64_t>(count, 0);
     }
 }
 
 // A packet starts here when the sync byte comes back at every stride that the data holds, up
 // to SyncRun of them.
-bool TFichierTS::IsBoundary(size_t at) const
+bool TTransportStreamFile::IsBoundary(size_t at) const
 {
     if (at + FSyncOffset >= FEnd)
         return false;
@@ -168,7 +124,7 @@ bool TFichierTS::IsBoundary(size_t at) const
 // Passes over damaged bytes up to the next packet boundary, or as far as the data read so far
 // allows looking ahead. Only the places that hold a sync byte are tried: long damage is mostly
 // zeros, passed over at the speed of memchr.
-void TFichierTS::Resync()
+void TTransportStreamFile::Resync()
 {
     const size_t limit = FAtEnd ? FEnd : FEnd - SyncRun * FStride;
     const size_t searchEnd = std::min(limit + FSyncOffset, FEnd);

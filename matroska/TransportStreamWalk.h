@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
-class TFichierTS;
+class TInputFile;
+class TTransportStreamFile;
+struct TPesHeader;
 
 // True when these first bytes of a file are transport stream packets: 188-byte packets (sync byte
 // 0x47 at every stride) or 192-byte packets with a 4-byte time prefix (M2TS, AVCHD cameras).
@@ -25,11 +27,12 @@ bool LooksLikeTransportStream(const QByteArray &head);
 // (E-)AC-3 PES gives one frame per audio frame in it. As with mkvmerge, a PES that lost packets
 // gives none, and MPEG-1/2, H.264 and HEVC video none before its first key frame. Programmes whose
 // clocks stand far apart are refused: mkvmerge lays every programme on one timeline.
-class TAnalyseFichierTS
+class TTransportStreamWalk
 {
 public:
-    TAnalyseFichierTS(const QString &fileName, TRecording &recording, const TRunControl &control);
-    ~TAnalyseFichierTS();
+    // Walks this open file, which the walk fails with its OpenError when it is not.
+    TTransportStreamWalk(TInputFile &file, TRecording &recording, const TRunControl &control);
+    ~TTransportStreamWalk();
 
     // False with FailureReason when the file cannot be read, holds no programme, gives no frame
     // in any stream, holds programmes whose clocks stand too far apart to share one timeline, or
@@ -43,8 +46,8 @@ private:
     struct TStream;
     struct TProgramme;
 
-    bool FindProgramme(TFichierTS &reader);
-    bool WalkPackets(TFichierTS &reader);
+    bool FindProgramme(TTransportStreamFile &reader);
+    bool WalkPackets(TTransportStreamFile &reader);
     size_t TablesRead() const;
     void TablePacket(int pid, const uint8_t *packet);
     void ReadPat(const uint8_t *section, int length);
@@ -53,7 +56,7 @@ private:
     void StreamPacket(TStream &stream, const uint8_t *packet);
     void PesStart(TStream &stream, const uint8_t *payload, int length);
     void PesData(TStream &stream, const uint8_t *data, int length);
-    int PesHeader(TStream &stream, const uint8_t *header);
+    void PesHeader(TStream &stream, const TPesHeader &header);
     void PesEnd(TStream &stream);
     void CountAudioFrames(TStream &stream, bool pesEnded);
     void AddAudioFrames(TStream &stream);
@@ -65,7 +68,7 @@ private:
     QString StreamList() const;
     bool Fail(const QString &reason);
 
-    QString FFileName;
+    TInputFile &FFile;
     TRecording &FRecording;
     const TRunControl &FControl;
     int FStride = 188;
