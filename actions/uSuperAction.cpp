@@ -92,15 +92,17 @@ void TCvSwitch::UnregisterList(TCustomCvActionList *list)
 
 void TCvSwitch::TakeFile(const QString &argument)
 {
-    FFileTaken = true;
     const QUrl url(argument);
     const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
-    Requests.Add(new TActionEx(FFileAction, rmBare, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+    FFileArguments << QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (!FFileTaken)
+        Requests.Add(new TActionEx(FFileAction, rmBare, FFileArguments.constFirst()));
+    FFileTaken = true;
 }
 
 void TCvSwitch::ParseArgument(const QString &argument)
 {
-    if (FFileAction && !FFileTaken && IsFileArgument(argument)) {
+    if (FFileAction && IsFileArgument(argument)) {
         TakeFile(argument);
         return;
     }
@@ -182,10 +184,11 @@ void TCvSwitch::ProcessCommandLine(const QStringList &arguments)
     Requests.Clear();
     UnknownArguments.clear();
     FFileTaken = false;
+    FFileArguments.clear();
     bool switchesEnded = false;
     for (const QString &argument : arguments) {
         if (switchesEnded) {
-            if (FFileAction && !FFileTaken && !argument.isEmpty())
+            if (FFileAction && !argument.isEmpty())
                 TakeFile(argument);
         } else if (argument == EndOfSwitches) {
             switchesEnded = true;

@@ -89,6 +89,9 @@ public:
     // absolute path such as "/home/me/film.mkv", which the desktop passes), as its full path.
     TCustomAbstractAction *FileAction() const { return FFileAction; }
     void SetFileAction(TCustomAbstractAction *action) { FFileAction = action; }
+    // Every argument of the last command line that names a file, as full paths; the first is the
+    // one given to the file action.
+    const QStringList &FileArguments() const { return FFileArguments; }
     int CurrentRequest() const { return FCurrentRequest; }
     // The window that a quit request closes; by default the window this component lives in.
     void SetMainWindow(QWidget *window) { FMainWindow = window; }
@@ -115,6 +118,7 @@ private:
     QPointer<TCustomAbstractAction> FDefaultAction;
     QPointer<TCustomAbstractAction> FFileAction;
     bool FFileTaken = false;
+    QStringList FFileArguments;
     QPointer<QWidget> FMainWindow;
     bool FExecuting = false;
     bool FCommandLineDone = false;

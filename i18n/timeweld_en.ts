@@ -858,6 +858,46 @@ and go back to the application</translation>
         <source>Analyser les vidéos d&apos;un dossier</source>
         <translation>Analyse the videos of a folder</translation>
     </message>
+    <message>
+        <source>Choisissez une vidéo de la liste pour voir son rapport.</source>
+        <translation>Choose a recording in the list to see its report.</translation>
+    </message>
+    <message>
+        <source>File de vidéos</source>
+        <translation>Queue of recordings</translation>
+    </message>
+    <message>
+        <source>Copies déjà là</source>
+        <translation>Copies already there</translation>
+    </message>
+    <message>
+        <source>Le fichier %1 existe déjà.</source>
+        <translation>The file %1 already exists.</translation>
+    </message>
+    <message>
+        <source>%1 et %2 autres fichiers existent déjà.</source>
+        <translation>%1 and %2 other files already exist.</translation>
+    </message>
+    <message>
+        <source>Remplacer la copie par la nouvelle réparation, garder les deux (la nouvelle prend un nom suivi d&apos;un numéro), ou ne pas réparer ces vidéos ?</source>
+        <translation>Replace the copy with the new repair, keep both (the new one takes a name followed by a number), or leave these recordings unrepaired?</translation>
+    </message>
+    <message>
+        <source>Remplacer</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>Garder les deux</source>
+        <translation>Keep both</translation>
+    </message>
+    <message>
+        <source>Passer</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>%1 existe déjà : la vidéo n&apos;a pas été réparée.</source>
+        <translation>%1 already exists: the recording was not repaired.</translation>
+    </message>
 </context>
 <context>
     <name>THelpForm</name>
@@ -1027,6 +1067,34 @@ Choose whether your preferences are kept in your user settings (%1) or in an ini
         <source> : </source>
         <translation>: </translation>
     </message>
+    <message>
+        <source>Afficher le rapport</source>
+        <translation>Show the report</translation>
+    </message>
+    <message>
+        <source>Montrer dans le gestionnaire de fichiers</source>
+        <translation>Show in the file manager</translation>
+    </message>
+    <message>
+        <source>Réessayer</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>Retirer de la liste</source>
+        <translation>Remove from the list</translation>
+    </message>
+    <message>
+        <source>Vider la liste</source>
+        <translation>Clear the list</translation>
+    </message>
+    <message>
+        <source>Le dossier %1 ne contient aucune vidéo (%2).</source>
+        <translation>The folder %1 holds no recording (%2).</translation>
+    </message>
+    <message>
+        <source>Choisissez une vidéo de la liste pour voir son rapport.</source>
+        <translation>Choose a recording in the list to see its report.</translation>
+    </message>
 </context>
 <context>
     <name>TQueueModel</name>
@@ -1112,6 +1180,14 @@ Choose whether your preferences are kept in your user settings (%1) or in an ini
     <message>
         <source>Échec de la réparation : %1</source>
         <translation>Repair failed: %1</translation>
+    </message>
+    <message>
+        <source>Déjà réparé : %1 (aucune nouvelle copie)</source>
+        <translation>Already repaired: %1 (no new copy)</translation>
+    </message>
+    <message>
+        <source>Passé : %1 existe déjà</source>
+        <translation>Skipped: %1 already exists</translation>
     </message>
 </context>
 <context>

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -150,10 +153,15 @@ TRepairOutlook TRecordingJob::Outlook() const
 
 QString TRecordingJob::OutputFile() const
 {
+    return platform::UniqueFileName(CopyFile());
+}
+
+QString TRecordingJob::CopyFile() const
+{
     // The muxer runs in the temporary folder: the names it is given must not depend on ours.
-    return RepairOutputFile(platform::absoluteFileName(FFileName), Settings.SameFolder,
-                            Settings.SaveFolder.isEmpty() ? QString() : platform::absoluteFileName(Settings.SaveFolder),
-                            FAnalysis ? FAnalysis->Container : TContainer::Matroska);
+    return RepairCopyName(platform::absoluteFileName(FFileName), Settings.SameFolder,
+                          Settings.SaveFolder.isEmpty() ? QString() : platform::absoluteFileName(Settings.SaveFolder),
+                          FAnalysis ? FAnalysis->Container : TContainer::Matroska);
 }
 
 bool TRecordingJob::Repair(const QString &output)
@@ -171,7 +179,7 @@ bool TRecordingJob::Repair(const QString &output)
     if (output.isEmpty() && !Settings.SameFolder && !QDir().mkpath(Settings.SaveFolder))
         return Fail(TJobError::Repair, QStringLiteral("the output folder %1 cannot be made").arg(Settings.SaveFolder),
                     tr("Le dossier %1 ne peut pas être créé.").arg(Settings.SaveFolder));
-    const QString target = output.isEmpty() ? OutputFile() : output;
+    const QString target = !output.isEmpty() ? output : Settings.ReplaceCopy ? CopyFile() : OutputFile();
     FAnalysis->OnMkvmergeOutput = OnMuxerOutput;
     const bool repaired = RepairRecording(*FAnalysis, target, Settings.Mkvmerge, Settings.Mode);
     FAnalysis->OnMkvmergeOutput = nullptr;
@@ -179,6 +187,14 @@ bool TRecordingJob::Repair(const QString &output)
         return Fail(TJobError::Interrupted, QStringLiteral("interrupted"), tr("La réparation a été interrompue par l'utilisateur."));
     if (!repaired)
         return Fail(TJobError::Repair, FAnalysis->RepairFailureReason, FAnalysis->RepairFailureMessage);
+    // The old copy goes only now, and in one step: a failed or stopped repair leaves it whole.
+    QString &written = FAnalysis->LastRepair.OutputFile;
+    if (Settings.ReplaceCopy && !written.isEmpty() && written != target) {
+        if (::rename(platform::fileNameBytes(written).constData(), platform::fileNameBytes(target).constData()) != 0)
+            return Fail(TJobError::Repair, QStringLiteral("cannot replace %1: %2").arg(target, QString::fromLocal8Bit(strerror(errno))),
+                        tr("Le fichier %1 n'a pas pu être remplacé ; la réparation est dans %2.").arg(target, written));
+        written = target;
+    }
     FRepaired = true;
     return true;
 }

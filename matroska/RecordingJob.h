@@ -25,6 +25,9 @@ struct TJobSettings
     TRepairMode Mode = TRepairMode::Weld;
     // The analysis's timestamp files stay after the job (the command line's analyse).
     bool KeepTimestampFiles = false;
+    // A file already under the copy's name (CopyFile) is replaced, once the repair has written
+    // and checked its own under another name; otherwise the copy takes the next free name.
+    bool ReplaceCopy = false;
 };
 
 // What a repair would do with an analysed recording.
@@ -85,6 +88,8 @@ public:
     bool Repair(const QString &output = QString());
     // The file a repair writes with the present settings.
     QString OutputFile() const;
+    // The name of that file before any "_001": where an earlier repair left its copy.
+    QString CopyFile() const;
 
     bool Analysed() const { return FAnalysed; }
     // What a repair would do; a job not analysed has nothing a repair could do.

@@ -77,6 +77,11 @@ QString GiveName(TAnalyseFichierMKV &analyser, const QString &written, const QSt
 
 QString RepairOutputFile(const QString &analysedFile, bool sameFolder, const QString &saveFolder, TContainer container)
 {
+    return platform::UniqueFileName(RepairCopyName(analysedFile, sameFolder, saveFolder, container));
+}
+
+QString RepairCopyName(const QString &analysedFile, bool sameFolder, const QString &saveFolder, TContainer container)
+{
     const int separator = lastSeparator(analysedFile);
     const QString name = analysedFile.mid(separator + 1);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
@@ -88,7 +93,7 @@ QString RepairOutputFile(const QString &analysedFile, bool sameFolder, const QSt
         suffix.prepend(QStringLiteral("_fixed"));
     else
         folder = platform::WithTrailingSeparator(saveFolder);
-    return platform::UniqueFileName(folder + platform::fittedFileName(stem, suffix));
+    return folder + platform::fittedFileName(stem, suffix);
 }
 
 QString RepairOutputFile(const QString &analysedFile, bool sameFolder, const QString &saveFolder, bool webm)

@@ -16,6 +16,8 @@
 // first free "_001", "_002"... before its extension. A name too long for the file system is
 // shortened before its suffix, by whole characters.
 QString RepairOutputFile(const QString &analysedFile, bool sameFolder, const QString &saveFolder, TContainer container);
+// The same name before any "_001": the copy that an earlier repair may have left there.
+QString RepairCopyName(const QString &analysedFile, bool sameFolder, const QString &saveFolder, TContainer container);
 // The same for a file analysed as Matroska, or as WebM.
 QString RepairOutputFile(const QString &analysedFile, bool sameFolder, const QString &saveFolder, bool webm = false);
 

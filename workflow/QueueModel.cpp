@@ -1,10 +1,15 @@
 #include "workflow/QueueModel.h"
 
+#include <QCollator>
 #include <QFileInfo>
+
+#include <algorithm>
 
 bool TQueueJob::Repairable() const
 {
-    const bool settled = Status == Analysed || Status == Stopped || Status == RepairFailed;
+    // A row repaired, or left alone for a copy there, may be repaired again in another mode.
+    const bool settled = Status == Analysed || Status == Stopped || Status == RepairFailed || Status == Repaired
+        || Status == AlreadyRepaired || Status == Skipped;
     return settled && HasAnalysis() && Job->CanRepair();
 }
 
@@ -109,16 +114,54 @@ QString TQueueModel::StatusText(const TQueueJob &job) const
         return tr("Rien à retirer");
     case TQueueJob::RepairFailed:
         return tr("Échec de la réparation : %1").arg(job.Reason);
+    case TQueueJob::AlreadyRepaired:
+        return tr("Déjà réparé : %1 (aucune nouvelle copie)").arg(QFileInfo(job.OutputFile).fileName());
+    case TQueueJob::Skipped:
+        return tr("Passé : %1 existe déjà").arg(QFileInfo(job.OutputFile).fileName());
     }
     return QString();
 }
 
-void TQueueModel::Append(const std::shared_ptr<TQueueJob> &job)
+void TQueueModel::Append(const std::vector<std::shared_ptr<TQueueJob>> &jobs)
 {
-    const int row = int(FJobs.size());
-    beginInsertRows(QModelIndex(), row, row);
-    FJobs.push_back(job);
+    if (jobs.empty())
+        return;
+    const int first = int(FJobs.size());
+    beginInsertRows(QModelIndex(), first, first + int(jobs.size()) - 1);
+    for (const auto &job : jobs) {
+        FRows.insert(job.get(), int(FJobs.size()));
+        FByName.insert(job->FileName, job);
+        FJobs.push_back(job);
+    }
     endInsertRows();
+}
+
+void TQueueModel::Remove(const TQueueJob *job)
+{
+    const int row = RowOf(job);
+    if (row < 0)
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    FByName.remove(job->FileName);
+    FJobs.erase(FJobs.begin() + row);
+    Reindex();
+    endRemoveRows();
+}
+
+void TQueueModel::Clear()
+{
+    beginResetModel();
+    FJobs.clear();
+    FRows.clear();
+    FByName.clear();
+    endResetModel();
+}
+
+void TQueueModel::Reindex()
+{
+    FRows.clear();
+    for (size_t i = 0; i < FJobs.size(); ++i)
+        FRows.insert(FJobs[i].get(), int(i));
 }
 
 std::shared_ptr<TQueueJob> TQueueModel::Job(int row) const
@@ -126,13 +169,14 @@ std::shared_ptr<TQueueJob> TQueueModel::Job(int row) const
     return row >= 0 && size_t(row) < FJobs.size() ? FJobs[size_t(row)] : nullptr;
 }
 
+std::shared_ptr<TQueueJob> TQueueModel::Listed(const QString &fileName) const
+{
+    return FByName.value(fileName);
+}
+
 int TQueueModel::RowOf(const TQueueJob *job) const
 {
-    for (size_t i = 0; i < FJobs.size(); ++i) {
-        if (FJobs[i].get() == job)
-            return int(i);
-    }
-    return -1;
+    return FRows.value(job, -1);
 }
 
 void TQueueModel::Changed(const TQueueJob *job)
@@ -140,4 +184,55 @@ void TQueueModel::Changed(const TQueueJob *job)
     const int row = RowOf(job);
     if (row >= 0)
         emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+QVariant TQueueModel::SortKey(const TQueueJob &job, int column) const
+{
+    const TJobSummary &summary = job.Summary;
+    switch (column) {
+    case FileColumn:
+        return QFileInfo(job.FileName).fileName();
+    case StatusColumn:
+        return StatusText(job);
+    case DurationColumn:
+        return qlonglong(job.HasAnalysis() ? summary.Duration : -1);
+    case GapsColumn:
+        return job.HasAnalysis() ? summary.Gaps : -1;
+    case RemovedColumn:
+        return qlonglong(job.HasAnalysis() ? summary.Removed : -1);
+    case KeptColumn:
+        return qlonglong(job.HasAnalysis() ? summary.Kept : -1);
+    case DamageColumn:
+        return job.HasAnalysis() ? DamageText(summary) : QString();
+    }
+    return QVariant();
+}
+
+void TQueueModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    QCollator collator;
+    collator.setNumericMode(true);
+    const auto less = [&](const std::shared_ptr<TQueueJob> &a, const std::shared_ptr<TQueueJob> &b) {
+        const QVariant left = SortKey(*a, column);
+        const QVariant right = SortKey(*b, column);
+        if (left.typeId() == QMetaType::QString)
+            return collator.compare(left.toString(), right.toString()) < 0;
+        return left.toLongLong() < right.toLongLong();
+    };
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<const TQueueJob *> held;
+    for (const QModelIndex &index : before)
+        held.push_back(Job(index.row()).get());
+    std::stable_sort(FJobs.begin(), FJobs.end(), [&](const auto &a, const auto &b) {
+        return order == Qt::AscendingOrder ? less(a, b) : less(b, a);
+    });
+    Reindex();
+    QModelIndexList after;
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after << index(RowOf(held[size_t(i)]), before.at(i).column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

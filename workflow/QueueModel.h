@@ -4,6 +4,7 @@
 #include "workflow/JobReport.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QString>
 
 #include <atomic>
@@ -24,7 +25,11 @@ struct TQueueJob
         Repairing,
         Repaired,
         NothingToRemove,
-        RepairFailed
+        RepairFailed,
+        // A copy written by an earlier repair with the same mode is still there: none is written.
+        AlreadyRepaired,
+        // A copy was there under the output's name, and the user chose to leave it alone.
+        Skipped
     };
 
     explicit TQueueJob(const QString &fileName)
@@ -44,11 +49,13 @@ struct TQueueJob
     QString Reason;
     // What the analysis found, taken once it has ended well.
     TJobSummary Summary;
-    // What its repair wrote and the time it took out.
+    // What its repair wrote (or found already written) and the time it took out.
     QString OutputFile;
     int64_t RepairRemoved = 0;
 
     bool Running() const { return Status == Analysing || Status == Repairing; }
+    // Waiting or running: the row is not settled.
+    bool Pending() const { return Status == Waiting || Status == RepairWaiting || Running(); }
     // The analysis ended well: the report and the repair can use it.
     bool HasAnalysis() const { return Summary.Analysed; }
     // A repair can start: the row is settled and its job would write a file.
@@ -61,7 +68,8 @@ class TQueueModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum TColumn { FileColumn, DurationColumn, GapsColumn, RemovedColumn, KeptColumn, DamageColumn, StatusColumn, ColumnCount };
+    // The status and its progress come right after the name, so that a narrow window shows them.
+    enum TColumn { FileColumn, StatusColumn, DurationColumn, GapsColumn, RemovedColumn, KeptColumn, DamageColumn, ColumnCount };
     // The progress of a running row's step, 0 to 100, or -1 when it has none, under this role.
     static constexpr int ProgressRole = Qt::UserRole + 1;
 
@@ -72,9 +80,15 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    void Append(const std::shared_ptr<TQueueJob> &job);
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    void Append(const std::vector<std::shared_ptr<TQueueJob>> &jobs);
+    void Remove(const TQueueJob *job);
+    void Clear();
     const std::vector<std::shared_ptr<TQueueJob>> &Jobs() const { return FJobs; }
     std::shared_ptr<TQueueJob> Job(int row) const;
+    // The row of a listed file, by its absolute name; null when it is not listed.
+    std::shared_ptr<TQueueJob> Listed(const QString &fileName) const;
     int RowOf(const TQueueJob *job) const;
     // The row changed: its status, its progress or its summary.
     void Changed(const TQueueJob *job);
@@ -82,6 +96,11 @@ public:
 
 private:
     QVariant Display(const TQueueJob &job, int column) const;
+    // The value a column sorts by.
+    QVariant SortKey(const TQueueJob &job, int column) const;
+    void Reindex();
 
     std::vector<std::shared_ptr<TQueueJob>> FJobs;
+    QHash<const TQueueJob *, int> FRows;
+    QHash<QString, std::shared_ptr<TQueueJob>> FByName;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/FileNames.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -31,6 +32,16 @@ bool IsRecordingName(const QString &path)
     });
 }
 
+QString RepairedCopySource(const QString &path)
+{
+    // A copy's extension may differ from its source's (a transport stream gives .mkv): the stem
+    // is what they share.
+    static const QRegularExpression copy(QStringLiteral("^(.*[^/])_fixed(?:_\\d{3,})?$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = copy.match(path.left(path.size() - platform::FileExtension(path).size()));
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
 namespace {
 
 // The extension is tested on the listed names rather than through name filters, which Qt
@@ -40,6 +51,10 @@ QStringList FolderRecordings(const QString &folder, bool recursive)
 {
     QStringList found = platform::readableFilesIn(folder, recursive);
     found.removeIf([](const QString &file) { return !IsRecordingName(file); });
+    QSet<QString> stems;
+    for (const QString &file : found)
+        stems.insert(file.left(file.size() - platform::FileExtension(file).size()));
+    found.removeIf([&stems](const QString &file) { return stems.contains(RepairedCopySource(file)); });
     found.sort();
     return found;
 }

@@ -46,6 +46,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSplitter>
 #include <QStyleHints>
 #include <QTimer>
 #include <QStatusBar>
@@ -65,8 +66,8 @@ constexpr int ToolBarHeight = 40;
 constexpr int ButtonSize = 32;
 constexpr int ClientWidth = 707;
 constexpr int ClientHeight = 480;
-// Room the queue takes above the report when it shows.
-constexpr int QueueHeight = 260;
+// The queue's share of the height when it first shows; the user's split is kept after that.
+constexpr int QueueShare = 55;
 constexpr int Indent = 32;
 constexpr int MainButtonWidth = 150;
 constexpr int MainButtonHeight = 50;
@@ -269,9 +270,11 @@ void TForm1::CreateParts()
     Queue = new TQueue(client);
     Queue->hide();
     connect(Queue, &TQueue::ReportRequested, this, &TForm1::ShowQueuedReport);
+    connect(Queue, &TQueue::NoReport, this, &TForm1::ShowQueueHint);
     Queue->SetSettingsSource([this] {
         return JobSettings();
     });
+    Queue->SetCopyQuestion([this](const QStringList &copies) { return AskAboutCopies(copies); });
     LayOutParts(client);
 
     StatusBar1 = new QStatusBar(this);
@@ -302,8 +305,7 @@ void TForm1::CreateParts()
     od->setSizeGripEnabled(true);
 }
 
-// The file's page fills the window above the buttons; a list of files can later take its place
-// beside it (in a splitter) without the page changing.
+// The file's page fills the window above the buttons, under the list of files once there is one.
 void TForm1::LayOutParts(QWidget *client)
 {
     auto *buttons = new QHBoxLayout;
@@ -317,8 +319,14 @@ void TForm1::LayOutParts(QWidget *client)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(Bevel1);
-    layout->addWidget(Queue, 2);
-    layout->addWidget(ReportPane, 1);
+    QueueSplitter = new QSplitter(Qt::Vertical, client);
+    QueueSplitter->setObjectName(QStringLiteral("QueueSplitter"));
+    QueueSplitter->setChildrenCollapsible(false);
+    QueueSplitter->addWidget(Queue);
+    QueueSplitter->addWidget(ReportPane);
+    QueueSplitter->setStretchFactor(0, QueueShare);
+    QueueSplitter->setStretchFactor(1, 100 - QueueShare);
+    layout->addWidget(QueueSplitter, 1);
     layout->addLayout(buttons);
 }
 
@@ -580,9 +588,55 @@ void TForm1::OpenQueue(const QStringList &paths)
     CommitTolerance();
     if (Queue->isHidden()) {
         Queue->show();
-        resize(width(), qMax(height(), ClientHeight + QueueHeight));
+        // Shown for the first time without a kept split: the queue takes its share.
+        if (QueueSplitter->sizes().value(0) == 0) {
+            const int total = QueueSplitter->height();
+            QueueSplitter->setSizes({total * QueueShare / 100, total - total * QueueShare / 100});
+        }
     }
     Queue->Add(paths);
+    if (!Queue->Notice().isEmpty())
+        ShowStatus(Queue->Notice());
+    // The page below shows a row's report, never the one of the file opened before.
+    if (!FQueuedReport || !Queue->Current())
+        ShowQueueHint(QString(), Queue->Model()->rowCount() == 0 ? Queue->Notice()
+                                                                  : tr("Choisissez une vidéo de la liste pour voir son rapport."));
+}
+
+void TForm1::ShowQueueHint(const QString &file, const QString &why)
+{
+    if (Refused())
+        return;
+    SetJob(nullptr);
+    FQueuedReport = false;
+    FichierCorrige.clear();
+    ShowState(stWelcome);
+    SetShownFile(file);
+    if (file.isEmpty())
+        StaticText1->SetCaption(tr("File de vidéos"));
+    waOpenParentFolder->setEnabled(platform::isFile(file));
+    leComment->SetRichText(QStringLiteral("<br><br>") + ShownText(why));
+    AssignMainButton(waOpenFile, tr("Ouvrir un autre fichier"));
+}
+
+TCopyChoice TForm1::AskAboutCopies(const QStringList &copies)
+{
+    if (copies.isEmpty() || errorreport::Unattended())
+        return TCopyChoice::KeepBoth;
+    QMessageBox box(QMessageBox::Question, tr("Copies déjà là"), QString(), QMessageBox::NoButton, this);
+    const QString first = platform::displayFileName(QFileInfo(copies.constFirst()).fileName());
+    box.setText(copies.size() == 1 ? tr("Le fichier %1 existe déjà.").arg(first)
+                                   : tr("%1 et %2 autres fichiers existent déjà.").arg(first).arg(copies.size() - 1));
+    box.setInformativeText(tr("Remplacer la copie par la nouvelle réparation, garder les deux (la nouvelle prend "
+                              "un nom suivi d'un numéro), ou ne pas réparer ces vidéos ?"));
+    QPushButton *replace = box.addButton(tr("Remplacer"), QMessageBox::DestructiveRole);
+    QPushButton *keep = box.addButton(tr("Garder les deux"), QMessageBox::AcceptRole);
+    box.addButton(tr("Passer"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.exec();
+    if (box.clickedButton() == replace)
+        return TCopyChoice::Replace;
+    return box.clickedButton() == keep ? TCopyChoice::KeepBoth : TCopyChoice::Skip;
 }
 
 void TForm1::ShowQueuedReport(std::shared_ptr<TRecordingJob> job, bool repaired)
@@ -595,7 +649,10 @@ void TForm1::ShowQueuedReport(std::shared_ptr<TRecordingJob> job, bool repaired)
     FRepairAsked = false;
     SetShownFile(RecordingName(*FichierAnalyse));
     waOpenParentFolder->setEnabled(true);
-    FichierCorrige = repaired ? FichierAnalyse->LastRepair.OutputFile : QString();
+    const std::shared_ptr<TQueueJob> row = Queue->Current();
+    const bool rowShown = row && row->Job == FJob;
+    FichierCorrige = !repaired ? QString() : rowShown ? row->OutputFile : FichierAnalyse->LastRepair.OutputFile;
+    FAlreadyRepaired = repaired && rowShown && row->Status == TQueueJob::AlreadyRepaired;
     ShowState(repaired ? stRepaired : stReport);
 }
 
@@ -953,7 +1010,20 @@ void TForm1::RequestRepair()
     FJob->Settings = JobSettings();
     // The analysis keeps the tolerance it was made with.
     FJob->Settings.Tolerance = FichierAnalyse->Tolerance();
-    FichierCorrige = FJob->OutputFile();
+    const QString copy = FJob->CopyFile();
+    if (platform::isFile(copy)) {
+        switch (AskAboutCopies({copy})) {
+        case TCopyChoice::Skip:
+            ShowStatus(tr("%1 existe déjà : la vidéo n'a pas été réparée.").arg(platform::displayFileName(copy)));
+            return;
+        case TCopyChoice::Replace:
+            FJob->Settings.ReplaceCopy = true;
+            break;
+        case TCopyChoice::KeepBoth:
+            break;
+        }
+    }
+    FichierCorrige = FJob->Settings.ReplaceCopy ? copy : FJob->OutputFile();
     RunRepair();
 }
 
@@ -1338,7 +1408,15 @@ void TForm1::FillRecentMenu()
 
 void TForm1::waOpenFileApply(const QString &value)
 {
-    OpenFile(value);
+    // "timeweld FOLDER", or several files named at once, fill the queue as a drop does.
+    const TCvSwitch *commandLine = am->GetSwitch();
+    const QStringList named = commandLine && commandLine->Executing() ? commandLine->FileArguments() : QStringList();
+    if (named.size() > 1 && named.constFirst() == value)
+        OpenQueue(named);
+    else if (platform::isFolder(value))
+        OpenQueue({value});
+    else
+        OpenFile(value);
 }
 
 void TForm1::naPasteFileApply()
@@ -1440,11 +1518,13 @@ void TForm1::iaToleranceApply(int value)
     // the event loop, once the change that asked for it is done.
     if (ReportTolerance() != 0 && ReportTolerance() != value)
         QTimer::singleShot(0, this, &TForm1::ReanalyseForTolerance);
+    Queue->Reanalyse(value);
 }
 
 void TForm1::ReanalyseForTolerance()
 {
-    if (FRunning || ReportTolerance() == 0 || ReportTolerance() == iaTolerance->Value)
+    // A row's report is the queue's to analyse again.
+    if (FRunning || FQueuedReport || ReportTolerance() == 0 || ReportTolerance() == iaTolerance->Value)
         return;
     if (FState != stReport && FState != stRepaired)
         return;
@@ -1483,6 +1563,7 @@ void TForm1::gpLoadPrefs(TCorvellPreferences *sender)
     am->LoadFromPrefs(sender);
     al->LoadFromPrefs(sender);
     FRecentFiles.LoadFromPrefs(sender);
+    QueueSplitter->restoreState(QByteArray::fromBase64(sender->ReadString(QStringLiteral("QueueSplitter"), QString()).toLatin1()));
     // A stored tolerance that is no number was not read: the value stays, the user hears why.
     const QString stored = sender->ReadString(iaTolerance->ScriptName, QString());
     int tolerance = 0;
@@ -1502,6 +1583,9 @@ void TForm1::gpSavePrefs(TCorvellPreferences *sender)
     al->SaveToPrefs(sender);
     am->SaveToPrefs(sender);
     FRecentFiles.SaveToPrefs(sender);
+    // Kept only once the queue has shown: a hidden queue has no split to keep.
+    if (QueueSplitter->sizes().value(0) > 0)
+        sender->WriteString(QStringLiteral("QueueSplitter"), QString::fromLatin1(QueueSplitter->saveState().toBase64()));
     sender->CloseKey();
 }
 

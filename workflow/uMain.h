@@ -6,6 +6,7 @@
 #include "prefs/RecentFiles.h"
 #include "prefs/uSavePrefs.h"
 #include "workflow/uFileCaption.h"
+#include "workflow/uQueue.h"
 #include "workflow/uReportPane.h"
 
 #include <QIcon>
@@ -23,6 +24,7 @@ class QFrame;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QSplitter;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
@@ -31,7 +33,6 @@ class TCvActionList;
 class TCvAppliMan;
 class TLinkEdit;
 class TOptionsFrame;
-class TQueue;
 class TTextGauge;
 class TTimeline;
 
@@ -94,6 +95,8 @@ public:
     QPushButton *secondBtn;
     // The recordings opened or dropped together, above the report; hidden until then.
     TQueue *Queue;
+    // The queue above, the report below; its position is kept with the preferences.
+    QSplitter *QueueSplitter;
     QStatusBar *StatusBar1;
     QLabel *StatusPanel;
     TOptionsFrame *OptionsFrame;
@@ -141,6 +144,11 @@ public:
     void OpenQueue(const QStringList &paths);
     // The report of a recording the queue analysed (and repaired): its repair is the queue's.
     void ShowQueuedReport(std::shared_ptr<TRecordingJob> job, bool repaired);
+    // The page of a queue's row without a report, or of no row: the file, and why.
+    void ShowQueueHint(const QString &file, const QString &why);
+    // A copy is already there under the name a repair would give: replace it, keep both, or
+    // leave the recording alone. Asked once for all of them; an unattended run keeps both.
+    TCopyChoice AskAboutCopies(const QStringList &copies);
     void SetJob(std::shared_ptr<TRecordingJob> job);
     // The job's settings as the window's actions give them now.
     TJobSettings JobSettings() const;

@@ -3,8 +3,10 @@
 #include "matroska/MuxerProcess.h"
 #include "matroska/RepairFiles.h"
 #include "platform/FileNames.h"
+#include "workflow/CvSnippets.h"
 #include "workflow/RecordingFiles.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -15,12 +17,19 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
+
+// Workers' news reach the rows at most this often: fast enough to look live, rare enough that
+// hundreds of short analyses never keep the window's thread from its input.
+constexpr int FlushMs = 50;
+constexpr int StatusWidth = 200;
+constexpr int FileMinimumWidth = 160;
 
 // The status column of a running row: a progress bar with the status as its text.
 class TProgressDelegate : public QStyledItemDelegate
@@ -58,9 +67,12 @@ TQueue::TQueue(QWidget *parent)
     , FStop(new QPushButton(tr("Arrêter"), this))
     , FSummary(new QLabel(this))
     , FAnalyses(Workers())
+    , FFlushTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("Queue"));
     FRepairs.setMaxThreadCount(1);
+    FFlushTimer->setSingleShot(true);
+    FFlushTimer->setInterval(FlushMs);
 
     FView->setModel(FModel);
     FView->setRootIsDecorated(false);
@@ -69,13 +81,30 @@ TQueue::TQueue(QWidget *parent)
     FView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FView->setSelectionBehavior(QAbstractItemView::SelectRows);
     FView->setItemDelegateForColumn(TQueueModel::StatusColumn, new TProgressDelegate(FView));
-    FView->header()->setStretchLastSection(true);
-    FView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    FView->header()->setSectionResizeMode(TQueueModel::FileColumn, QHeaderView::Interactive);
-    FView->header()->resizeSection(TQueueModel::FileColumn, 240);
+    FView->setSortingEnabled(true);
+    FView->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    FView->header()->setSortIndicatorClearable(true);
+    // Sizes measured once: fitting the columns to their contents at each change would measure
+    // every row each time one changes.
+    QHeaderView *header = FView->header();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(FileMinimumWidth / 4);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSectionResizeMode(TQueueModel::FileColumn, QHeaderView::Stretch);
+    const QFontMetrics metrics(FView->font());
+    const int padding = 3 * metrics.averageCharWidth();
+    for (int column = TQueueModel::DurationColumn; column < TQueueModel::ColumnCount; ++column) {
+        const QString title = FModel->headerData(column, Qt::Horizontal).toString();
+        const int content = column == TQueueModel::GapsColumn ? metrics.horizontalAdvance(QStringLiteral("000"))
+                                                                : metrics.horizontalAdvance(QStringLiteral("0:00:00.000"));
+        header->resizeSection(column, std::max(metrics.horizontalAdvance(title), content) + 2 * padding);
+    }
+    header->resizeSection(TQueueModel::StatusColumn, StatusWidth);
+    FView->setMinimumWidth(FileMinimumWidth + StatusWidth);
     FSummary->setWordWrap(true);
     FSummary->setObjectName(QStringLiteral("QueueSummary"));
     FStop->setToolTip(tr("Arrête les analyses et la réparation en cours (Échap)"));
+    CreateActions();
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(FSummary, 1);
@@ -90,9 +119,35 @@ TQueue::TQueue(QWidget *parent)
     connect(FRepairSelected, &QPushButton::clicked, this, &TQueue::RepairSelected);
     connect(FRepairAll,      &QPushButton::clicked, this, &TQueue::RepairAllWithGaps);
     connect(FStop,           &QPushButton::clicked, this, &TQueue::Stop);
+    connect(FFlushTimer,     &QTimer::timeout,      this, &TQueue::Flush);
+    connect(FView,           &QTreeView::activated, this, &TQueue::ShowCurrent);
     connect(FView->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TQueue::ShowCurrent);
     connect(FView->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TQueue::UpdateButtons);
+    connect(FModel, &QAbstractItemModel::layoutChanged, this, [this] { FView->scrollTo(FView->currentIndex()); });
     UpdateButtons();
+}
+
+void TQueue::CreateActions()
+{
+    const auto add = [this](const QString &text, const QKeySequence &key) {
+        auto *action = new QAction(text, FView);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        FView->addAction(action);
+        return action;
+    };
+    FOpenAction = add(tr("Afficher le rapport"), QKeySequence(Qt::Key_Return));
+    FShowAction = add(tr("Montrer dans le gestionnaire de fichiers"), QKeySequence());
+    FRetryAction = add(tr("Réessayer"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    FRemoveAction = add(tr("Retirer de la liste"), QKeySequence(QKeySequence::Delete));
+    FClearAction = add(tr("Vider la liste"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete));
+    FView->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    connect(FOpenAction,   &QAction::triggered, this, &TQueue::ShowCurrent);
+    connect(FShowAction,   &QAction::triggered, this, &TQueue::ShowSelectedInFileManager);
+    connect(FRetryAction,  &QAction::triggered, this, &TQueue::RetrySelected);
+    connect(FRemoveAction, &QAction::triggered, this, &TQueue::RemoveSelected);
+    connect(FClearAction,  &QAction::triggered, this, &TQueue::Clear);
 }
 
 TQueue::~TQueue()
@@ -126,102 +181,167 @@ TJobSettings TQueue::CurrentSettings() const
 
 int TQueue::Add(const QStringList &paths)
 {
-    int added = 0;
-    for (const QString &file : RecordingFiles(paths, true)) {
-        const QString path = platform::absoluteFileName(file);
-        const auto listed = std::find_if(FModel->Jobs().begin(), FModel->Jobs().end(),
-                                         [&path](const auto &job) { return job->FileName == path; });
-        if (listed == FModel->Jobs().end()) {
-            auto job = std::make_shared<TQueueJob>(path);
-            FModel->Append(job);
-            StartAnalysis(job);
-            ++added;
-        } else if ((*listed)->Status == TQueueJob::Stopped && !(*listed)->HasAnalysis()) {
-            StartAnalysis(*listed);
-            ++added;
+    const QStringList found = RecordingFiles(paths, true);
+    FNotice.clear();
+    if (found.isEmpty()) {
+        for (const QString &path : paths) {
+            if (platform::isFolder(path))
+                FNotice = tr("Le dossier %1 ne contient aucune vidéo (%2).")
+                              .arg(platform::displayFileName(path), RecordingPatterns().join(QLatin1Char(' ')));
         }
     }
-    UpdateButtons();
-    return added;
+    std::vector<std::shared_ptr<TQueueJob>> added;
+    int restarted = 0;
+    for (const QString &file : found) {
+        const QString path = platform::absoluteFileName(file);
+        const std::shared_ptr<TQueueJob> listed = FModel->Listed(path);
+        if (!listed) {
+            added.push_back(std::make_shared<TQueueJob>(path));
+        } else if (listed->Status == TQueueJob::Stopped && !listed->HasAnalysis()) {
+            StartAnalysis(listed);
+            ++restarted;
+        }
+    }
+    FModel->Append(added);
+    for (const auto &job : added)
+        StartAnalysis(job);
+    ShowChanges();
+    return int(added.size()) + restarted;
+}
+
+void TQueue::Reanalyse(int32_t tolerance)
+{
+    for (const auto &job : FModel->Jobs()) {
+        const bool settled = job->Status == TQueueJob::Analysed || job->Status == TQueueJob::Stopped
+            || job->Status == TQueueJob::NothingToRemove || job->Status == TQueueJob::Skipped;
+        if (settled && job->HasAnalysis() && job->Job->Settings.Tolerance != tolerance)
+            StartAnalysis(job);
+    }
+    ShowChanges();
 }
 
 void TQueue::StartAnalysis(const std::shared_ptr<TQueueJob> &job)
 {
+    // A job of its own: the window may still show the report of the one before.
+    const auto recording = std::make_shared<TRecordingJob>(job->FileName, CurrentSettings());
+    job->Job = recording;
     job->Status = TQueueJob::Waiting;
     job->Reason.clear();
-    TRecordingJob &recording = *job->Job;
-    recording.Control.Cancel = false;
+    job->Summary = TJobSummary();
     job->PostedProgress = -1;
-    recording.Control.Progress = [this, target = job.get()](double fraction) { PostProgress(target, fraction); };
-    recording.Settings = CurrentSettings();
+    recording->Control.Progress = [this, target = job.get()](double fraction) { PostProgress(target, fraction); };
     JobChanged(job.get());
-    FAnalyses.start([this, job] {
-        QMetaObject::invokeMethod(this, [this, target = job.get()] { AnalysisStarted(target); }, Qt::QueuedConnection);
-        const bool analysed = job->Job->Analyse();
-        QMetaObject::invokeMethod(this, [this, job, analysed] { AnalysisEnded(job, analysed); }, Qt::QueuedConnection);
+    FAnalyses.start([this, job, recording] {
+        Post([this, job, recording] {
+            if (job->Job == recording && job->Status == TQueueJob::Waiting) {
+                job->Status = TQueueJob::Analysing;
+                job->Progress = 0;
+                JobChanged(job.get());
+            }
+        });
+        const bool analysed = recording->Analyse();
+        // The row's figures are taken here, so that the window's thread only shows them.
+        auto summary = std::make_shared<TJobSummary>(analysed ? SummaryOf(*recording) : TJobSummary());
+        Post([this, job, recording, analysed, summary] {
+            if (job->Job != recording)
+                return;
+            job->Summary = *summary;
+            AnalysisEnded(job, recording, analysed);
+        });
     });
 }
 
-void TQueue::AnalysisStarted(TQueueJob *job)
+void TQueue::AnalysisEnded(const std::shared_ptr<TQueueJob> &job, const std::shared_ptr<TRecordingJob> &recording, bool analysed)
 {
-    if (job->Status != TQueueJob::Waiting)
-        return;
-    job->Status = TQueueJob::Analysing;
-    job->Progress = 0;
-    JobChanged(job);
-}
-
-void TQueue::AnalysisEnded(const std::shared_ptr<TQueueJob> &job, bool analysed)
-{
-    TRecordingJob &recording = *job->Job;
-    if (recording.Control.Cancel) {
+    if (recording->Control.Cancel) {
         job->Status = TQueueJob::Stopped;
-        recording.Release();
+        job->Summary = TJobSummary();
+        recording->Release();
     } else if (analysed) {
-        job->Summary = SummaryOf(recording);
         job->Status = TQueueJob::Analysed;
     } else {
         job->Status = TQueueJob::Failed;
-        if (recording.Error() == TJobError::Open)
-            job->Reason = tr("ouverture impossible (%1)").arg(recording.ErrorDetail());
+        if (recording->Error() == TJobError::Open)
+            job->Reason = tr("ouverture impossible (%1)").arg(recording->ErrorDetail());
         else
-            job->Reason = recording.ErrorMessage().isEmpty() ? recording.ErrorDetail() : recording.ErrorMessage();
-        recording.Release();
+            job->Reason = recording->ErrorMessage().isEmpty() ? recording->ErrorDetail() : recording->ErrorMessage();
+        recording->Release();
     }
     JobChanged(job.get());
-    if (FView->currentIndex().row() == FModel->RowOf(job.get()))
-        ShowCurrent();
+}
+
+std::vector<std::shared_ptr<TQueueJob>> TQueue::SelectedJobs() const
+{
+    QModelIndexList rows = FView->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::shared_ptr<TQueueJob>> jobs;
+    for (const QModelIndex &row : rows)
+        jobs.push_back(FModel->Job(row.row()));
+    return jobs;
 }
 
 void TQueue::RepairSelected()
 {
-    QModelIndexList rows = FView->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end());
-    for (const QModelIndex &row : rows)
-        QueueRepair(FModel->Job(row.row()));
-    StartNextRepair();
+    RepairRows(SelectedJobs());
 }
 
 void TQueue::RepairCurrent()
 {
-    QueueRepair(FModel->Job(FView->currentIndex().row()));
-    StartNextRepair();
+    RepairRows({FModel->Job(FView->currentIndex().row())});
 }
 
 void TQueue::RepairAllWithGaps()
 {
-    for (const auto &job : FModel->Jobs())
-        QueueRepair(job);
-    StartNextRepair();
+    RepairRows(FModel->Jobs());
 }
 
-void TQueue::QueueRepair(const std::shared_ptr<TQueueJob> &job)
+void TQueue::RepairRows(const std::vector<std::shared_ptr<TQueueJob>> &jobs)
 {
-    if (!job || !job->Repairable())
-        return;
+    const TJobSettings settings = CurrentSettings();
+    std::vector<std::shared_ptr<TQueueJob>> repairable;
+    QStringList copies;
+    for (const auto &job : jobs) {
+        if (!job || !job->Repairable())
+            continue;
+        const TCopy done = FCopies.value(job->FileName, TCopy{QString(), settings.Mode});
+        // As for one file: a copy made in this session with the same mode is the repair.
+        if (!done.File.isEmpty() && done.Mode == settings.Mode && platform::isFile(done.File)) {
+            if (job->Status != TQueueJob::Repaired) {
+                job->Status = TQueueJob::AlreadyRepaired;
+                job->OutputFile = done.File;
+                JobChanged(job.get());
+            }
+            continue;
+        }
+        const int32_t tolerance = job->Job->Settings.Tolerance;
+        job->Job->Settings = settings;
+        job->Job->Settings.Tolerance = tolerance;
+        const QString copy = job->Job->CopyFile();
+        if (QFileInfo::exists(copy) || platform::isFile(copy))
+            copies << copy;
+        repairable.push_back(job);
+    }
+    const TCopyChoice choice = copies.isEmpty() || !FCopyQuestion ? TCopyChoice::KeepBoth : FCopyQuestion(copies);
+    for (const auto &job : repairable) {
+        const QString copy = job->Job->CopyFile();
+        if (choice == TCopyChoice::Skip && copies.contains(copy)) {
+            job->Status = TQueueJob::Skipped;
+            job->OutputFile = copy;
+            JobChanged(job.get());
+        } else {
+            QueueRepair(job, choice == TCopyChoice::Replace && copies.contains(copy));
+        }
+    }
+    StartNextRepair();
+    ShowChanges();
+}
+
+void TQueue::QueueRepair(const std::shared_ptr<TQueueJob> &job, bool replaceCopy)
+{
     job->Status = TQueueJob::RepairWaiting;
     job->Reason.clear();
     job->Job->Control.Cancel = false;
+    job->Job->Settings.ReplaceCopy = replaceCopy;
     FRepairQueue.push_back(job);
     JobChanged(job.get());
 }
@@ -236,24 +356,27 @@ void TQueue::StartNextRepair()
     job->Status = TQueueJob::Repairing;
     job->Progress = 0;
     job->PostedProgress = -1;
-    TRecordingJob &recording = *job->Job;
+    const std::shared_ptr<TRecordingJob> recording = job->Job;
     // The row follows the muxer's progress, not the walks of the repair's own check.
-    recording.Control.Progress = nullptr;
-    // A repair is made with the settings of the moment; the analysis keeps its tolerance.
-    const int32_t tolerance = recording.Settings.Tolerance;
-    recording.Settings = CurrentSettings();
-    recording.Settings.Tolerance = tolerance;
+    recording->Control.Progress = nullptr;
+    // A repair is made with the settings of the moment; the analysis keeps its tolerance, the
+    // request its answer about the copy there.
+    const int32_t tolerance = recording->Settings.Tolerance;
+    const bool replace = recording->Settings.ReplaceCopy;
+    recording->Settings = CurrentSettings();
+    recording->Settings.Tolerance = tolerance;
+    recording->Settings.ReplaceCopy = replace;
     JobChanged(job.get());
-    recording.OnMuxerOutput = [this, target = job.get()](const QByteArray &chunk) {
+    recording->OnMuxerOutput = [this, target = job.get()](const QByteArray &chunk) {
         const int percent = MuxerProgress(chunk);
         if (percent >= 0)
             PostProgress(target, percent / 100.0);
         return true;
     };
-    FRepairs.start([this, job] {
-        const bool repaired = job->Job->Repair();
-        job->Job->OnMuxerOutput = nullptr;
-        QMetaObject::invokeMethod(this, [this, job, repaired] { RepairEnded(job, repaired); }, Qt::QueuedConnection);
+    FRepairs.start([this, job, recording] {
+        const bool repaired = recording->Repair();
+        recording->OnMuxerOutput = nullptr;
+        Post([this, job, repaired] { RepairEnded(job, repaired); });
     });
 }
 
@@ -270,13 +393,12 @@ void TQueue::RepairEnded(const std::shared_ptr<TQueueJob> &job, bool repaired)
         job->Status = TQueueJob::Repaired;
         job->OutputFile = result.OutputFile;
         job->RepairRemoved = result.RemovedTime;
+        FCopies.insert(job->FileName, TCopy{result.OutputFile, recording.Settings.Mode});
     } else {
         job->Status = TQueueJob::RepairFailed;
         job->Reason = recording.ErrorMessage();
     }
     JobChanged(job.get());
-    if (FView->currentIndex().row() == FModel->RowOf(job.get()))
-        ShowCurrent();
     StartNextRepair();
 }
 
@@ -291,39 +413,132 @@ void TQueue::Stop()
         JobChanged(job.get());
     }
     FRepairQueue.clear();
+    ShowChanges();
+}
+
+void TQueue::Remove(const std::shared_ptr<TQueueJob> &job)
+{
+    job->Job->Control.Cancel = true;
+    FRepairQueue.erase(std::remove(FRepairQueue.begin(), FRepairQueue.end(), job), FRepairQueue.end());
+    FModel->Remove(job.get());
+}
+
+void TQueue::RemoveSelected()
+{
+    for (const auto &job : SelectedJobs())
+        Remove(job);
+    FCurrentChanged = true;
+    ShowChanges();
+}
+
+void TQueue::Clear()
+{
+    for (const auto &job : FModel->Jobs())
+        job->Job->Control.Cancel = true;
+    FRepairQueue.clear();
+    FModel->Clear();
+    FNotice.clear();
+    FCurrentChanged = true;
+    ShowChanges();
+}
+
+void TQueue::RetrySelected()
+{
+    std::vector<std::shared_ptr<TQueueJob>> repairs;
+    for (const auto &job : SelectedJobs()) {
+        if (job->Status == TQueueJob::RepairFailed || (job->Status == TQueueJob::Stopped && job->HasAnalysis()))
+            repairs.push_back(job);
+        else if (job->Status == TQueueJob::Failed || job->Status == TQueueJob::Stopped)
+            StartAnalysis(job);
+    }
+    RepairRows(repairs);
+}
+
+void TQueue::ShowSelectedInFileManager()
+{
+    const auto jobs = SelectedJobs();
+    if (!jobs.empty())
+        ShowInExplorer(jobs.front()->FileName);
 }
 
 bool TQueue::Busy() const
 {
-    return std::any_of(FModel->Jobs().begin(), FModel->Jobs().end(), [](const auto &job) {
-        return job->Status == TQueueJob::Waiting || job->Status == TQueueJob::RepairWaiting || job->Running();
-    });
+    return std::any_of(FModel->Jobs().begin(), FModel->Jobs().end(), [](const auto &job) { return job->Pending(); });
+}
+
+void TQueue::Post(std::function<void()> change)
+{
+    {
+        QMutexLocker lock(&FPostedLock);
+        FPosted.push_back(std::move(change));
+    }
+    RequestFlush();
+}
+
+void TQueue::RequestFlush()
+{
+    if (!FFlushRequested.exchange(true))
+        QMetaObject::invokeMethod(FFlushTimer, qOverload<>(&QTimer::start), Qt::QueuedConnection);
 }
 
 void TQueue::PostProgress(TQueueJob *job, double fraction)
 {
     const int percent = std::clamp(int(fraction * 100), 0, 100);
-    if (job->PostedProgress.exchange(percent) == percent)
-        return;
-    QMetaObject::invokeMethod(this, [this, job, percent] {
-        if (!job->Running())
-            return;
-        job->Progress = percent;
-        FModel->Changed(job);
-    }, Qt::QueuedConnection);
+    if (job->PostedProgress.exchange(percent) != percent)
+        RequestFlush();
+}
+
+void TQueue::Flush()
+{
+    FFlushRequested = false;
+    std::vector<std::function<void()>> posted;
+    {
+        QMutexLocker lock(&FPostedLock);
+        posted.swap(FPosted);
+    }
+    for (const auto &change : posted)
+        change();
+    for (const auto &job : FModel->Jobs()) {
+        const int percent = job->PostedProgress;
+        if (job->Running() && percent >= 0 && percent != job->Progress) {
+            job->Progress = percent;
+            const int row = FModel->RowOf(job.get());
+            FFirstChanged = FFirstChanged < 0 ? row : std::min(FFirstChanged, row);
+            FLastChanged = std::max(FLastChanged, row);
+        }
+    }
+    ShowChanges();
 }
 
 void TQueue::JobChanged(const TQueueJob *job)
 {
-    FModel->Changed(job);
+    const int row = FModel->RowOf(job);
+    if (row < 0)
+        return;
+    FFirstChanged = FFirstChanged < 0 ? row : std::min(FFirstChanged, row);
+    FLastChanged = std::max(FLastChanged, row);
+    FCurrentChanged = FCurrentChanged || row == FView->currentIndex().row();
+}
+
+void TQueue::ShowChanges()
+{
+    if (FFirstChanged >= 0)
+        emit FModel->dataChanged(FModel->index(FFirstChanged, 0), FModel->index(FLastChanged, TQueueModel::ColumnCount - 1));
+    FFirstChanged = FLastChanged = -1;
     FSummary->setText(SummaryText());
     UpdateButtons();
+    if (FCurrentChanged) {
+        FCurrentChanged = false;
+        ShowCurrent();
+    }
     if (!Busy())
         emit Idle();
 }
 
 QString TQueue::SummaryText() const
 {
+    if (FModel->Jobs().empty() && !FNotice.isEmpty())
+        return FNotice;
     int analysed = 0;
     int withGaps = 0;
     int repaired = 0;
@@ -344,26 +559,48 @@ QString TQueue::SummaryText() const
                        .arg(WindowTimeText(removed)).arg(failures.size());
     if (!failures.isEmpty())
         text += tr(" : ") + failures.join(QStringLiteral("; "));
+    if (!FNotice.isEmpty())
+        text = FNotice + QLatin1Char(' ') + text;
     return text;
+}
+
+std::shared_ptr<TQueueJob> TQueue::Current() const
+{
+    return FModel->Job(FView->currentIndex().row());
 }
 
 void TQueue::ShowCurrent()
 {
-    const std::shared_ptr<TQueueJob> job = FModel->Job(FView->currentIndex().row());
-    if (!job || !job->HasAnalysis() || job->Running() || !job->Job->Analysis())
+    const std::shared_ptr<TQueueJob> job = Current();
+    if (!job) {
+        emit NoReport(QString(), FModel->Jobs().empty() ? FNotice : tr("Choisissez une vidéo de la liste pour voir son rapport."));
         return;
-    emit ReportRequested(job->Job, job->Status == TQueueJob::Repaired);
+    }
+    if (!job->HasAnalysis() || job->Pending() || !job->Job->Analysis()) {
+        emit NoReport(job->FileName, FModel->StatusText(*job));
+        return;
+    }
+    emit ReportRequested(job->Job, job->Status == TQueueJob::Repaired || job->Status == TQueueJob::AlreadyRepaired);
 }
 
 void TQueue::UpdateButtons()
 {
     const auto &jobs = FModel->Jobs();
     bool selectedRepairable = false;
-    for (const QModelIndex &row : FView->selectionModel()->selectedRows()) {
+    bool selectedRetryable = false;
+    const QModelIndexList selected = FView->selectionModel()->selectedRows();
+    for (const QModelIndex &row : selected) {
         const auto job = FModel->Job(row.row());
         selectedRepairable = selectedRepairable || (job && job->Repairable());
+        selectedRetryable = selectedRetryable || (job && (job->Status == TQueueJob::Failed || job->Status == TQueueJob::Stopped
+                                                          || job->Status == TQueueJob::RepairFailed));
     }
     FRepairSelected->setEnabled(selectedRepairable);
     FRepairAll->setEnabled(std::any_of(jobs.begin(), jobs.end(), [](const auto &job) { return job->Repairable(); }));
     FStop->setEnabled(Busy());
+    FOpenAction->setEnabled(Current() != nullptr);
+    FShowAction->setEnabled(!selected.isEmpty());
+    FRetryAction->setEnabled(selectedRetryable);
+    FRemoveAction->setEnabled(!selected.isEmpty());
+    FClearAction->setEnabled(!jobs.empty());
 }

@@ -123,6 +123,7 @@ private slots:
     void noRequestRaisesNoCommandLine();
     void firstFileArgumentOpens_data();
     void firstFileArgumentOpens();
+    void everyFileArgumentKept();
     void quitClosesAfterTheLastRequest();
     void errorEndsTheRun();
     void errorGoesToTheReport();
@@ -279,6 +280,18 @@ void tst_SuperAction::firstFileArgumentOpens_data()
     QTest::newRow("switch names in any case") << QStringList{"/TOL=7", "/Quit"} << QStringList{"Tolerance(7)", "close"};
     QTest::newRow("unknown switch: nothing runs") << QStringList{"/zz=1", "-media/a.mkv"} << QStringList{};
     QTest::newRow("file address") << QStringList{"file:///media/a%20b.mkv"} << QStringList{"OpenFile(/media/a b.mkv)"};
+}
+
+void tst_SuperAction::everyFileArgumentKept()
+{
+    // Only the first opens; all are kept, in their order, for a front end that takes several.
+    Program p;
+    p.Switch.SetFileAction(p.OpenFile);
+    p.Switch.ProcessCommandLine({"a.mkv", "/tol=250", "/media/films", "--", "/x"});
+    QCOMPARE(p.log, (QStringList{"OpenFile(" + QDir::currentPath() + "/a.mkv)", "Tolerance(250)"}));
+    QCOMPARE(p.Switch.FileArguments(), (QStringList{QDir::currentPath() + "/a.mkv", "/media/films", "/x"}));
+    p.Switch.ProcessCommandLine({"/tol=5"});
+    QCOMPARE(p.Switch.FileArguments(), QStringList());
 }
 
 void tst_SuperAction::firstFileArgumentOpens()

@@ -20,6 +20,7 @@
 #include "workflow/uQueue.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QLineEdit>
@@ -32,6 +33,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -95,6 +97,13 @@ private slots:
     void droppedFiles();
     void droppedFolderReports();
     void escapeStopsTheQueue();
+    void queueStaysLive();
+    void queueFitsTheWindow();
+    void queueReportNeverStale();
+    void queueFromTheCommandLine_data();
+    void queueFromTheCommandLine();
+    void copyThereAsked_data();
+    void copyThereAsked();
     void namesNotUtf8_data();
     void namesNotUtf8();
     void nameReadAsTwoFiles();
@@ -778,7 +787,16 @@ void tst_MainWindow::repairNames()
     FForm->OpenFile(dir.filePath("film.mkv"));
     QCOMPARE(FForm->State(), TForm1::stReport);
     QCOMPARE(FForm->MainAction(), FForm->naFix);
+    // A copy there is asked about; both are kept, as the default answer has it.
+    bool asked = false;
+    QTimer::singleShot(0, this, [&asked] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            asked = true;
+            box->defaultButton()->click();
+        }
+    });
     FForm->MainBtn->click();
+    QCOMPARE(asked, !taken.isEmpty());
     QCOMPARE(FForm->FichierCorrige, dir.filePath(expected));
     QCOMPARE(FForm->State(), TForm1::stRepaired);
     QVERIFY(QFileInfo(dir.filePath(expected)).size() > 0);
@@ -809,8 +827,12 @@ void tst_MainWindow::twoRepairsAfterOneAnalysis()
     QVERIFY(!QFileInfo::exists(dir.filePath("film_fixed_001.mkv")));
     QCOMPARE(FForm->MainAction(), FForm->naShowRepaired);
 
-    // Another option makes another file.
+    // Another option makes another file, once asked about the copy there.
     FForm->baCut->SetValue(true);
+    QTimer::singleShot(0, this, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->defaultButton()->click();
+    });
     FForm->naFix->Execute();
     QCOMPARE(FForm->FichierCorrige, dir.filePath("film_fixed_001.mkv"));
     QVERIFY(QFileInfo(dir.filePath("film_fixed_001.mkv")).size() > 0);
@@ -1151,6 +1173,185 @@ void tst_MainWindow::escapeStopsTheQueue()
     for (const auto &job : FForm->Queue->Model()->Jobs())
         QCOMPARE(int(job->Status), int(TQueueJob::Stopped));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.mkv", "b.mkv"}));
+}
+
+void tst_MainWindow::queueStaysLive()
+{
+    // 300 short recordings: a timer of the window's thread is never held up while they are
+    // listed, analysed and shown.
+    QTemporaryDir dir;
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(QFile::copy(media("onegap.mkv"), dir.filePath(QStringLiteral("rec %1.mkv").arg(i, 3, 10, QLatin1Char('0')))));
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 latest = 0;
+    QTimer ticks;
+    ticks.setInterval(10);
+    connect(&ticks, &QTimer::timeout, this, [&] {
+        const qint64 now = clock.elapsed();
+        latest = std::max(latest, now - last - 10);
+        last = now;
+    });
+    clock.start();
+    ticks.start();
+    QTimer::singleShot(20, this, [this, &dir] { FForm->DropFiles({dir.path()}); });
+    // The test's own arguments may have been taken for files to open: only the folder's count.
+    QTRY_VERIFY_WITH_TIMEOUT(FForm->Queue->Model()->rowCount() >= 300 && !FForm->Queue->Busy(), 120000);
+    QTest::qWait(100);
+    ticks.stop();
+    QVERIFY2(latest <= 100, qPrintable(QStringLiteral("the window's thread was held %1 ms").arg(latest)));
+    int analysed = 0;
+    for (const auto &job : FForm->Queue->Model()->Jobs())
+        analysed += job->FileName.startsWith(dir.path()) && job->Status == TQueueJob::Analysed ? 1 : 0;
+    QCOMPARE(analysed, 300);
+    QVERIFY2(FForm->Queue->SummaryText().startsWith(QStringLiteral("300 analysé(s), 300 avec des gaps")), qPrintable(FForm->Queue->SummaryText()));
+}
+
+void tst_MainWindow::queueFitsTheWindow()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"a rather long name of a recording made on holiday.mkv", "b.mkv"})
+        QVERIFY(QFile::copy(media("onegap.mkv"), dir.filePath(QString::fromUtf8(name))));
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    const QSize size = FForm->size();
+    FForm->DropFiles({dir.path()});
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->Queue->Busy(), 60000);
+    QCoreApplication::processEvents();
+    // The window keeps its size; the status column shows whole at its default size.
+    QCOMPARE(FForm->size(), size);
+    QTreeView *view = FForm->Queue->View();
+    const QModelIndex status = FForm->Queue->Model()->index(0, TQueueModel::StatusColumn);
+    const QRect shown = view->visualRect(status);
+    QVERIFY2(shown.left() >= 0 && shown.right() <= view->viewport()->width(),
+             qPrintable(QStringLiteral("%1..%2 of %3").arg(shown.left()).arg(shown.right()).arg(view->viewport()->width())));
+    QVERIFY(view->columnWidth(TQueueModel::FileColumn) > view->columnWidth(TQueueModel::GapsColumn));
+    // A splitter between the queue and the report, both given room.
+    const QList<int> sizes = FForm->QueueSplitter->sizes();
+    QCOMPARE(sizes.size(), 2);
+    QVERIFY2(sizes.at(0) >= 100 && sizes.at(1) >= 100, qPrintable(QStringLiteral("%1, %2").arg(sizes.at(0)).arg(sizes.at(1))));
+    QCOMPARE(FForm->QueueSplitter->widget(0), FForm->Queue);
+    QCOMPARE(FForm->QueueSplitter->widget(1), FForm->ReportPane);
+
+    // Its position is kept with the preferences.
+    FForm->QueueSplitter->setSizes({sizes.at(0) + sizes.at(1) - 120, 120});
+    const QList<int> moved = FForm->QueueSplitter->sizes();
+    FForm->gp->SetMode(spRegistre);
+    FForm->gpSavePrefs(FForm->gp);
+    std::unique_ptr<TForm1> next(newForm());
+    next->gpLoadPrefs(FForm->gp);
+    next->resize(FForm->size());
+    next->OpenQueue({dir.path()});
+    QCoreApplication::processEvents();
+    QCOMPARE(next->QueueSplitter->sizes(), moved);
+    QCOMPARE(next->size(), FForm->size());
+    next->Queue->Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!next->Queue->Busy(), 60000);
+    FForm->gp->SetMode(spNone);
+}
+
+void tst_MainWindow::queueReportNeverStale()
+{
+    FForm->OpenFile(media("seven.mkv"));
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    // Opened next, a folder shows no report until a row is chosen; a row without one says why.
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(media("onegap.mkv"), dir.filePath(QStringLiteral("a.mkv"))));
+    QVERIFY(QFile::copy(media("notes.txt"), dir.filePath(QStringLiteral("b.mkv"))));
+    FForm->OpenQueue({dir.path()});
+    QVERIFY(!FForm->FJob);
+    QVERIFY(!FForm->leComment->RichText().contains(QStringLiteral("seven")));
+    QVERIFY2(FForm->leComment->RichText().contains(QStringLiteral("Choisissez une vidéo de la liste")), qPrintable(FForm->leComment->RichText()));
+    QVERIFY(!FForm->Timeline->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->Queue->Busy(), 60000);
+    FForm->Queue->View()->setCurrentIndex(FForm->Queue->Model()->index(0, 0));
+    QCOMPARE(FForm->State(), TForm1::stReport);
+    FForm->Queue->View()->setCurrentIndex(FForm->Queue->Model()->index(1, 0));
+    QVERIFY(!FForm->FJob);
+    QCOMPARE(FForm->StaticText1->Caption(), dir.filePath(QStringLiteral("b.mkv")));
+    QVERIFY2(FForm->leComment->RichText().contains(QStringLiteral("Erreur")), qPrintable(FForm->leComment->RichText()));
+    // The row shown goes: no report is left of it.
+    FForm->Queue->View()->setCurrentIndex(FForm->Queue->Model()->index(0, 0));
+    FForm->Queue->Clear();
+    QVERIFY(!FForm->FJob);
+    QVERIFY(!FForm->Timeline->isVisible());
+
+    // An empty folder says so, in the status bar and in the page.
+    QTemporaryDir empty;
+    FForm->OpenQueue({empty.path()});
+    QVERIFY2(FForm->StatusBar1->currentMessage().contains(QStringLiteral("ne contient aucune vidéo")), qPrintable(FForm->StatusBar1->currentMessage()));
+    QVERIFY(FForm->leComment->RichText().contains(QStringLiteral("ne contient aucune vidéo")));
+}
+
+void tst_MainWindow::queueFromTheCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("a folder") << QStringList{"%1"} << 2;
+    QTest::newRow("two files") << QStringList{"%1/a.mkv", "%1/b.mkv"} << 2;
+    QTest::newRow("a file and a folder") << QStringList{"%1/a.mkv", "%1"} << 2;
+    QTest::newRow("one file opens alone") << QStringList{"%1/a.mkv"} << 0;
+}
+
+void tst_MainWindow::queueFromTheCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, rows);
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(media("onegap.mkv"), dir.filePath(QStringLiteral("a.mkv"))));
+    QVERIFY(QFile::copy(media("nogap.mkv"), dir.filePath(QStringLiteral("b.mkv"))));
+    FForm->am->GetSwitch()->ProcessCommandLine(arguments.replaceInStrings("%1", dir.path()));
+    FForm->am->GetSwitch()->ExecuteRequests();
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->Queue->Busy(), 60000);
+    QCOMPARE(FForm->Queue->Model()->rowCount(), rows);
+    QCOMPARE(FForm->Queue->isVisible(), rows > 0);
+    QCOMPARE(FForm->State(), rows > 0 ? TForm1::stWelcome : TForm1::stReport);
+}
+
+void tst_MainWindow::copyThereAsked_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("oldKept");
+    QTest::newRow("keep both") << "Garder les deux" << "film_fixed_001.mkv" << true;
+    QTest::newRow("replace") << "Remplacer" << "film_fixed.mkv" << false;
+    QTest::newRow("skip") << "Passer" << "" << true;
+}
+
+void tst_MainWindow::copyThereAsked()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, written);
+    QFETCH(bool, oldKept);
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(media("film.mkv"), dir.filePath("film.mkv")));
+    QVERIFY(QFile::copy(media("nogap.mkv"), dir.filePath("film_fixed.mkv")));
+    FForm->OpenFile(dir.filePath("film.mkv"));
+    QString asked;
+    QTimer::singleShot(0, this, [&asked, answer] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked = box->text();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == answer)
+                button->click();
+        }
+    });
+    FForm->naFix->Execute();
+    QCOMPARE(asked, QStringLiteral("Le fichier film_fixed.mkv existe déjà."));
+    QCOMPARE(contentOf(dir.filePath("film_fixed.mkv")) == contentOf(media("nogap.mkv")), oldKept);
+    if (written.isEmpty()) {
+        QCOMPARE(FForm->State(), TForm1::stReport);
+        QVERIFY(FForm->StatusBar1->currentMessage().contains(QStringLiteral("la vidéo n'a pas été réparée")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        return;
+    }
+    QCOMPARE(FForm->State(), TForm1::stRepaired);
+    QCOMPARE(FForm->FichierCorrige, dir.filePath(written));
+    TAnalyseFichierMKV repaired(FForm->FichierCorrige);
+    QVERIFY(repaired.Analyse(repaired.MakeOwnFolder(FWork.path()), 500));
+    QCOMPARE(int(repaired.Result().Gaps.size()), 0);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), oldKept ? 3 : 2);
 }
 
 void tst_MainWindow::namesNotUtf8_data()

@@ -1,4 +1,5 @@
 #include "workflow/CvSnippets.h"
+#include "workflow/RecordingFiles.h"
 
 #include "platform/PlatformPaths.h"
 
@@ -79,6 +80,8 @@ private slots:
     void trashIsBounded();
     void tempFolder();
     void showInExplorer();
+    void folderLeavesOutRepairedCopies_data();
+    void folderLeavesOutRepairedCopies();
 
 private:
     QTemporaryDir settingsFolder;
@@ -387,6 +390,41 @@ void tst_CvSnippets::showInExplorer()
 
     fileManagerBus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
     QDBusConnection::disconnectFromBus(QStringLiteral("file manager"));
+}
+
+void tst_CvSnippets::folderLeavesOutRepairedCopies_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("copies beside their recording") << QStringList{"a.mkv", "a_fixed.mkv", "a_fixed_001.mkv", "a_fixed_012.mkv"}
+                                                  << QStringList{"a.mkv"};
+    QTest::newRow("a transport stream's copy is Matroska") << QStringList{"b.ts", "b_fixed.mkv"} << QStringList{"b.ts"};
+    QTest::newRow("a copy of a copy") << QStringList{"c.webm", "c_fixed.webm", "c_fixed_fixed.webm"} << QStringList{"c.webm"};
+    QTest::newRow("a copy without its recording stays")
+        << QStringList{"d_fixed.mkv", "e.mkv"} << QStringList{"d_fixed.mkv", "e.mkv"};
+    QTest::newRow("names that no repair gives stay")
+        << QStringList{"f.mkv", "f_fixed_1.mkv", "f_fixedup.mkv", "f_fixed.txt", "g_fixed.mkv"}
+        << QStringList{"f.mkv", "f_fixed_1.mkv", "f_fixedup.mkv", "g_fixed.mkv"};
+    QTest::newRow("only beside it, not in another folder") << QStringList{"h.mkv", "sub/h_fixed.mkv"}
+                                                          << QStringList{"h.mkv", "sub/h_fixed.mkv"};
+}
+
+void tst_CvSnippets::folderLeavesOutRepairedCopies()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, listed);
+    QTemporaryDir folder;
+    for (const QString &name : present) {
+        QVERIFY(QDir(folder.path()).mkpath(QFileInfo(name).path()));
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QStringList found;
+    for (const QString &file : RecordingFiles({folder.path()}, true))
+        found << QDir(folder.path()).relativeFilePath(file);
+    QCOMPARE(found, listed);
+    // Named one by one, a copy is what the user asked for.
+    QCOMPARE(RecordingFiles({folder.filePath(present.constLast())}, false), QStringList{folder.filePath(present.constLast())});
 }
 
 QTEST_MAIN(tst_CvSnippets)

@@ -37,6 +37,12 @@ private slots:
     void rowReport();
     void namesNotUtf8_data();
     void namesNotUtf8();
+    void copyAlreadyThere_data();
+    void copyAlreadyThere();
+    void repairedOnceInASession();
+    void rowActions();
+    void emptyFolder();
+    void toleranceChange();
 
 private:
     QString media(const QString &name) const { return FMedia.filePath(name); }
@@ -359,6 +365,195 @@ void tst_Queue::namesNotUtf8()
     QCOMPARE(int(check->Result().Gaps.size()), 0);
     // Qt's own removal does not see the names it cannot decode.
     QCOMPARE(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), FWork->path()}), 0);
+}
+
+namespace {
+
+QByteArray contentOf(const QString &file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+}
+
+void tst_Queue::copyAlreadyThere_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("oldCopyKept");
+    QTest::newRow("keep both") << int(TCopyChoice::KeepBoth) << int(TQueueJob::Repaired) << "a_gap_fixed_001.mkv" << true;
+    QTest::newRow("replace") << int(TCopyChoice::Replace) << int(TQueueJob::Repaired) << "a_gap_fixed.mkv" << false;
+    QTest::newRow("skip") << int(TCopyChoice::Skip) << int(TQueueJob::Skipped) << "a_gap_fixed.mkv" << true;
+}
+
+void tst_Queue::copyAlreadyThere()
+{
+    QFETCH(int, choice);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QFETCH(bool, oldCopyKept);
+    const QString oldCopy = FFolder + QStringLiteral("/a_gap_fixed.mkv");
+    QFile old(oldCopy);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older copy");
+    old.close();
+    FSettings.SameFolder = true;
+
+    TQueue queue;
+    queue.SetSettings(FSettings);
+    QList<QStringList> asked;
+    queue.SetCopyQuestion([&asked, choice](const QStringList &copies) {
+        asked << copies;
+        return TCopyChoice(choice);
+    });
+    // The copy is no row of its own.
+    QCOMPARE(queue.Add({FFolder}), 4);
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    queue.RepairAllWithGaps();
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    // Asked once, for the one copy there; the other recording is repaired as ever.
+    QCOMPARE(asked, QList<QStringList>{QStringList{oldCopy}});
+    const TQueueJob &job = *queue.Model()->Job(rowOf(queue, "a_gap.mkv"));
+    QVERIFY2(int(job.Status) == status, qPrintable(queue.Model()->StatusText(job)));
+    QCOMPARE(job.OutputFile, FFolder + QLatin1Char('/') + output);
+    QCOMPARE(contentOf(oldCopy) == "an older copy", oldCopyKept);
+    QCOMPARE(QFileInfo::exists(FFolder + QStringLiteral("/a_gap_fixed_001.mkv")), choice == int(TCopyChoice::KeepBoth));
+    QCOMPARE(int(queue.Model()->Job(rowOf(queue, "c_gap.mkv"))->Status), int(TQueueJob::Repaired));
+    if (status == TQueueJob::Repaired) {
+        TAnalyseFichierMKV check(job.OutputFile);
+        QVERIFY(check.Analyse(check.MakeOwnFolder(FSettings.TempFolder), 500));
+        QCOMPARE(int(check.Result().Gaps.size()), 0);
+    }
+    // Nothing is left behind: no partial file, no second copy.
+    QCOMPARE(files(FFolder).size(), 7 + (choice == int(TCopyChoice::KeepBoth) ? 1 : 0));
+}
+
+void tst_Queue::repairedOnceInASession()
+{
+    FSettings.SameFolder = true;
+    TQueue queue;
+    queue.SetSettings(FSettings);
+    int asked = 0;
+    queue.SetCopyQuestion([&asked](const QStringList &) {
+        ++asked;
+        return TCopyChoice::KeepBoth;
+    });
+    queue.Add({FFolder});
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    queue.RepairAllWithGaps();
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    const QStringList written = files(FFolder);
+
+    // The folder opened again lists no copy, and its repairs are the ones already made.
+    queue.Clear();
+    QCOMPARE(queue.Model()->rowCount(), 0);
+    QCOMPARE(queue.Add({FFolder}), 4);
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    queue.RepairAllWithGaps();
+    QVERIFY(!queue.Busy());
+    QCOMPARE(asked, 0);
+    QCOMPARE(files(FFolder), written);
+    const TQueueJob &job = *queue.Model()->Job(rowOf(queue, "a_gap.mkv"));
+    QCOMPARE(int(job.Status), int(TQueueJob::AlreadyRepaired));
+    QCOMPARE(job.OutputFile, FFolder + QStringLiteral("/a_gap_fixed.mkv"));
+    QCOMPARE(queue.Model()->StatusText(job), QStringLiteral("Déjà réparé : a_gap_fixed.mkv (aucune nouvelle copie)"));
+
+    // Another mode is another repair: the copy there is asked about.
+    FSettings.Mode = TRepairMode::Cut;
+    queue.SetSettings(FSettings);
+    queue.RepairAllWithGaps();
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    QCOMPARE(asked, 1);
+    QCOMPARE(queue.Model()->Job(rowOf(queue, "a_gap.mkv"))->OutputFile, FFolder + QStringLiteral("/a_gap_fixed_001.mkv"));
+}
+
+void tst_Queue::rowActions()
+{
+    TQueue queue;
+    queue.SetSettings(FSettings);
+    queue.resize(900, 400);
+    queue.show();
+    queue.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&queue));
+    queue.Add({FFolder});
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    QTreeView *view = queue.View();
+    QStringList menu;
+    for (QAction *action : view->actions())
+        menu << action->text();
+    QCOMPARE(menu, (QStringList{"Afficher le rapport", "Montrer dans le gestionnaire de fichiers", "Réessayer",
+                                "Retirer de la liste", "Vider la liste"}));
+    QCOMPARE(view->contextMenuPolicy(), Qt::ActionsContextMenu);
+
+    // A header click sorts: by gaps, most first; by name again.
+    view->sortByColumn(TQueueModel::GapsColumn, Qt::DescendingOrder);
+    QCOMPARE(queue.Model()->Job(0)->Summary.Gaps, 1);
+    QCOMPARE(queue.Model()->Job(3)->Summary.Gaps, 0);
+    view->sortByColumn(TQueueModel::FileColumn, Qt::DescendingOrder);
+    QCOMPARE(QFileInfo(queue.Model()->Job(0)->FileName).fileName(), QStringLiteral("d_broken.mkv"));
+
+    // Retry analyses the failed row again.
+    const std::shared_ptr<TQueueJob> broken = queue.Model()->Job(0);
+    const std::shared_ptr<TRecordingJob> firstTry = broken->Job;
+    select(queue, {"d_broken.mkv"});
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_R, Qt::ControlModifier);
+    QVERIFY(broken->Job != firstTry);
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    QCOMPARE(int(broken->Status), int(TQueueJob::Failed));
+
+    // Delete removes the selected rows; the others stay as they were.
+    select(queue, {"d_broken.mkv", "b_plain.mkv"});
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(queue.Model()->rowCount(), 2);
+    QCOMPARE(rowOf(queue, "d_broken.mkv"), -1);
+    QVERIFY2(queue.SummaryText().startsWith(QStringLiteral("2 analysé(s), 2 avec des gaps")), qPrintable(queue.SummaryText()));
+    // Removed, a file comes back when named again.
+    QCOMPARE(queue.Add({FFolder}), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    QTest::keyClick(view, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(queue.Model()->rowCount(), 0);
+}
+
+void tst_Queue::emptyFolder()
+{
+    const QString empty = FWork->filePath(QStringLiteral("empty"));
+    QVERIFY(QDir().mkpath(empty));
+    TQueue queue;
+    QSignalSpy noReport(&queue, &TQueue::NoReport);
+    QCOMPARE(queue.Add({empty}), 0);
+    QVERIFY2(queue.Notice().startsWith(QStringLiteral("Le dossier %1 ne contient aucune vidéo (*.mkv").arg(empty)), qPrintable(queue.Notice()));
+    QCOMPARE(queue.SummaryText(), queue.Notice());
+    // A folder with recordings says nothing more.
+    QCOMPARE(queue.Add({FFolder}), 4);
+    QVERIFY(queue.Notice().isEmpty());
+    queue.Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+}
+
+void tst_Queue::toleranceChange()
+{
+    TQueue queue;
+    queue.SetSettingsSource([this] { return FSettings; });
+    queue.Add({FFolder});
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    const int gap = rowOf(queue, "a_gap.mkv");
+    QCOMPARE(queue.Model()->Job(gap)->Summary.Gaps, 1);
+    // Over the gap's 2 s, the tolerance leaves it out.
+    FSettings.Tolerance = 2500;
+    queue.Reanalyse(2500);
+    QVERIFY(queue.Busy());
+    QCOMPARE(queue.Model()->index(gap, TQueueModel::GapsColumn).data().toString(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.Busy(), 60000);
+    QCOMPARE(queue.Model()->Job(gap)->Summary.Gaps, 0);
+    QCOMPARE(queue.Model()->Job(gap)->Job->Settings.Tolerance, 2500);
+    QCOMPARE(queue.Model()->Job(rowOf(queue, "c_gap.mkv"))->Summary.Gaps, 1);
+    // The failed row is not analysed again; nothing is once every row has the tolerance.
+    QCOMPARE(int(queue.Model()->Job(rowOf(queue, "d_broken.mkv"))->Status), int(TQueueJob::Failed));
+    queue.Reanalyse(2500);
+    QVERIFY(!queue.Busy());
 }
 
 QTEST_MAIN(tst_Queue)
