@@ -875,6 +875,10 @@ and go back to the application</translation>
         <translation>The file %1 already exists.</translation>
     </message>
     <message>
+        <source>Les fichiers %1 et %2 existent déjà.</source>
+        <translation>The files %1 and %2 already exist.</translation>
+    </message>
+    <message>
         <source>%1 et %2 autres fichiers existent déjà.</source>
         <translation>%1 and %2 other files already exist.</translation>
     </message>

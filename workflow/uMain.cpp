@@ -324,6 +324,8 @@ void TForm1::LayOutParts(QWidget *client)
     QueueSplitter->setChildrenCollapsible(false);
     QueueSplitter->addWidget(Queue);
     QueueSplitter->addWidget(ReportPane);
+    // Under the queue the report scrolls rather than taking the queue's room.
+    ReportPane->setMinimumHeight(3 * ButtonSize);
     QueueSplitter->setStretchFactor(0, QueueShare);
     QueueSplitter->setStretchFactor(1, 100 - QueueShare);
     layout->addWidget(QueueSplitter, 1);
@@ -589,7 +591,8 @@ void TForm1::OpenQueue(const QStringList &paths)
     if (Queue->isHidden()) {
         Queue->show();
         // Shown for the first time without a kept split: the queue takes its share.
-        if (QueueSplitter->sizes().value(0) == 0) {
+        if (!FQueueSplitKept) {
+            FQueueSplitKept = true;
             const int total = QueueSplitter->height();
             QueueSplitter->setSizes({total * QueueShare / 100, total - total * QueueShare / 100});
         }
@@ -615,7 +618,7 @@ void TForm1::ShowQueueHint(const QString &file, const QString &why)
     if (file.isEmpty())
         StaticText1->SetCaption(tr("File de vidéos"));
     waOpenParentFolder->setEnabled(platform::isFile(file));
-    leComment->SetRichText(QStringLiteral("<br><br>") + ShownText(why));
+    leComment->SetRichText(ShownText(why));
     AssignMainButton(waOpenFile, tr("Ouvrir un autre fichier"));
 }
 
@@ -625,8 +628,13 @@ TCopyChoice TForm1::AskAboutCopies(const QStringList &copies)
         return TCopyChoice::KeepBoth;
     QMessageBox box(QMessageBox::Question, tr("Copies déjà là"), QString(), QMessageBox::NoButton, this);
     const QString first = platform::displayFileName(QFileInfo(copies.constFirst()).fileName());
-    box.setText(copies.size() == 1 ? tr("Le fichier %1 existe déjà.").arg(first)
-                                   : tr("%1 et %2 autres fichiers existent déjà.").arg(first).arg(copies.size() - 1));
+    const QString second = platform::displayFileName(QFileInfo(copies.value(1)).fileName());
+    if (copies.size() == 1)
+        box.setText(tr("Le fichier %1 existe déjà.").arg(first));
+    else if (copies.size() == 2)
+        box.setText(tr("Les fichiers %1 et %2 existent déjà.").arg(first, second));
+    else
+        box.setText(tr("%1 et %2 autres fichiers existent déjà.").arg(first).arg(copies.size() - 1));
     box.setInformativeText(tr("Remplacer la copie par la nouvelle réparation, garder les deux (la nouvelle prend "
                               "un nom suivi d'un numéro), ou ne pas réparer ces vidéos ?"));
     QPushButton *replace = box.addButton(tr("Remplacer"), QMessageBox::DestructiveRole);
@@ -1563,7 +1571,8 @@ void TForm1::gpLoadPrefs(TCorvellPreferences *sender)
     am->LoadFromPrefs(sender);
     al->LoadFromPrefs(sender);
     FRecentFiles.LoadFromPrefs(sender);
-    QueueSplitter->restoreState(QByteArray::fromBase64(sender->ReadString(QStringLiteral("QueueSplitter"), QString()).toLatin1()));
+    const QByteArray split = QByteArray::fromBase64(sender->ReadString(QStringLiteral("QueueSplitter"), QString()).toLatin1());
+    FQueueSplitKept = !split.isEmpty() && QueueSplitter->restoreState(split);
     // A stored tolerance that is no number was not read: the value stays, the user hears why.
     const QString stored = sender->ReadString(iaTolerance->ScriptName, QString());
     int tolerance = 0;
@@ -1584,7 +1593,7 @@ void TForm1::gpSavePrefs(TCorvellPreferences *sender)
     am->SaveToPrefs(sender);
     FRecentFiles.SaveToPrefs(sender);
     // Kept only once the queue has shown: a hidden queue has no split to keep.
-    if (QueueSplitter->sizes().value(0) > 0)
+    if (FQueueSplitKept && QueueSplitter->sizes().value(0) > 0)
         sender->WriteString(QStringLiteral("QueueSplitter"), QString::fromLatin1(QueueSplitter->saveState().toBase64()));
     sender->CloseKey();
 }

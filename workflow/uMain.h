@@ -307,6 +307,8 @@ private:
     bool FAlreadyRepaired = false;
     // The report shown is one of the queue's rows: the queue repairs it.
     bool FQueuedReport = false;
+    // The queue's split was restored from the preferences or set when it first showed.
+    bool FQueueSplitKept = false;
     // Why the failure shown next happened, in a sentence added to its message.
     QString FFailureDetail;
 };

@@ -28,7 +28,6 @@ namespace {
 // Workers' news reach the rows at most this often: fast enough to look live, rare enough that
 // hundreds of short analyses never keep the window's thread from its input.
 constexpr int FlushMs = 50;
-constexpr int StatusWidth = 200;
 constexpr int FileMinimumWidth = 160;
 
 // The status column of a running row: a progress bar with the status as its text.
@@ -88,19 +87,19 @@ TQueue::TQueue(QWidget *parent)
     // every row each time one changes.
     QHeaderView *header = FView->header();
     header->setStretchLastSection(false);
-    header->setMinimumSectionSize(FileMinimumWidth / 4);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    header->setSectionResizeMode(TQueueModel::FileColumn, QHeaderView::Stretch);
     const QFontMetrics metrics(FView->font());
-    const int padding = 3 * metrics.averageCharWidth();
+    const int padding = 2 * metrics.averageCharWidth();
     for (int column = TQueueModel::DurationColumn; column < TQueueModel::ColumnCount; ++column) {
         const QString title = FModel->headerData(column, Qt::Horizontal).toString();
         const int content = column == TQueueModel::GapsColumn ? metrics.horizontalAdvance(QStringLiteral("000"))
                                                                 : metrics.horizontalAdvance(QStringLiteral("0:00:00.000"));
-        header->resizeSection(column, std::max(metrics.horizontalAdvance(title), content) + 2 * padding);
+        header->resizeSection(column, std::max(metrics.horizontalAdvance(title), content) + padding);
     }
-    header->resizeSection(TQueueModel::StatusColumn, StatusWidth);
-    FView->setMinimumWidth(FileMinimumWidth + StatusWidth);
+    FStatusWidth = metrics.horizontalAdvance(TQueueModel::tr("Réparation en attente")) + metrics.horizontalAdvance(QStringLiteral(" 100 %")) + padding;
+    header->resizeSection(TQueueModel::StatusColumn, FStatusWidth);
+    FView->setMinimumWidth(FileMinimumWidth + FStatusWidth);
+    FView->viewport()->installEventFilter(this);
     FSummary->setWordWrap(true);
     FSummary->setObjectName(QStringLiteral("QueueSummary"));
     FStop->setToolTip(tr("Arrête les analyses et la réparation en cours (Échap)"));
@@ -125,6 +124,23 @@ TQueue::TQueue(QWidget *parent)
     connect(FView->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TQueue::UpdateButtons);
     connect(FModel, &QAbstractItemModel::layoutChanged, this, [this] { FView->scrollTo(FView->currentIndex()); });
     UpdateButtons();
+}
+
+bool TQueue::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FView->viewport() && event->type() == QEvent::Resize)
+        FitFileColumn();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TQueue::FitFileColumn()
+{
+    // The name takes the room the figures leave, and never less than enough to read it: the
+    // figures scroll then, the status staying beside the name.
+    int others = 0;
+    for (int column = TQueueModel::StatusColumn; column < TQueueModel::ColumnCount; ++column)
+        others += FView->header()->sectionSize(column);
+    FView->header()->resizeSection(TQueueModel::FileColumn, std::max(FileMinimumWidth, FView->viewport()->width() - others));
 }
 
 void TQueue::CreateActions()

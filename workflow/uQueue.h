@@ -81,6 +81,9 @@ public:
     QTreeView *View() const { return FView; }
     QString SummaryText() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // The report of an analysed row; repaired tells that its repair has written a file.
     void ReportRequested(std::shared_ptr<TRecordingJob> job, bool repaired);
@@ -92,6 +95,7 @@ signals:
 
 private:
     void CreateActions();
+    void FitFileColumn();
     void StartAnalysis(const std::shared_ptr<TQueueJob> &job);
     void AnalysisEnded(const std::shared_ptr<TQueueJob> &job, const std::shared_ptr<TRecordingJob> &recording, bool analysed);
     // Queues the rows that can be repaired, asking once what to do with the copies already there.
@@ -128,6 +132,7 @@ private:
     QAction *FRemoveAction;
     QAction *FClearAction;
     QString FNotice;
+    int FStatusWidth = 0;
     QThreadPool &FAnalyses;
     // One repair at a time: each is a muxer run that reads and writes whole files.
     QThreadPool FRepairs;
