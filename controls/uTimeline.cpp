@@ -1,6 +1,7 @@
 #include "controls/uTimeline.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -30,6 +31,7 @@ TTimeline::TTimeline(QWidget *parent)
 void TTimeline::SetData(const TTimelineData &data)
 {
     FData = data;
+    FKeyHole = -1;
     update();
 }
 
@@ -179,4 +181,16 @@ bool TTimeline::event(QEvent *event)
         return true;
     }
     return QWidget::event(event);
+}
+
+void TTimeline::keyPressEvent(QKeyEvent *event)
+{
+    const int count = int(FData.Holes.size());
+    const int step = event->key() == Qt::Key_Right ? 1 : event->key() == Qt::Key_Left ? -1 : 0;
+    if (step == 0 || count == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    FKeyHole = std::clamp(FKeyHole < 0 && step < 0 ? count : FKeyHole + step, 0, count - 1);
+    emit HoleClicked(FKeyHole);
 }

@@ -27,10 +27,6 @@
         <translation>The analysis holds no frame timestamps: analyse the file again.</translation>
     </message>
     <message>
-        <source>La coupe ne peut pas suivre un temps qui recule : décochez l&apos;option Couper pour recoller.</source>
-        <translation>The cut cannot follow time that goes back: uncheck the Cut option to weld instead.</translation>
-    </message>
-    <message>
         <source>Le fichier %1 a changé depuis son analyse : analysez-le de nouveau.</source>
         <translation>The file %1 changed since it was analysed: analyse it again.</translation>
     </message>
@@ -515,10 +511,6 @@ and go back to the application</translation>
         <translation>path tried: </translation>
     </message>
     <message>
-        <source>Le dossier temporaire %1 n&apos;est pas utilisable : il doit être un dossier privé de l&apos;utilisateur.</source>
-        <translation>The temporary folder %1 cannot be used: it must be a private folder of the user.</translation>
-    </message>
-    <message>
         <source>&lt;br&gt;Le fichier est incomplet : il s&apos;arrête à %1.</source>
         <translation>&lt;br&gt;The file is incomplete: it stops at %1.</translation>
     </message>
@@ -607,16 +599,20 @@ and go back to the application</translation>
         <translation>Open a video</translation>
     </message>
     <message>
-        <source>Matroska et WebM (*.mkv *.mka *.mk3d *.webm) (*.mkv *.mka *.mk3d *.webm)</source>
-        <translation>Matroska and WebM (*.mkv *.mka *.mk3d *.webm) (*.mkv *.mka *.mk3d *.webm)</translation>
+        <source>Toutes les vidéos</source>
+        <translation>All recordings</translation>
     </message>
     <message>
-        <source>Flux de transport (*.ts *.m2ts *.mts) (*.ts *.m2ts *.mts)</source>
-        <translation>Transport streams (*.ts *.m2ts *.mts) (*.ts *.m2ts *.mts)</translation>
+        <source>Matroska et WebM</source>
+        <translation>Matroska and WebM</translation>
     </message>
     <message>
-        <source>Tous les fichiers (*) (*)</source>
-        <translation>All files (*) (*)</translation>
+        <source>Flux de transport</source>
+        <translation>Transport streams</translation>
+    </message>
+    <message>
+        <source>Tous les fichiers</source>
+        <translation>All files</translation>
     </message>
     <message>
         <source>Fichiers récents</source>
@@ -699,10 +695,6 @@ and go back to the application</translation>
         <translation>There is nothing to repair: open a file first.</translation>
     </message>
     <message>
-        <source>Il n&apos;y a rien à réparer : l&apos;analyse de ce fichier n&apos;a trouvé aucun gap.</source>
-        <translation>There is nothing to repair: the analysis of this file found no gap.</translation>
-    </message>
-    <message>
         <source>Le script a été modifié. L&apos;enregistrer avant de quitter ?</source>
         <translation>The script was changed. Save it before quitting?</translation>
     </message>
@@ -721,26 +713,6 @@ and go back to the application</translation>
     <message>
         <source>(%1 autres fichiers non ouverts)</source>
         <translation>(%1 other files not opened)</translation>
-    </message>
-    <message>
-        <source>Il n&apos;existe pas (il a peut-être été déplacé, renommé ou effacé).</source>
-        <translation>It does not exist (it may have been moved, renamed or deleted).</translation>
-    </message>
-    <message>
-        <source>C&apos;est un dossier : choisissez une vidéo qu&apos;il contient.</source>
-        <translation>It is a folder: choose a video inside it.</translation>
-    </message>
-    <message>
-        <source>Ce n&apos;est pas un fichier ordinaire (tube, périphérique...).</source>
-        <translation>It is not a regular file (a pipe, a device...).</translation>
-    </message>
-    <message>
-        <source>Vous n&apos;avez pas le droit de le lire.</source>
-        <translation>You are not allowed to read it.</translation>
-    </message>
-    <message>
-        <source>Il n&apos;a pas pu être lu ; il est peut-être bloqué par une autre application.</source>
-        <translation>It could not be read; another application may be holding it.</translation>
     </message>
     <message>
         <source>Ouvrir un fichier vidéo pour l&apos;analyser</source>
@@ -843,10 +815,6 @@ and go back to the application</translation>
         <translation>&lt;br&gt;Time goes back after %1 and starts again at %2: the repair puts what follows back in its place.</translation>
     </message>
     <message>
-        <source>Il n&apos;y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image figée, un écran immobile). Aucun fichier n&apos;a été écrit.</source>
-        <translation>There is nothing to remove: another track goes on during every gap (sound over a frozen picture, a still screen). No file was written.</translation>
-    </message>
-    <message>
         <source>&lt;br&gt;&lt;br&gt;Il n&apos;y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image figée, un écran immobile). La réparation garderait le fichier tel quel.</source>
         <translation>&lt;br&gt;&lt;br&gt;There is nothing to remove: another track goes on during every gap (sound over a frozen picture, a still screen). A repair would keep the file as it is.</translation>
     </message>
@@ -857,6 +825,14 @@ and go back to the application</translation>
     <message>
         <source>Analyser les vidéos d&apos;un dossier</source>
         <translation>Analyse the videos of a folder</translation>
+    </message>
+    <message>
+        <source> paquets ont été analysés.&lt;br&gt;</source>
+        <translation> packets were analysed.&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>%1 paquets ont été perdus en route (continuité rompue).&lt;br&gt;</source>
+        <translation>%1 packets were lost on the way (continuity broken).&lt;br&gt;</translation>
     </message>
 </context>
 <context>
@@ -1113,6 +1089,76 @@ Choose whether your preferences are kept in your user settings (%1) or in an ini
         <source>Échec de la réparation : %1</source>
         <translation>Repair failed: %1</translation>
     </message>
+    <message>
+        <source>Temps qui recule à réparer</source>
+        <translation>Time going back to repair</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n paquet(s) perdu(s)</source>
+        <translation>
+            <numerusform>%n lost packet</numerusform>
+            <numerusform>%n lost packets</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>TRecordingJob</name>
+    <message>
+        <source>La coupe ne peut pas suivre un temps qui recule : décochez l&apos;option Couper pour recoller.</source>
+        <translation>The cut cannot follow time that goes back: uncheck the Cut option to weld instead.</translation>
+    </message>
+    <message>
+        <source>Il n&apos;y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image figée, un écran immobile). Aucun fichier n&apos;a été écrit.</source>
+        <translation>There is nothing to remove: another track goes on during every gap (sound over a frozen picture, a still screen). No file was written.</translation>
+    </message>
+    <message>
+        <source>Il n&apos;y a rien à réparer : l&apos;analyse de ce fichier n&apos;a trouvé aucun gap.</source>
+        <translation>There is nothing to repair: the analysis of this file found no gap.</translation>
+    </message>
+    <message>
+        <source>Il n&apos;existe pas (il a peut-être été déplacé, renommé ou effacé).</source>
+        <translation>It does not exist (it may have been moved, renamed or deleted).</translation>
+    </message>
+    <message>
+        <source>C&apos;est un dossier : choisissez une vidéo qu&apos;il contient.</source>
+        <translation>It is a folder: choose a video inside it.</translation>
+    </message>
+    <message>
+        <source>Ce n&apos;est pas un fichier ordinaire (tube, périphérique...).</source>
+        <translation>It is not a regular file (a pipe, a device...).</translation>
+    </message>
+    <message>
+        <source>Vous n&apos;avez pas le droit de le lire.</source>
+        <translation>You are not allowed to read it.</translation>
+    </message>
+    <message>
+        <source>Il n&apos;a pas pu être lu ; il est peut-être bloqué par une autre application.</source>
+        <translation>It could not be read; another application may be holding it.</translation>
+    </message>
+    <message>
+        <source>L&apos;analyse a été interrompue par l&apos;utilisateur.</source>
+        <translation>The analysis was stopped by the user.</translation>
+    </message>
+    <message>
+        <source>Le dossier temporaire %1 n&apos;est pas utilisable : il doit être un dossier privé de l&apos;utilisateur.</source>
+        <translation>The temporary folder %1 cannot be used: it must be a private folder of the user.</translation>
+    </message>
+    <message>
+        <source>Il n&apos;y a rien à réparer : ouvrez d&apos;abord un fichier.</source>
+        <translation>There is nothing to repair: open a file first.</translation>
+    </message>
+    <message>
+        <source>Le fichier mkvmerge n&apos;a pas été trouvé : indiquez sa localisation dans les réglages (F10).</source>
+        <translation>The file mkvmerge was not found: give its location in the settings (F10).</translation>
+    </message>
+    <message>
+        <source>Le dossier %1 ne peut pas être créé.</source>
+        <translation>The folder %1 cannot be made.</translation>
+    </message>
+    <message>
+        <source>La réparation a été interrompue par l&apos;utilisateur.</source>
+        <translation>The repair was stopped by the user.</translation>
+    </message>
 </context>
 <context>
     <name>TReportPane</name>
@@ -1123,6 +1169,26 @@ Choose whether your preferences are kept in your user settings (%1) or in an ini
     <message>
         <source>Après</source>
         <translation>After</translation>
+    </message>
+    <message>
+        <source>enregistrement</source>
+        <translation>recording</translation>
+    </message>
+    <message>
+        <source>gap retiré</source>
+        <translation>gap removed</translation>
+    </message>
+    <message>
+        <source>gap gardé (une autre piste continue)</source>
+        <translation>gap kept (another track goes on)</translation>
+    </message>
+    <message>
+        <source>retour du temps</source>
+        <translation>time goes back</translation>
+    </message>
+    <message>
+        <source>fin manquante</source>
+        <translation>end missing</translation>
     </message>
 </context>
 <context>
@@ -1271,20 +1337,20 @@ end.</translation>
 <context>
     <name>TTimeline</name>
     <message>
-        <source>Trou de %1 à %2, durée %3</source>
-        <translation>Hole from %1 to %2, lasting %3</translation>
+        <source>Gap de %1 à %2, durée %3</source>
+        <translation>Gap from %1 to %2, lasting %3</translation>
     </message>
     <message>
-        <source>Enregistrement de %1, sans trou</source>
-        <translation>Recording of %1, without holes</translation>
+        <source>Enregistrement de %1, sans gap</source>
+        <translation>Recording of %1, without gaps</translation>
     </message>
     <message>
-        <source>Enregistrement de %1, dont un trou de %2</source>
-        <translation>Recording of %1, with one hole of %2</translation>
+        <source>Enregistrement de %1, dont un gap de %2</source>
+        <translation>Recording of %1, with one gap of %2</translation>
     </message>
     <message>
-        <source>Enregistrement de %1, dont %2 trous pour %3</source>
-        <translation>Recording of %1, with %2 holes for %3</translation>
+        <source>Enregistrement de %1, dont %2 gaps pour %3</source>
+        <translation>Recording of %1, with %2 gaps for %3</translation>
     </message>
     <message>
         <source>Enregistrement coupé à %1 : la fin du fichier manque</source>
@@ -1299,8 +1365,8 @@ end.</translation>
         <translation>Time goes back at %1: the repair puts what follows back in its place</translation>
     </message>
     <message>
-        <source>Trou de %1 à %2, durée %3 : une autre piste continue sur une partie, la réparation retire %4</source>
-        <translation>Hole from %1 to %2, lasting %3: another track goes on through part of it, the repair removes %4</translation>
+        <source>Gap de %1 à %2, durée %3 : une autre piste continue sur une partie, la réparation retire %4</source>
+        <translation>Gap from %1 to %2, lasting %3: another track goes on through part of it, the repair removes %4</translation>
     </message>
 </context>
 <context>

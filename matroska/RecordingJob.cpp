@@ -36,7 +36,7 @@ TRepairOutlook RepairOutlook(const TAnalysisResult &result, TRepairMode mode)
     if (mode == TRepairMode::Cut && plan.HasBackJumps()) {
         outlook.Refused = true;
         outlook.Reason = QStringLiteral("the cut cannot follow time that goes back; the weld can");
-        outlook.Message = tr("La coupe ne peut pas suivre un temps qui recule : décochez l'option Couper pour recoller.");
+        outlook.Message = QCoreApplication::translate("TRecordingJob", "La coupe ne peut pas suivre un temps qui recule : décochez l'option Couper pour recoller.");
         return outlook;
     }
     switch (outlook.Verdict) {
@@ -47,12 +47,12 @@ TRepairOutlook RepairOutlook(const TAnalysisResult &result, TRepairMode mode)
         break;
     case TRepairVerdict::Keep:
         outlook.Reason = QStringLiteral("every gap is kept: another track goes on during it");
-        outlook.Message = tr("Il n'y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une "
+        outlook.Message = QCoreApplication::translate("TRecordingJob", "Il n'y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une "
                              "image figée, un écran immobile). Aucun fichier n'a été écrit.");
         break;
     case TRepairVerdict::Clean:
         outlook.Reason = QStringLiteral("the analysis found no gap over the tolerance");
-        outlook.Message = tr("Il n'y a rien à réparer : l'analyse de ce fichier n'a trouvé aucun gap.");
+        outlook.Message = QCoreApplication::translate("TRecordingJob", "Il n'y a rien à réparer : l'analyse de ce fichier n'a trouvé aucun gap.");
         break;
     }
     return outlook;
@@ -81,14 +81,14 @@ QString OpenFailureMessage(const QString &fileName)
     const platform::TStandIn standIn(fileName);
     const QFileInfo file(standIn.path());
     if (!file.exists())
-        return tr("Il n'existe pas (il a peut-être été déplacé, renommé ou effacé).");
+        return QCoreApplication::translate("TRecordingJob", "Il n'existe pas (il a peut-être été déplacé, renommé ou effacé).");
     if (file.isDir())
-        return tr("C'est un dossier : choisissez une vidéo qu'il contient.");
+        return QCoreApplication::translate("TRecordingJob", "C'est un dossier : choisissez une vidéo qu'il contient.");
     if (!file.isFile())
-        return tr("Ce n'est pas un fichier ordinaire (tube, périphérique...).");
+        return QCoreApplication::translate("TRecordingJob", "Ce n'est pas un fichier ordinaire (tube, périphérique...).");
     if (!file.isReadable())
-        return tr("Vous n'avez pas le droit de le lire.");
-    return tr("Il n'a pas pu être lu ; il est peut-être bloqué par une autre application.");
+        return QCoreApplication::translate("TRecordingJob", "Vous n'avez pas le droit de le lire.");
+    return QCoreApplication::translate("TRecordingJob", "Il n'a pas pu être lu ; il est peut-être bloqué par une autre application.");
 }
 
 TRecordingJob::TRecordingJob(const QString &fileName, const TJobSettings &settings)

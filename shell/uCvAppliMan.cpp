@@ -7,12 +7,14 @@
 #include "actions/uCvScript.h"
 #include "actions/uScriptAction.h"
 #include "actions/uSuperAction.h"
+#include "controls/ReadableColors.h"
 #include "controls/uLinkEdit.h"
 #include "platform/PlatformBrowser.h"
 #include "platform/PlatformLauncher.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QDate>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QScreen>
@@ -57,7 +59,8 @@ void ComputeApplicationStrings()
     // The translation in use names its own language.
     LanguageCode = QCoreApplication::translate("TCvAppliMan", "Fr");
     FullTitle = ProductName + QLatin1Char(' ') + VersionNumber + QLatin1Char(' ') + LanguageCode;
-    ReleaseDate = QString::asprintf("%.2d/%.2d/%.4d", 20, 6, 2018);
+    // The day this build was made, written the one way every language reads alike.
+    ReleaseDate = QDate::fromString(QStringLiteral(__DATE__).simplified(), QStringLiteral("MMM d yyyy")).toString(Qt::ISODate);
 }
 
 constexpr int PageMargin = 16;
@@ -66,7 +69,7 @@ QFrame *NewPanel(QWidget *parent)
 {
     auto *panel = new QFrame(parent);
     QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, Silver);
+    palette.setColor(QPalette::Window, BackgroundLike(Silver, palette.color(QPalette::Mid)));
     panel->setPalette(palette);
     panel->setAutoFillBackground(true);
     panel->hide();
@@ -256,7 +259,7 @@ void TCvAppliMan::SetOptionsFrame(QWidget *frame)
     link->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette palette = link->palette();
     palette.setColor(QPalette::Base, frame->palette().color(QPalette::Window));
-    palette.setColor(QPalette::Text, Maroon);
+    palette.setColor(QPalette::Text, ReadableOn(Maroon, frame->palette().color(QPalette::Window)));
     link->setPalette(palette);
     QFont arial(QStringLiteral("Arial"), 8);
     arial.setBold(true);

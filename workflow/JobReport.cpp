@@ -357,72 +357,81 @@ QString WindowKeptText(const TGap &gap)
     return QCoreApplication::translate("TAnalyseFichierMKV", " (gardé : la piste %1 continue)").arg(track);
 }
 
+namespace {
+
+// The project's French groups thousands with dots, English with commas.
+QString GroupedNumber(int64_t value, bool english)
+{
+    QString text = QString::fromLatin1(FormatThousands(value));
+    if (english)
+        text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
+}
+
+} // namespace
+
 QString AnalysisMarkup(const TRecordingJob &job, bool english, const QString &muxerMissing)
 {
     const TAnalyseFichierMKV &analysis = *job.Analysis();
     const TAnalysisResult &result = analysis.Result();
     const int gaps = int(result.Gaps.size());
     const bool stream = IsStream(analysis);
-    QString count = QString::fromLatin1(FormatThousands(stream ? analysis.PacketCount : analysis.ClusterCount));
-    // English groups thousands with commas.
-    if (english)
-        count.replace(QLatin1Char('.'), QLatin1Char(','));
-    QString text = count + (stream ? windowText(" paquets ont été analysés.<br>") : windowText(" clusters ont été analysés.<br>"));
+    const QString count = GroupedNumber(stream ? analysis.PacketCount : analysis.ClusterCount, english);
+    QString text = count + (stream ? windowText(QT_TRANSLATE_NOOP("TForm1"," paquets ont été analysés.<br>")) : windowText(QT_TRANSLATE_NOOP("TForm1"," clusters ont été analysés.<br>")));
     if (stream && analysis.LostPackets() > 0)
-        text += windowText("%1 paquets ont été perdus en route (continuité rompue).<br>").arg(analysis.LostPackets());
+        text += windowText(QT_TRANSLATE_NOOP("TForm1","%1 paquets ont été perdus en route (continuité rompue).<br>")).arg(analysis.LostPackets());
     if (gaps == 0)
-        text += windowText("<br><color Green><B>*** Il n'y a aucun gap ***</B></color>.");
+        text += windowText(QT_TRANSLATE_NOOP("TForm1","<br><color Green><B>*** Il n'y a aucun gap ***</B></color>."));
     else if (gaps == 1)
-        text += windowText("<br><color red><B>=> Il y a un gap</B></color>:");
+        text += windowText(QT_TRANSLATE_NOOP("TForm1","<br><color red><B>=> Il y a un gap</B></color>:"));
     else
-        text += windowText("<br><color red><B>=> Il y a %1 gaps ###</B></color>:").arg(gaps);
+        text += windowText(QT_TRANSLATE_NOOP("TForm1","<br><color red><B>=> Il y a %1 gaps ###</B></color>:")).arg(gaps);
 
-    text += QStringLiteral("<size 9>");
     for (size_t i = 0; i < result.Gaps.size(); ++i) {
         const TGap &gap = result.Gaps[i];
-        text += QStringLiteral("<br>") + windowText("Gap %1 : ").arg(i + 1) + EscapeLinkMarkup(WindowGapLine(gap))
+        text += QStringLiteral("<br>") + windowText(QT_TRANSLATE_NOOP("TForm1","Gap %1 : ")).arg(i + 1) + EscapeLinkMarkup(WindowGapLine(gap))
             + EscapeLinkMarkup(WindowKeptText(gap));
     }
-    text += QStringLiteral("<br></size>");
+    text += QStringLiteral("<br>");
     for (const TBackJump &jump : result.BackJumps)
-        text += windowText("<br>Le temps recule après %1 et reprend à %2 : la réparation remet la suite à sa place.")
+        text += windowText(QT_TRANSLATE_NOOP("TForm1","<br>Le temps recule après %1 et reprend à %2 : la réparation remet la suite à sa place."))
                     .arg(WindowTimeText(jump.End), WindowTimeText(jump.Next));
-    text += windowText("<br>Tolérance : %1 ms (un écart plus court n'est pas un gap).").arg(analysis.Tolerance());
+    text += windowText(QT_TRANSLATE_NOOP("TForm1","<br>Tolérance : %1 ms (un écart plus court n'est pas un gap).")).arg(analysis.Tolerance());
     if (analysis.Incomplete)
-        text += windowText("<br>Le fichier est incomplet : il s'arrête à %1.").arg(WindowTimeText(result.EndTime));
+        text += windowText(QT_TRANSLATE_NOOP("TForm1","<br>Le fichier est incomplet : il s'arrête à %1.")).arg(WindowTimeText(result.EndTime));
     if (analysis.SkippedBytes > 0) {
-        text += windowText("<br>Des données endommagées ont été sautées (%1 octets).")
-                    .arg(QString::fromLatin1(FormatThousands(analysis.SkippedBytes)));
+        text += windowText(QT_TRANSLATE_NOOP("TForm1","<br>Des données endommagées ont été sautées (%1 octets)."))
+                    .arg(GroupedNumber(analysis.SkippedBytes, english));
     }
 
     const TRepairOutlook outlook = job.Outlook();
     if (outlook.Verdict == TRepairVerdict::Clean)
-        text += windowText("<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger.");
+        text += windowText(QT_TRANSLATE_NOOP("TForm1","<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger."));
     else if (outlook.Verdict == TRepairVerdict::Keep)
-        text += windowText("<br><br>Il n'y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image "
-                           "figée, un écran immobile). La réparation garderait le fichier tel quel.");
+        text += windowText(QT_TRANSLATE_NOOP("TForm1","<br><br>Il n'y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image "
+                           "figée, un écran immobile). La réparation garderait le fichier tel quel."));
     else if (outlook.Refused)
         text += QStringLiteral("<br><br>") + EscapeLinkMarkup(outlook.Message);
     else if (!muxerMissing.isEmpty())
         text += muxerMissing;
     else if (gaps == 1)
-        text += windowText("<br><br>Cliquez sur <link fix>Réparer</link> pour le corriger.");
+        text += windowText(QT_TRANSLATE_NOOP("TForm1","<br><br>Cliquez sur <link fix>Réparer</link> pour le corriger."));
     else
-        text += windowText("<br><br>Cliquez sur <link fix>Réparer</link> pour les corriger.");
+        text += windowText(QT_TRANSLATE_NOOP("TForm1","<br><br>Cliquez sur <link fix>Réparer</link> pour les corriger."));
     return text;
 }
 
 QString RepairMarkup(const TRecordingJob &job)
 {
     const TRepairResult &result = job.Outcome();
-    QString text = windowText("<br><br>Temps vide retiré : ") + WindowTimeText(result.RemovedTime) + QStringLiteral(".<br>");
+    QString text = windowText(QT_TRANSLATE_NOOP("TForm1","<br><br>Temps vide retiré : ")) + WindowTimeText(result.RemovedTime) + QStringLiteral(".<br>");
     const int64_t lost = result.FramesBefore - result.FramesAfter;
     if (lost <= 0)
-        text += windowText("Aucune image n'a été perdue (%1 images).").arg(result.FramesAfter);
+        text += windowText(QT_TRANSLATE_NOOP("TForm1","Aucune image n'a été perdue (%1 images).")).arg(result.FramesAfter);
     else if (job.Settings.Mode == TRepairMode::Cut)
-        text += windowText("%1 images ont été coupées (option Couper), %2 ont été gardées.").arg(lost).arg(result.FramesAfter);
+        text += windowText(QT_TRANSLATE_NOOP("TForm1","%1 images ont été coupées (option Couper), %2 ont été gardées.")).arg(lost).arg(result.FramesAfter);
     else
-        text += windowText("%1 images manquent dans le fichier créé (%2 gardées).").arg(lost).arg(result.FramesAfter);
+        text += windowText(QT_TRANSLATE_NOOP("TForm1","%1 images manquent dans le fichier créé (%2 gardées).")).arg(lost).arg(result.FramesAfter);
     const QString path = RepairPathMessage(result);
     if (!path.isEmpty())
         text += QStringLiteral("<br>") + EscapeLinkMarkup(path);
@@ -459,26 +468,26 @@ QString VerdictText(const TRepairOutlook &outlook)
     switch (outlook.Verdict) {
     case TRepairVerdict::Remove:
     case TRepairVerdict::PartlyKeep:
-        return queueText("Gaps à réparer");
+        return queueText(QT_TRANSLATE_NOOP("TQueueModel", "Gaps à réparer"));
     case TRepairVerdict::Mend:
-        return queueText("Temps qui recule à réparer");
+        return queueText(QT_TRANSLATE_NOOP("TQueueModel", "Temps qui recule à réparer"));
     case TRepairVerdict::Keep:
-        return queueText("Rien à retirer");
+        return queueText(QT_TRANSLATE_NOOP("TQueueModel", "Rien à retirer"));
     case TRepairVerdict::Clean:
         break;
     }
-    return queueText("Sans gap");
+    return queueText(QT_TRANSLATE_NOOP("TQueueModel", "Sans gap"));
 }
 
 QString DamageText(const TJobSummary &summary)
 {
     QStringList parts;
     if (summary.Incomplete)
-        parts << queueText("incomplet");
+        parts << queueText(QT_TRANSLATE_NOOP("TQueueModel", "incomplet"));
     if (summary.DamagedBytes > 0)
-        parts << queueText("%n octet(s) abîmé(s)", int(qMin<int64_t>(summary.DamagedBytes, INT32_MAX)));
+        parts << queueText(QT_TRANSLATE_N_NOOP("TQueueModel", "%n octet(s) abîmé(s)"), int(qMin<int64_t>(summary.DamagedBytes, INT32_MAX)));
     if (summary.LostPackets > 0)
-        parts << queueText("%n paquet(s) perdu(s)", int(qMin<int64_t>(summary.LostPackets, INT32_MAX)));
+        parts << queueText(QT_TRANSLATE_N_NOOP("TQueueModel", "%n paquet(s) perdu(s)"), int(qMin<int64_t>(summary.LostPackets, INT32_MAX)));
     return parts.join(QStringLiteral(", "));
 }
 
