@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 
 QString VersionNumber;
 QString LanguageCode;
@@ -72,6 +74,21 @@ QFrame *NewPanel(QWidget *parent)
     palette.setColor(QPalette::Window, BackgroundLike(Silver, palette.color(QPalette::Mid)));
     panel->setPalette(palette);
     panel->setAutoFillBackground(true);
+    panel->hide();
+    return panel;
+}
+
+// The pages keep the size they are drawn at: on a window smaller than a page (a small screen at
+// twice the scale), the panel scrolls over it.
+QFrame *NewScrollingPanel(QWidget *parent, QWidget *&sheet)
+{
+    auto *panel = new QScrollArea(parent);
+    panel->setFrameShape(QFrame::NoFrame);
+    sheet = new QWidget;
+    QPalette palette = sheet->palette();
+    palette.setColor(QPalette::Window, BackgroundLike(Silver, palette.color(QPalette::Mid)));
+    sheet->setPalette(palette);
+    panel->setWidget(sheet);
     panel->hide();
     return panel;
 }
@@ -142,14 +159,16 @@ TCvAppliMan::TCvAppliMan(QObject *owner)
         ComputeApplicationStrings();
 
     FWinControl = window;
-    FPagePanel = NewPanel(window);
+    QWidget *sheet = nullptr;
+    FPagePanel = NewScrollingPanel(window, sheet);
+    FPageSheet = sheet;
     FPagePanel->setObjectName(QStringLiteral("PagePanel"));
     FCustomPanel = NewPanel(window);
     FCustomPanel->setObjectName(QStringLiteral("CustomPanel"));
 
     FHelpForm = new THelpForm(window);
 
-    FAboutFrame = new TAboutFrame(FPagePanel);
+    FAboutFrame = new TAboutFrame(FPageSheet);
     FAboutFrame->hide();
     FAboutFrame->leInfos->OnUrlHint = [this](const QString &link, QString &hint) { UrlHint(link, hint); };
     FAboutFrame->leInfos->OnUrlClick = [this](const QString &link) { UrlClick(link); };
@@ -162,7 +181,7 @@ TCvAppliMan::TCvAppliMan(QObject *owner)
     PlaceAboutCloseLink();
     FAboutFrame->installEventFilter(this);
 
-    FScriptFrame = new TScriptFrame(FPagePanel);
+    FScriptFrame = new TScriptFrame(FPageSheet);
     FScriptFrame->hide();
 
     FSwitch = new TCvSwitch(this);
@@ -175,7 +194,7 @@ TCvAppliMan::TCvAppliMan(QObject *owner)
             caHelp->SetChecked(false);
     };
 
-    FOptionsCloseLink = new TLinkEdit(FPagePanel);
+    FOptionsCloseLink = new TLinkEdit(FPageSheet);
     FOptionsCloseLink->setObjectName(QStringLiteral("OptionsCloseLink"));
     FOptionsCloseLink->hide();
 }
@@ -247,7 +266,7 @@ void TCvAppliMan::SetOptionsFrame(QWidget *frame)
     FOptionsFrame = frame;
     if (!frame || !FPagePanel)
         return;
-    frame->setParent(FPagePanel);
+    frame->setParent(FPageSheet);
     frame->hide();
     frame->installEventFilter(this);
     PagePanelResize();
@@ -321,18 +340,39 @@ bool TCvAppliMan::eventFilter(QObject *watched, QEvent *event)
     return TCvActionComponent::eventFilter(watched, event);
 }
 
+QSize TCvAppliMan::ShownPageSize() const
+{
+    if (!FAboutFrame->isHidden())
+        return FAboutFrame->size();
+    if (!FScriptFrame->isHidden())
+        return FScriptFrame->LeastSize();
+    if (FOptionsFrame && !FOptionsFrame->isHidden())
+        return FOptionsFrame->minimumSize();
+    return QSize();
+}
+
 void TCvAppliMan::PagePanelResize()
 {
-    Centre(FAboutFrame, FPagePanel);
-    FScriptFrame->setGeometry(0, 0, FPagePanel->width(), FPagePanel->height());
+    // The sheet fills the panel, and grows past it, beside a scroll bar, where the page needs.
+    QSize size = FPagePanel->size();
+    const QSize least = ShownPageSize();
+    const int bar = FPagePanel->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FPagePanel);
+    if (least.height() > size.height())
+        size.rwidth() -= bar;
+    if (least.width() > size.width())
+        size.rheight() -= bar;
+    FPageSheet->resize(size.expandedTo(least));
+    const QWidget *sheet = FPageSheet;
+    Centre(FAboutFrame, sheet);
+    FScriptFrame->setGeometry(0, 0, sheet->width(), sheet->height());
     FScriptFrame->ArrangeControls();
     // The options are a work area: they take the whole page, within a margin, but never less
     // than their own smallest size while the page has room for it; then they stay centred.
     // A hidden frame hears of its new size only when shown; its close link is placed at once.
     if (FOptionsFrame) {
-        const QSize area = FPagePanel->size() - QSize(2 * PageMargin, 2 * PageMargin);
-        FOptionsFrame->resize(area.expandedTo(FOptionsFrame->minimumSize()).boundedTo(FPagePanel->size()));
-        Centre(FOptionsFrame, FPagePanel);
+        const QSize area = sheet->size() - QSize(2 * PageMargin, 2 * PageMargin);
+        FOptionsFrame->resize(area.expandedTo(FOptionsFrame->minimumSize()).boundedTo(sheet->size()));
+        Centre(FOptionsFrame, sheet);
         PlaceOptionsCloseLink();
     }
 }
@@ -428,6 +468,7 @@ void TCvAppliMan::ShowScriptPage()
     UncheckSilently(caAbout);
     UncheckSilently(caCustom);
     FScriptFrame->ShowPage();
+    PagePanelResize();
     ShowInFront(FPagePanel);
 }
 
@@ -455,6 +496,7 @@ void TCvAppliMan::ShowAboutPage()
     UncheckSilently(caCustom);
     BuildAboutTexts();
     ShowInFront(FAboutFrame);
+    PagePanelResize();
     ShowInFront(FPagePanel);
 }
 
@@ -472,6 +514,7 @@ void TCvAppliMan::ShowOptionsPage()
     if (!FOptionsFrame)
         return;
     ShowInFront(FOptionsFrame);
+    PagePanelResize();
     ShowInFront(FPagePanel);
 }
 

@@ -22,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -436,6 +438,26 @@ void tst_Desktop::smallestWindowFitsAtTwiceTheScale()
     QCoreApplication::processEvents();
     QVERIFY(form->tbQuit->mapTo(form, QPoint(form->tbQuit->width(), 0)).x() <= form->width());
     QVERIFY(form->MainBtn->mapTo(form, QPoint(0, form->MainBtn->height())).y() <= form->height());
+    // A page drawn larger than the window scrolls into view rather than lose its edges.
+    auto *panel = qobject_cast<QScrollArea *>(form->am->PagePanel());
+    QVERIFY(panel);
+    for (TCheckAction *page : {form->caOptions, form->caAbout, form->caScript}) {
+        page->SetChecked(true);
+        QCoreApplication::processEvents();
+        QWidget *sheet = form->am->PageSheet();
+        for (QWidget *shown : sheet->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (shown->isVisible())
+                QVERIFY2(sheet->rect().contains(shown->geometry()), qPrintable(page->objectName()));
+        }
+        QVERIFY(panel->horizontalScrollBar()->maximum() > 0 || panel->verticalScrollBar()->maximum() > 0);
+    }
+    form->caScript->SetChecked(false);
+    form->resize(1000, 700);
+    QCoreApplication::processEvents();
+    form->caOptions->SetChecked(true);
+    QCoreApplication::processEvents();
+    QCOMPARE(panel->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(panel->horizontalScrollBar()->maximum(), 0);
 }
 
 void tst_Desktop::menusHaveMnemonicsAndTheFolderEntry()
