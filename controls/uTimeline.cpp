@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QToolTip>
 
 #include <algorithm>
@@ -128,6 +130,20 @@ void TTimeline::paintEvent(QPaintEvent *)
     PaintAxis(painter);
     if (FData.Incomplete)
         PaintCutOff(painter);
+    // Reached with Tab, the strip says so; the hole chosen with the keys is outlined.
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = Strip().toAlignedRect().adjusted(-2, -2, 2, 2);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        const QList<TTimelineShape> shapes = Shapes();
+        for (const TTimelineShape &shape : shapes) {
+            if (shape.Hole == FKeyHole && FKeyHole >= 0) {
+                painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+                painter.drawRect(shape.Rect.adjusted(1, 1, -1, -1));
+            }
+        }
+    }
 }
 
 void TTimeline::PaintAxis(QPainter &painter) const
@@ -192,5 +208,6 @@ void TTimeline::keyPressEvent(QKeyEvent *event)
         return;
     }
     FKeyHole = std::clamp(FKeyHole < 0 && step < 0 ? count : FKeyHole + step, 0, count - 1);
+    update();
     emit HoleClicked(FKeyHole);
 }

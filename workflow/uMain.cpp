@@ -49,6 +49,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStyleHints>
 #include <QTimer>
 #include <QStatusBar>
@@ -71,6 +72,7 @@ constexpr int ClientHeight = 480;
 // The smallest window fits a 1280x800 screen at twice the scale, its title bar included.
 constexpr int MinimumWidth = 600;
 constexpr int MinimumHeight = 370;
+constexpr int TitleBarRoom = 30;
 // Room the queue takes above the report when it shows.
 constexpr int QueueHeight = 260;
 constexpr int Indent = 32;
@@ -332,8 +334,12 @@ TForm1::~TForm1()
 
 void TForm1::CreateParts()
 {
-    resize(ClientWidth, ClientHeight);
     setMinimumSize(MinimumWidth, MinimumHeight);
+    // The first size fits the screen, its title bar included, whatever the scale.
+    QSize first(ClientWidth, ClientHeight);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        first = first.boundedTo(screen->availableGeometry().size() - QSize(0, TitleBarRoom));
+    resize(first);
 
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -534,8 +540,8 @@ void TForm1::CreateMenuBar()
 // timeline, then the buttons under it; a focused button takes Return, else the main one does.
 void TForm1::OrderTabs()
 {
+    // The report takes the focus to scroll with the keys; it shows no caret, it is no field.
     leComment->setFocusPolicy(Qt::StrongFocus);
-    leComment->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Timeline->setFocusPolicy(Qt::StrongFocus);
     const QList<QWidget *> order{tbOpen, tbPaste, tbParentFolder, tbHelp, tbScript, tbAbout, tbOptions, tbQuit,
                                  Queue, leComment, Timeline, secondBtn, MainBtn};
