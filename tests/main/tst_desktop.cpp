@@ -7,6 +7,7 @@
 #include "shell/uCvAppliMan.h"
 #include "shell/uOptionsFrame.h"
 #include "shell/uScriptFrame.h"
+#include "workflow/JobReport.h"
 #include "workflow/uMain.h"
 #include "workflow/uReportPane.h"
 
@@ -63,6 +64,9 @@ private slots:
     void notARecordingSaysWhy();
     void pastedTextPath();
     void timelineLegendAndKeys();
+    void scriptOutputInItsPane();
+    void numbersInTheInterfaceLanguage_data();
+    void numbersInTheInterfaceLanguage();
 
 private:
     TForm1 *newForm(const QPalette &palette);
@@ -579,6 +583,43 @@ void tst_Desktop::timelineLegendAndKeys()
     QVERIFY(form->leComment->textCursor().selectedText().startsWith(QStringLiteral("Gap 1 : ")));
     form->OpenFile(FMedia.filePath("notes.mkv"));
     QVERIFY(!legend->isVisible());
+}
+
+// A window program has no terminal to write to: WriteLn shows under the editor.
+void tst_Desktop::scriptOutputInItsPane()
+{
+    TForm1 *form = newForm(FLight);
+    form->caScript->SetChecked(true);
+    TScriptFrame *frame = form->am->ScriptFrame();
+    frame->Editor->setPlainText(QStringLiteral("begin\n  Write('one ');\n  WriteLn('two');\n  WriteLn(3);\nend."));
+    frame->ExecuteBtnClick();
+    const QString shown = frame->Memo->toPlainText();
+    QVERIFY2(shown.contains(QStringLiteral("one two\n3\n")), qPrintable(shown));
+}
+
+void tst_Desktop::numbersInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("bytes");
+    QTest::newRow("English") << true << "(1,500 ";
+    QTest::newRow("French") << false << "(1.500 ";
+}
+
+// Every number of the report groups its thousands as the interface's language does.
+void tst_Desktop::numbersInTheInterfaceLanguage()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, bytes);
+    using namespace ebml;
+    const QString damaged = write("garbage.mkv", header() + segment(info(1000000, 80.0) + tracks({trackEntry(Video, 1, FrameOf25)})
+                                                                 + cluster(0, simpleBlock(Video, 0)) + QByteArray(1500, char(0))
+                                                                 + cluster(40, simpleBlock(Video, 0))));
+    TRecordingJob job(damaged, TJobSettings());
+    job.Settings.TempFolder = FWork.path() + QLatin1Char('/');
+    QVERIFY(job.Analyse());
+    QCOMPARE(job.Analysis()->SkippedBytes, int64_t(1500));
+    const QString report = AnalysisMarkup(job, english, QString());
+    QVERIFY2(report.contains(bytes), qPrintable(report));
 }
 
 QTEST_MAIN(tst_Desktop)
