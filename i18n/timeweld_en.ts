@@ -532,18 +532,6 @@ and go back to the application</translation>
         <translation>Open a video</translation>
     </message>
     <message>
-        <source>Matroska et WebM (*.mkv *.mka *.mk3d *.webm) (*.mkv *.mka *.mk3d *.webm)</source>
-        <translation>Matroska and WebM (*.mkv *.mka *.mk3d *.webm) (*.mkv *.mka *.mk3d *.webm)</translation>
-    </message>
-    <message>
-        <source>Flux de transport (*.ts *.m2ts *.mts) (*.ts *.m2ts *.mts)</source>
-        <translation>Transport streams (*.ts *.m2ts *.mts) (*.ts *.m2ts *.mts)</translation>
-    </message>
-    <message>
-        <source>Tous les fichiers (*) (*)</source>
-        <translation>All files (*) (*)</translation>
-    </message>
-    <message>
         <source>Fichiers récents</source>
         <translation>Recent files</translation>
     </message>
@@ -742,6 +730,22 @@ and go back to the application</translation>
     <message>
         <source>Analyser les vidéos d&apos;un dossier</source>
         <translation>Analyse the videos of a folder</translation>
+    </message>
+    <message>
+        <source>Toutes les vidéos</source>
+        <translation>All recordings</translation>
+    </message>
+    <message>
+        <source>Matroska et WebM</source>
+        <translation>Matroska and WebM</translation>
+    </message>
+    <message>
+        <source>Flux de transport</source>
+        <translation>Transport streams</translation>
+    </message>
+    <message>
+        <source>Tous les fichiers</source>
+        <translation>All files</translation>
     </message>
 </context>
 <context>
@@ -1174,6 +1178,26 @@ Choose whether your preferences are kept in your user settings (%1) or in an ini
         <source>Après</source>
         <translation>After</translation>
     </message>
+    <message>
+        <source>enregistrement</source>
+        <translation>recording</translation>
+    </message>
+    <message>
+        <source>gap retiré</source>
+        <translation>gap removed</translation>
+    </message>
+    <message>
+        <source>gap gardé (une autre piste continue)</source>
+        <translation>gap kept (another track goes on)</translation>
+    </message>
+    <message>
+        <source>retour du temps</source>
+        <translation>time goes back</translation>
+    </message>
+    <message>
+        <source>fin manquante</source>
+        <translation>end missing</translation>
+    </message>
 </context>
 <context>
     <name>TSavePrefsForm</name>
@@ -1321,22 +1345,6 @@ end.</translation>
 <context>
     <name>TTimeline</name>
     <message>
-        <source>Trou de %1 à %2, durée %3</source>
-        <translation>Hole from %1 to %2, lasting %3</translation>
-    </message>
-    <message>
-        <source>Enregistrement de %1, sans trou</source>
-        <translation>Recording of %1, without holes</translation>
-    </message>
-    <message>
-        <source>Enregistrement de %1, dont un trou de %2</source>
-        <translation>Recording of %1, with one hole of %2</translation>
-    </message>
-    <message>
-        <source>Enregistrement de %1, dont %2 trous pour %3</source>
-        <translation>Recording of %1, with %2 holes for %3</translation>
-    </message>
-    <message>
         <source>Enregistrement coupé à %1 : la fin du fichier manque</source>
         <translation>Recording cut off at %1: the end of the file is missing</translation>
     </message>
@@ -1349,8 +1357,24 @@ end.</translation>
         <translation>Time goes back at %1: the repair puts what follows back in its place</translation>
     </message>
     <message>
-        <source>Trou de %1 à %2, durée %3 : une autre piste continue sur une partie, la réparation retire %4</source>
-        <translation>Hole from %1 to %2, lasting %3: another track goes on through part of it, the repair removes %4</translation>
+        <source>Gap de %1 à %2, durée %3 : une autre piste continue sur une partie, la réparation retire %4</source>
+        <translation>Gap from %1 to %2, lasting %3: another track goes on through part of it, the repair removes %4</translation>
+    </message>
+    <message>
+        <source>Gap de %1 à %2, durée %3</source>
+        <translation>Gap from %1 to %2, lasting %3</translation>
+    </message>
+    <message>
+        <source>Enregistrement de %1, sans gap</source>
+        <translation>Recording of %1, without gaps</translation>
+    </message>
+    <message>
+        <source>Enregistrement de %1, dont un gap de %2</source>
+        <translation>Recording of %1, with one gap of %2</translation>
+    </message>
+    <message>
+        <source>Enregistrement de %1, dont %2 gaps pour %3</source>
+        <translation>Recording of %1, with %2 gaps for %3</translation>
     </message>
 </context>
 <context>

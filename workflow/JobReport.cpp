@@ -345,16 +345,26 @@ QString WindowKeptText(const TGap &gap)
     return QCoreApplication::translate("TJobReport", " (gardé : la piste %1 continue)").arg(track);
 }
 
+namespace {
+
+// The project's French groups thousands with dots, English with commas.
+QString GroupedNumber(int64_t value, bool english)
+{
+    QString text = QString::fromLatin1(FormatThousands(value));
+    if (english)
+        text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
+}
+
+} // namespace
+
 QString AnalysisMarkup(const TRecordingJob &job, bool english, const QString &muxerMissing)
 {
     const TAnalyseFichierMKV &analysis = *job.Analysis();
     const TAnalysisResult &result = analysis.Result();
     const int gaps = int(result.Gaps.size());
     const bool stream = IsStream(analysis);
-    QString count = QString::fromLatin1(FormatThousands(stream ? analysis.PacketCount : analysis.ClusterCount));
-    // English groups thousands with commas.
-    if (english)
-        count.replace(QLatin1Char('.'), QLatin1Char(','));
+    const QString count = GroupedNumber(stream ? analysis.PacketCount : analysis.ClusterCount, english);
     QString text = count + (stream ? QCoreApplication::translate("TJobReport", " paquets ont été analysés.<br>") : QCoreApplication::translate("TJobReport", " clusters ont été analysés.<br>"));
     if (stream && analysis.LostPackets() > 0)
         text += QCoreApplication::translate("TJobReport", "%1 paquets ont été perdus en route (continuité rompue).<br>").arg(analysis.LostPackets());
@@ -365,13 +375,12 @@ QString AnalysisMarkup(const TRecordingJob &job, bool english, const QString &mu
     else
         text += QCoreApplication::translate("TJobReport", "<br><color red><B>=> Il y a %1 gaps ###</B></color>:").arg(gaps);
 
-    text += QStringLiteral("<size 9>");
     for (size_t i = 0; i < result.Gaps.size(); ++i) {
         const TGap &gap = result.Gaps[i];
         text += QStringLiteral("<br>") + QCoreApplication::translate("TJobReport", "Gap %1 : ").arg(i + 1) + EscapeLinkMarkup(WindowGapLine(gap))
             + EscapeLinkMarkup(WindowKeptText(gap));
     }
-    text += QStringLiteral("<br></size>");
+    text += QStringLiteral("<br>");
     for (const TBackJump &jump : result.BackJumps)
         text += QCoreApplication::translate("TJobReport", "<br>Le temps recule après %1 et reprend à %2 : la réparation remet la suite à sa place.")
                     .arg(WindowTimeText(jump.End), WindowTimeText(jump.Next));
@@ -380,7 +389,7 @@ QString AnalysisMarkup(const TRecordingJob &job, bool english, const QString &mu
         text += QCoreApplication::translate("TJobReport", "<br>Le fichier est incomplet : il s'arrête à %1.").arg(WindowTimeText(result.EndTime));
     if (analysis.SkippedBytes > 0) {
         text += QCoreApplication::translate("TJobReport", "<br>Des données endommagées ont été sautées (%1 octets).")
-                    .arg(QString::fromLatin1(FormatThousands(analysis.SkippedBytes)));
+                    .arg(GroupedNumber(analysis.SkippedBytes, english));
     }
 
     const TRepairOutlook outlook = job.Outlook();
