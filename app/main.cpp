@@ -71,15 +71,15 @@ const char *const Usage = QT_TRANSLATE_NOOP("main",
     "Avec /q ou /quit, le statut de sortie et une ligne sur la sortie d'erreur disent comment\n"
     "l'exécution s'est passée. La page d'aide (F1) donne le switch de chaque commande.");
 
-// "--help" and "--version" are answered without a window, so they work without a display too.
+// "--help" and "--version", or "-h" and "-v", are answered without a window, so they work without a display too.
 // -1 when neither is asked.
 int AnswerWithoutWindow(int argc, char *argv[])
 {
     bool help = false;
     bool version = false;
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        help = help || std::strcmp(argv[i], "--help") == 0;
-        version = version || std::strcmp(argv[i], "--version") == 0;
+        help = help || std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+        version = version || std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0;
     }
     if (!help && !version)
         return -1;

@@ -54,10 +54,10 @@ QString TimelineHoleText(const TTimelineHole &hole)
                                                         "la réparation la garde")
             .arg(TimelineTimeText(hole.Start), TimelineTimeText(hole.End), TimelineTimeText(Span(hole)));
     if (hole.PartlyKept())
-        return QCoreApplication::translate("TTimeline", "Trou de %1 à %2, durée %3 : une autre piste continue sur une partie, "
+        return QCoreApplication::translate("TTimeline", "Gap de %1 à %2, durée %3 : une autre piste continue sur une partie, "
                                                         "la réparation retire %4")
             .arg(TimelineTimeText(hole.Start), TimelineTimeText(hole.End), TimelineTimeText(Span(hole)), TimelineTimeText(hole.Removed));
-    return QCoreApplication::translate("TTimeline", "Trou de %1 à %2, durée %3")
+    return QCoreApplication::translate("TTimeline", "Gap de %1 à %2, durée %3")
         .arg(TimelineTimeText(hole.Start), TimelineTimeText(hole.End), TimelineTimeText(Span(hole)));
 }
 
@@ -75,12 +75,12 @@ QString TimelineRecordingText(const TTimelineData &data)
     if (data.Removed >= 0)
         missing = data.Removed;
     if (holes == 0)
-        return QCoreApplication::translate("TTimeline", "Enregistrement de %1, sans trou")
+        return QCoreApplication::translate("TTimeline", "Enregistrement de %1, sans gap")
             .arg(TimelineTimeText(data.Extent()));
     if (holes == 1)
-        return QCoreApplication::translate("TTimeline", "Enregistrement de %1, dont un trou de %2")
+        return QCoreApplication::translate("TTimeline", "Enregistrement de %1, dont un gap de %2")
             .arg(TimelineTimeText(data.Extent()), TimelineTimeText(missing));
-    return QCoreApplication::translate("TTimeline", "Enregistrement de %1, dont %2 trous pour %3")
+    return QCoreApplication::translate("TTimeline", "Enregistrement de %1, dont %2 gaps pour %3")
         .arg(TimelineTimeText(data.Extent()))
         .arg(holes)
         .arg(TimelineTimeText(missing));

@@ -1,5 +1,7 @@
 #include "controls/uLinkEdit.h"
 
+#include "controls/ReadableColors.h"
+
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QTextBlock>
@@ -8,14 +10,15 @@
 
 namespace {
 
-QTextCharFormat CharFormat(const TLinkAttributes &attributes)
+// The markup's colours are the design's; they are shown as the nearest readable on the page.
+QTextCharFormat CharFormat(const TLinkAttributes &attributes, const QColor &background)
 {
     QTextCharFormat format;
     format.setFontWeight(attributes.bold ? QFont::Bold : QFont::Normal);
     format.setFontItalic(attributes.italic);
     format.setFontUnderline(attributes.underline);
     format.setFontStrikeOut(attributes.strikeOut);
-    format.setForeground(attributes.color);
+    format.setForeground(ReadableOn(attributes.color, background));
     // A size of 0 has no size of its own and shows at the control's font size.
     if (attributes.size > 0)
         format.setFontPointSize(attributes.size);
@@ -92,9 +95,9 @@ void TLinkEdit::SetRichText(const QString &markup)
     FRichText = markup;
     TLinkMarkupContext context;
     context.font = FontAttributes();
-    context.urlColor = FUrlColor;
-    context.mailColor = FMailColor;
-    context.linkColor = FLinkColor;
+    context.urlColor = UrlColor();
+    context.mailColor = MailColor();
+    context.linkColor = LinkColor();
     const TMarkupLayout layout = LayoutLinkMarkup(markup, FState, context);
     ApplyLayout(layout);
     FState = layout.finalState;
@@ -109,13 +112,14 @@ void TLinkEdit::ApplyLayout(const TMarkupLayout &layout)
     option.setAlignment(FAlignment);
     doc->setDefaultTextOption(option);
 
+    const QColor background = palette().color(QPalette::Base);
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     cursor.insertText(DocumentText(layout));
     for (const TMarkupRun &run : layout.runs) {
         cursor.setPosition(run.docStart);
         cursor.setPosition(run.docEnd, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(CharFormat(run.attributes));
+        cursor.setCharFormat(CharFormat(run.attributes, background));
         if (!run.lineBreak)
             continue;
         // The run ends just after its paragraph separator; only the line that it ends is aligned.

@@ -22,11 +22,12 @@ public:
     QString RichText() const { return FRichText; }
     void SetRichText(const QString &markup);
 
-    QColor UrlColor() const { return FUrlColor; }
+    // The links take the palette's link colour unless a colour of their own is set.
+    QColor UrlColor() const { return OwnOrPalette(FUrlColor); }
     void SetUrlColor(const QColor &color) { FUrlColor = color; }
-    QColor MailColor() const { return FMailColor; }
+    QColor MailColor() const { return OwnOrPalette(FMailColor); }
     void SetMailColor(const QColor &color) { FMailColor = color; }
-    QColor LinkColor() const { return FLinkColor; }
+    QColor LinkColor() const { return OwnOrPalette(FLinkColor); }
     void SetLinkColor(const QColor &color) { FLinkColor = color; }
 
     // When true, the hand pointer over every link and the arrow elsewhere.
@@ -69,11 +70,12 @@ private:
     void SetHint(const QString &hint, bool show);
     const TLinkHintEvent &HintEventOf(TLinkKind kind) const;
     const TLinkClickEvent &ClickEventOf(TLinkKind kind) const;
+    QColor OwnOrPalette(const QColor &own) const { return own.isValid() ? own : palette().color(QPalette::Link); }
 
     QString FRichText;
-    QColor FUrlColor{0, 0, 128};
-    QColor FMailColor{0, 0, 128};
-    QColor FLinkColor{0, 0, 128};
+    QColor FUrlColor;
+    QColor FMailColor;
+    QColor FLinkColor;
     bool FUseInternalCursor = false;
     Qt::Alignment FAlignment = Qt::AlignLeft;
     QString FHint;

@@ -1,8 +1,11 @@
 #include "controls/uTimeline.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QToolTip>
 
 #include <algorithm>
@@ -30,6 +33,7 @@ TTimeline::TTimeline(QWidget *parent)
 void TTimeline::SetData(const TTimelineData &data)
 {
     FData = data;
+    FKeyHole = -1;
     update();
 }
 
@@ -126,6 +130,20 @@ void TTimeline::paintEvent(QPaintEvent *)
     PaintAxis(painter);
     if (FData.Incomplete)
         PaintCutOff(painter);
+    // Reached with Tab, the strip says so; the hole chosen with the keys is outlined.
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = Strip().toAlignedRect().adjusted(-2, -2, 2, 2);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        const QList<TTimelineShape> shapes = Shapes();
+        for (const TTimelineShape &shape : shapes) {
+            if (shape.Hole == FKeyHole && FKeyHole >= 0) {
+                painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+                painter.drawRect(shape.Rect.adjusted(1, 1, -1, -1));
+            }
+        }
+    }
 }
 
 void TTimeline::PaintAxis(QPainter &painter) const
@@ -179,4 +197,17 @@ bool TTimeline::event(QEvent *event)
         return true;
     }
     return QWidget::event(event);
+}
+
+void TTimeline::keyPressEvent(QKeyEvent *event)
+{
+    const int count = int(FData.Holes.size());
+    const int step = event->key() == Qt::Key_Right ? 1 : event->key() == Qt::Key_Left ? -1 : 0;
+    if (step == 0 || count == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    FKeyHole = std::clamp(FKeyHole < 0 && step < 0 ? count : FKeyHole + step, 0, count - 1);
+    update();
+    emit HoleClicked(FKeyHole);
 }

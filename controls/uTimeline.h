@@ -40,6 +40,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Left and Right go from hole to hole as clicks on them would.
+    void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
@@ -49,4 +51,5 @@ private:
 
     TTimelineData FData;
     double FScaleExtent = 0;
+    int FKeyHole = -1;
 };

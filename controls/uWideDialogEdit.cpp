@@ -37,20 +37,22 @@ const char *const OpenXpm[] = {
 TWideDialogEdit::TWideDialogEdit(QWidget *parent)
     : QFrame(parent), FClient(new QWidget(this)), FButton(new QToolButton(FClient)), FEdit(new QLineEdit(FClient))
 {
+    // The path is chosen with the button, never typed: the field is drawn as text on the page,
+    // not as a box to type in.
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
-    setBackgroundRole(QPalette::Base);
+    setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
     resize(185, 21);
 
     FButton->setAutoRaise(false);
     FButton->setIcon(QPixmap(OpenXpm));
-    FButton->setFocusPolicy(Qt::NoFocus);
+    FButton->setFocusPolicy(Qt::StrongFocus);
     connect(FButton, &QToolButton::clicked, this, &TWideDialogEdit::Browse);
 
     FEdit->setFrame(false);
     FEdit->setReadOnly(true);
-    FEdit->setBackgroundRole(QPalette::Base);
+    FEdit->setBackgroundRole(QPalette::Window);
     ApplySelectionPalette();
     LayOut();
 }
@@ -83,7 +85,7 @@ void TWideDialogEdit::ApplySelectionPalette()
 {
     QPalette p = palette();
     if (FHideSelection) {
-        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Base));
+        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Inactive, QPalette::Window));
         p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Inactive, QPalette::Text));
     }
     FEdit->setPalette(p);

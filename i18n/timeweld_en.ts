@@ -2,22 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="fr">
 <context>
-    <name>GapLine</name>
-    <message>
-        <source>de %1 à %2, durée %3</source>
-        <translation>from %1 to %2, lasting %3</translation>
-    </message>
-</context>
-<context>
     <name>TAnalyseFichierMKV</name>
-    <message>
-        <source> (en partie gardé : retire %2 ; la piste %1 continue)</source>
-        <translation> (partly kept: removes %2; track %1 goes on)</translation>
-    </message>
-    <message>
-        <source> (gardé : la piste %1 continue)</source>
-        <translation> (kept: track %1 goes on)</translation>
-    </message>
     <message>
         <source>La mémoire a manqué.</source>
         <translation>Memory ran out.</translation>
@@ -25,10 +10,6 @@
     <message>
         <source>L&apos;analyse ne contient pas les codes temporels des images : analysez de nouveau le fichier.</source>
         <translation>The analysis holds no frame timestamps: analyse the file again.</translation>
-    </message>
-    <message>
-        <source>La coupe ne peut pas suivre un temps qui recule : décochez l&apos;option Couper pour recoller.</source>
-        <translation>The cut cannot follow time that goes back: uncheck the Cut option to weld instead.</translation>
     </message>
     <message>
         <source>Le fichier %1 a changé depuis son analyse : analysez-le de nouveau.</source>
@@ -279,34 +260,6 @@ and go back to the application</translation>
         <translation>Visit Corvell&apos;s web site</translation>
     </message>
     <message>
-        <source> clusters ont été analysés.&lt;br&gt;</source>
-        <translation> clusters were analysed.&lt;br&gt;</translation>
-    </message>
-    <message>
-        <source>&lt;br&gt;&lt;color Green&gt;&lt;B&gt;*** Il n&apos;y a aucun gap ***&lt;/B&gt;&lt;/color&gt;.</source>
-        <translation>&lt;br&gt;&lt;color Green&gt;&lt;B&gt;*** There is no gap ***&lt;/B&gt;&lt;/color&gt;.</translation>
-    </message>
-    <message>
-        <source>&lt;br&gt;&lt;color red&gt;&lt;B&gt;=&gt; Il y a un gap&lt;/B&gt;&lt;/color&gt;:</source>
-        <translation>&lt;br&gt;&lt;color red&gt;&lt;B&gt;=&gt; There is one gap&lt;/B&gt;&lt;/color&gt;:</translation>
-    </message>
-    <message>
-        <source>&lt;br&gt;&lt;color red&gt;&lt;B&gt;=&gt; Il y a %1 gaps ###&lt;/B&gt;&lt;/color&gt;:</source>
-        <translation>&lt;br&gt;&lt;color red&gt;&lt;B&gt;=&gt; There are %1 gaps ###&lt;/B&gt;&lt;/color&gt;:</translation>
-    </message>
-    <message>
-        <source>&lt;br&gt;&lt;br&gt;Timeweld n&apos;a trouvé aucune discontinuité du timestamp (&quot;gap&quot;) à corriger.</source>
-        <translation>&lt;br&gt;&lt;br&gt;Timeweld found no timestamp discontinuity (&quot;gap&quot;) to repair.</translation>
-    </message>
-    <message>
-        <source>&lt;br&gt;&lt;br&gt;Cliquez sur &lt;link fix&gt;Réparer&lt;/link&gt; pour le corriger.</source>
-        <translation>&lt;br&gt;&lt;br&gt;Click &lt;link fix&gt;Repair&lt;/link&gt; to repair it.</translation>
-    </message>
-    <message>
-        <source>&lt;br&gt;&lt;br&gt;Cliquez sur &lt;link fix&gt;Réparer&lt;/link&gt; pour les corriger.</source>
-        <translation>&lt;br&gt;&lt;br&gt;Click &lt;link fix&gt;Repair&lt;/link&gt; to repair them.</translation>
-    </message>
-    <message>
         <source>&lt;br&gt;&lt;br&gt;Veuillez patienter pendant l&apos;analyse du fichier&lt;br&gt;&lt;b&gt;</source>
         <translation>&lt;br&gt;&lt;br&gt;Please wait while the file is analysed&lt;br&gt;&lt;b&gt;</translation>
     </message>
@@ -515,18 +468,6 @@ and go back to the application</translation>
         <translation>path tried: </translation>
     </message>
     <message>
-        <source>Le dossier temporaire %1 n&apos;est pas utilisable : il doit être un dossier privé de l&apos;utilisateur.</source>
-        <translation>The temporary folder %1 cannot be used: it must be a private folder of the user.</translation>
-    </message>
-    <message>
-        <source>&lt;br&gt;Le fichier est incomplet : il s&apos;arrête à %1.</source>
-        <translation>&lt;br&gt;The file is incomplete: it stops at %1.</translation>
-    </message>
-    <message>
-        <source>&lt;br&gt;Des données endommagées ont été sautées (%1 octets).</source>
-        <translation>&lt;br&gt;Damaged data was skipped (%1 bytes).</translation>
-    </message>
-    <message>
         <source>&lt;br&gt;&lt;br&gt;Le fichier &lt;i&gt;mkvmerge&lt;/i&gt; n&apos;a pas été trouvé par &lt;i&gt;Timeweld&lt;/i&gt; (</source>
         <translation>&lt;br&gt;&lt;br&gt;&lt;i&gt;Timeweld&lt;/i&gt; did not find the file &lt;i&gt;mkvmerge&lt;/i&gt; (</translation>
     </message>
@@ -553,22 +494,6 @@ and go back to the application</translation>
     <message>
         <source>Le fichier mkvmerge n&apos;a pas été trouvé : indiquez sa localisation dans les réglages (F10).</source>
         <translation>The file mkvmerge was not found: give its location in the settings (F10).</translation>
-    </message>
-    <message>
-        <source>&lt;br&gt;&lt;br&gt;Temps vide retiré : </source>
-        <translation>&lt;br&gt;&lt;br&gt;Empty time removed: </translation>
-    </message>
-    <message>
-        <source>Aucune image n&apos;a été perdue (%1 images).</source>
-        <translation>No frame was lost (%1 frames).</translation>
-    </message>
-    <message>
-        <source>%1 images ont été coupées (option Couper), %2 ont été gardées.</source>
-        <translation>%1 frames were cut (Cut option), %2 were kept.</translation>
-    </message>
-    <message>
-        <source>%1 images manquent dans le fichier créé (%2 gardées).</source>
-        <translation>%1 frames are missing from the file created (%2 kept).</translation>
     </message>
     <message>
         <source>La tolérance enregistrée &quot;%1&quot; n&apos;est pas un nombre entier : elle reste à %2.</source>
@@ -607,18 +532,6 @@ and go back to the application</translation>
         <translation>Open a video</translation>
     </message>
     <message>
-        <source>Matroska et WebM (*.mkv *.mka *.mk3d *.webm) (*.mkv *.mka *.mk3d *.webm)</source>
-        <translation>Matroska and WebM (*.mkv *.mka *.mk3d *.webm) (*.mkv *.mka *.mk3d *.webm)</translation>
-    </message>
-    <message>
-        <source>Flux de transport (*.ts *.m2ts *.mts) (*.ts *.m2ts *.mts)</source>
-        <translation>Transport streams (*.ts *.m2ts *.mts) (*.ts *.m2ts *.mts)</translation>
-    </message>
-    <message>
-        <source>Tous les fichiers (*) (*)</source>
-        <translation>All files (*) (*)</translation>
-    </message>
-    <message>
         <source>Fichiers récents</source>
         <translation>Recent files</translation>
     </message>
@@ -641,10 +554,6 @@ and go back to the application</translation>
     <message>
         <source>Gap %1 : </source>
         <translation>Gap %1: </translation>
-    </message>
-    <message>
-        <source>&lt;br&gt;Tolérance : %1 ms (un écart plus court n&apos;est pas un gap).</source>
-        <translation>&lt;br&gt;Tolerance: %1 ms (a shorter jump is no gap).</translation>
     </message>
     <message>
         <source>Ouvrir un autre fichier</source>
@@ -699,10 +608,6 @@ and go back to the application</translation>
         <translation>There is nothing to repair: open a file first.</translation>
     </message>
     <message>
-        <source>Il n&apos;y a rien à réparer : l&apos;analyse de ce fichier n&apos;a trouvé aucun gap.</source>
-        <translation>There is nothing to repair: the analysis of this file found no gap.</translation>
-    </message>
-    <message>
         <source>Le script a été modifié. L&apos;enregistrer avant de quitter ?</source>
         <translation>The script was changed. Save it before quitting?</translation>
     </message>
@@ -721,26 +626,6 @@ and go back to the application</translation>
     <message>
         <source>(%1 autres fichiers non ouverts)</source>
         <translation>(%1 other files not opened)</translation>
-    </message>
-    <message>
-        <source>Il n&apos;existe pas (il a peut-être été déplacé, renommé ou effacé).</source>
-        <translation>It does not exist (it may have been moved, renamed or deleted).</translation>
-    </message>
-    <message>
-        <source>C&apos;est un dossier : choisissez une vidéo qu&apos;il contient.</source>
-        <translation>It is a folder: choose a video inside it.</translation>
-    </message>
-    <message>
-        <source>Ce n&apos;est pas un fichier ordinaire (tube, périphérique...).</source>
-        <translation>It is not a regular file (a pipe, a device...).</translation>
-    </message>
-    <message>
-        <source>Vous n&apos;avez pas le droit de le lire.</source>
-        <translation>You are not allowed to read it.</translation>
-    </message>
-    <message>
-        <source>Il n&apos;a pas pu être lu ; il est peut-être bloqué par une autre application.</source>
-        <translation>It could not be read; another application may be holding it.</translation>
     </message>
     <message>
         <source>Ouvrir un fichier vidéo pour l&apos;analyser</source>
@@ -839,18 +724,6 @@ and go back to the application</translation>
         <translation>E-mail</translation>
     </message>
     <message>
-        <source>&lt;br&gt;Le temps recule après %1 et reprend à %2 : la réparation remet la suite à sa place.</source>
-        <translation>&lt;br&gt;Time goes back after %1 and starts again at %2: the repair puts what follows back in its place.</translation>
-    </message>
-    <message>
-        <source>Il n&apos;y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image figée, un écran immobile). Aucun fichier n&apos;a été écrit.</source>
-        <translation>There is nothing to remove: another track goes on during every gap (sound over a frozen picture, a still screen). No file was written.</translation>
-    </message>
-    <message>
-        <source>&lt;br&gt;&lt;br&gt;Il n&apos;y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image figée, un écran immobile). La réparation garderait le fichier tel quel.</source>
-        <translation>&lt;br&gt;&lt;br&gt;There is nothing to remove: another track goes on during every gap (sound over a frozen picture, a still screen). A repair would keep the file as it is.</translation>
-    </message>
-    <message>
         <source>Ouvrir un dossier...</source>
         <translation>Open a folder...</translation>
     </message>
@@ -902,6 +775,22 @@ and go back to the application</translation>
         <source>%1 existe déjà : la vidéo n&apos;a pas été réparée.</source>
         <translation>%1 already exists: the recording was not repaired.</translation>
     </message>
+    <message>
+        <source>Toutes les vidéos</source>
+        <translation>All recordings</translation>
+    </message>
+    <message>
+        <source>Matroska et WebM</source>
+        <translation>Matroska and WebM</translation>
+    </message>
+    <message>
+        <source>Flux de transport</source>
+        <translation>Transport streams</translation>
+    </message>
+    <message>
+        <source>Tous les fichiers</source>
+        <translation>All files</translation>
+    </message>
 </context>
 <context>
     <name>THelpForm</name>
@@ -942,6 +831,131 @@ and go back to the application</translation>
     <message>
         <source>%1 attend un nombre entier, pas &quot;%2&quot; : la valeur %3 est gardée.</source>
         <translation>%1 expects a whole number, not &quot;%2&quot;: the value %3 is kept.</translation>
+    </message>
+</context>
+<context>
+    <name>TJobReport</name>
+    <message>
+        <source>de %1 à %2, durée %3</source>
+        <translation>from %1 to %2, lasting %3</translation>
+    </message>
+    <message>
+        <source> (en partie gardé : retire %2 ; la piste %1 continue)</source>
+        <translation> (partly kept: removes %2; track %1 goes on)</translation>
+    </message>
+    <message>
+        <source> (gardé : la piste %1 continue)</source>
+        <translation> (kept: track %1 goes on)</translation>
+    </message>
+    <message>
+        <source> paquets ont été analysés.&lt;br&gt;</source>
+        <translation> packets were analysed.&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source> clusters ont été analysés.&lt;br&gt;</source>
+        <translation> clusters were analysed.&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>%1 paquets ont été perdus en route (continuité rompue).&lt;br&gt;</source>
+        <translation>%1 packets were lost on the way (broken continuity).&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;color Green&gt;&lt;B&gt;*** Il n&apos;y a aucun gap ***&lt;/B&gt;&lt;/color&gt;.</source>
+        <translation>&lt;br&gt;&lt;color Green&gt;&lt;B&gt;*** There is no gap ***&lt;/B&gt;&lt;/color&gt;.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;color red&gt;&lt;B&gt;=&gt; Il y a un gap&lt;/B&gt;&lt;/color&gt;:</source>
+        <translation>&lt;br&gt;&lt;color red&gt;&lt;B&gt;=&gt; There is one gap&lt;/B&gt;&lt;/color&gt;:</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;color red&gt;&lt;B&gt;=&gt; Il y a %1 gaps ###&lt;/B&gt;&lt;/color&gt;:</source>
+        <translation>&lt;br&gt;&lt;color red&gt;&lt;B&gt;=&gt; There are %1 gaps ###&lt;/B&gt;&lt;/color&gt;:</translation>
+    </message>
+    <message>
+        <source>Gap %1 : </source>
+        <translation>Gap %1: </translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;Le temps recule après %1 et reprend à %2 : la réparation remet la suite à sa place.</source>
+        <translation>&lt;br&gt;Time goes back after %1 and starts again at %2: the repair puts what follows back in its place.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;Tolérance : %1 ms (un écart plus court n&apos;est pas un gap).</source>
+        <translation>&lt;br&gt;Tolerance: %1 ms (a shorter jump is no gap).</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;Le fichier est incomplet : il s&apos;arrête à %1.</source>
+        <translation>&lt;br&gt;The file is incomplete: it stops at %1.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;Des données endommagées ont été sautées (%1 octets).</source>
+        <translation>&lt;br&gt;Damaged data was skipped (%1 bytes).</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Timeweld n&apos;a trouvé aucune discontinuité du timestamp (&quot;gap&quot;) à corriger.</source>
+        <translation>&lt;br&gt;&lt;br&gt;Timeweld found no timestamp discontinuity (&quot;gap&quot;) to repair.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Il n&apos;y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image figée, un écran immobile). La réparation garderait le fichier tel quel.</source>
+        <translation>&lt;br&gt;&lt;br&gt;There is nothing to remove: another track goes on during every gap (sound over a frozen picture, a still screen). A repair would keep the file as it is.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Cliquez sur &lt;link fix&gt;Réparer&lt;/link&gt; pour le corriger.</source>
+        <translation>&lt;br&gt;&lt;br&gt;Click &lt;link fix&gt;Repair&lt;/link&gt; to repair it.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Cliquez sur &lt;link fix&gt;Réparer&lt;/link&gt; pour les corriger.</source>
+        <translation>&lt;br&gt;&lt;br&gt;Click &lt;link fix&gt;Repair&lt;/link&gt; to repair them.</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;&lt;br&gt;Temps vide retiré : </source>
+        <translation>&lt;br&gt;&lt;br&gt;Empty time removed: </translation>
+    </message>
+    <message>
+        <source>Aucune image n&apos;a été perdue (%1 images).</source>
+        <translation>No frame was lost (%1 frames).</translation>
+    </message>
+    <message>
+        <source>%1 images ont été coupées (option Couper), %2 ont été gardées.</source>
+        <translation>%1 frames were cut (Cut option), %2 were kept.</translation>
+    </message>
+    <message>
+        <source>%1 images manquent dans le fichier créé (%2 gardées).</source>
+        <translation>%1 frames are missing from the file created (%2 kept).</translation>
+    </message>
+    <message>
+        <source>Gaps à réparer</source>
+        <translation>Gaps to repair</translation>
+    </message>
+    <message>
+        <source>Temps qui recule à réparer</source>
+        <translation>Time going back to repair</translation>
+    </message>
+    <message>
+        <source>Rien à retirer</source>
+        <translation>Nothing to remove</translation>
+    </message>
+    <message>
+        <source>Sans gap</source>
+        <translation>No gap</translation>
+    </message>
+    <message>
+        <source>incomplet</source>
+        <translation>incomplete</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n octet(s) abîmé(s)</source>
+        <translation>
+            <numerusform>%n damaged byte</numerusform>
+            <numerusform>%n damaged bytes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n paquet(s) perdu(s)</source>
+        <translation>
+            <numerusform>%n packet lost</numerusform>
+            <numerusform>%n packets lost</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1131,31 +1145,12 @@ Choose whether your preferences are kept in your user settings (%1) or in an ini
         <translation>Status</translation>
     </message>
     <message>
-        <source>incomplet</source>
-        <translation>incomplete</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n octet(s) abîmé(s)</source>
-        <translation>
-            <numerusform>%n damaged byte</numerusform>
-            <numerusform>%n damaged bytes</numerusform>
-        </translation>
-    </message>
-    <message>
         <source>En attente</source>
         <translation>Waiting</translation>
     </message>
     <message>
         <source>Analyse</source>
         <translation>Analysing</translation>
-    </message>
-    <message>
-        <source>Gaps à réparer</source>
-        <translation>Gaps to repair</translation>
-    </message>
-    <message>
-        <source>Sans gap</source>
-        <translation>No gap</translation>
     </message>
     <message>
         <source>Erreur : %1</source>
@@ -1195,6 +1190,69 @@ Choose whether your preferences are kept in your user settings (%1) or in an ini
     </message>
 </context>
 <context>
+    <name>TRecordingJob</name>
+    <message>
+        <source>La coupe ne peut pas suivre un temps qui recule : décochez l&apos;option Couper pour recoller.</source>
+        <translation>The cut cannot follow time that goes back: uncheck the Cut option to weld instead.</translation>
+    </message>
+    <message>
+        <source>Il n&apos;y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image figée, un écran immobile). Aucun fichier n&apos;a été écrit.</source>
+        <translation>There is nothing to remove: another track goes on during every gap (sound over a frozen picture, a still screen). No file was written.</translation>
+    </message>
+    <message>
+        <source>Il n&apos;y a rien à réparer : l&apos;analyse de ce fichier n&apos;a trouvé aucun gap.</source>
+        <translation>There is nothing to repair: the analysis of this file found no gap.</translation>
+    </message>
+    <message>
+        <source>Il n&apos;existe pas (il a peut-être été déplacé, renommé ou effacé).</source>
+        <translation>It does not exist (it may have been moved, renamed or deleted).</translation>
+    </message>
+    <message>
+        <source>C&apos;est un dossier : choisissez une vidéo qu&apos;il contient.</source>
+        <translation>It is a folder: choose a video inside it.</translation>
+    </message>
+    <message>
+        <source>Ce n&apos;est pas un fichier ordinaire (tube, périphérique...).</source>
+        <translation>It is not a regular file (a pipe, a device...).</translation>
+    </message>
+    <message>
+        <source>Vous n&apos;avez pas le droit de le lire.</source>
+        <translation>You are not allowed to read it.</translation>
+    </message>
+    <message>
+        <source>Il n&apos;a pas pu être lu ; il est peut-être bloqué par une autre application.</source>
+        <translation>It could not be read; another application may be holding it.</translation>
+    </message>
+    <message>
+        <source>L&apos;analyse a été interrompue par l&apos;utilisateur.</source>
+        <translation>The analysis was stopped by the user.</translation>
+    </message>
+    <message>
+        <source>Le dossier temporaire %1 n&apos;est pas utilisable : il doit être un dossier privé de l&apos;utilisateur.</source>
+        <translation>The temporary folder %1 cannot be used: it must be a private folder of the user.</translation>
+    </message>
+    <message>
+        <source>Il n&apos;y a rien à réparer : ouvrez d&apos;abord un fichier.</source>
+        <translation>There is nothing to repair: open a file first.</translation>
+    </message>
+    <message>
+        <source>Le fichier mkvmerge n&apos;a pas été trouvé : indiquez sa localisation dans les réglages (F10).</source>
+        <translation>The file mkvmerge was not found: give its location in the settings (F10).</translation>
+    </message>
+    <message>
+        <source>Le dossier %1 ne peut pas être créé.</source>
+        <translation>The folder %1 cannot be made.</translation>
+    </message>
+    <message>
+        <source>La réparation a été interrompue par l&apos;utilisateur.</source>
+        <translation>The repair was stopped by the user.</translation>
+    </message>
+    <message>
+        <source>Le fichier %1 n&apos;a pas pu être remplacé ; la réparation est dans %2.</source>
+        <translation>The file %1 could not be replaced; the repair is in %2.</translation>
+    </message>
+</context>
+<context>
     <name>TReportPane</name>
     <message>
         <source>Avant</source>
@@ -1203,6 +1261,26 @@ Choose whether your preferences are kept in your user settings (%1) or in an ini
     <message>
         <source>Après</source>
         <translation>After</translation>
+    </message>
+    <message>
+        <source>enregistrement</source>
+        <translation>recording</translation>
+    </message>
+    <message>
+        <source>gap retiré</source>
+        <translation>gap removed</translation>
+    </message>
+    <message>
+        <source>gap gardé (une autre piste continue)</source>
+        <translation>gap kept (another track goes on)</translation>
+    </message>
+    <message>
+        <source>retour du temps</source>
+        <translation>time goes back</translation>
+    </message>
+    <message>
+        <source>fin manquante</source>
+        <translation>end missing</translation>
     </message>
 </context>
 <context>
@@ -1351,22 +1429,6 @@ end.</translation>
 <context>
     <name>TTimeline</name>
     <message>
-        <source>Trou de %1 à %2, durée %3</source>
-        <translation>Hole from %1 to %2, lasting %3</translation>
-    </message>
-    <message>
-        <source>Enregistrement de %1, sans trou</source>
-        <translation>Recording of %1, without holes</translation>
-    </message>
-    <message>
-        <source>Enregistrement de %1, dont un trou de %2</source>
-        <translation>Recording of %1, with one hole of %2</translation>
-    </message>
-    <message>
-        <source>Enregistrement de %1, dont %2 trous pour %3</source>
-        <translation>Recording of %1, with %2 holes for %3</translation>
-    </message>
-    <message>
         <source>Enregistrement coupé à %1 : la fin du fichier manque</source>
         <translation>Recording cut off at %1: the end of the file is missing</translation>
     </message>
@@ -1379,8 +1441,24 @@ end.</translation>
         <translation>Time goes back at %1: the repair puts what follows back in its place</translation>
     </message>
     <message>
-        <source>Trou de %1 à %2, durée %3 : une autre piste continue sur une partie, la réparation retire %4</source>
-        <translation>Hole from %1 to %2, lasting %3: another track goes on through part of it, the repair removes %4</translation>
+        <source>Gap de %1 à %2, durée %3 : une autre piste continue sur une partie, la réparation retire %4</source>
+        <translation>Gap from %1 to %2, lasting %3: another track goes on through part of it, the repair removes %4</translation>
+    </message>
+    <message>
+        <source>Gap de %1 à %2, durée %3</source>
+        <translation>Gap from %1 to %2, lasting %3</translation>
+    </message>
+    <message>
+        <source>Enregistrement de %1, sans gap</source>
+        <translation>Recording of %1, without gaps</translation>
+    </message>
+    <message>
+        <source>Enregistrement de %1, dont un gap de %2</source>
+        <translation>Recording of %1, with one gap of %2</translation>
+    </message>
+    <message>
+        <source>Enregistrement de %1, dont %2 gaps pour %3</source>
+        <translation>Recording of %1, with %2 gaps for %3</translation>
     </message>
 </context>
 <context>

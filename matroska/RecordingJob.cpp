@@ -12,15 +12,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("TRecordingJob", text);
-}
-
-}
-
 TRepairOutlook RepairOutlook(const TAnalysisResult &result, TRepairMode mode)
 {
     TRepairOutlook outlook;
@@ -39,7 +30,7 @@ TRepairOutlook RepairOutlook(const TAnalysisResult &result, TRepairMode mode)
     if (mode == TRepairMode::Cut && plan.HasBackJumps()) {
         outlook.Refused = true;
         outlook.Reason = QStringLiteral("the cut cannot follow time that goes back; the weld can");
-        outlook.Message = tr("La coupe ne peut pas suivre un temps qui recule : décochez l'option Couper pour recoller.");
+        outlook.Message = QCoreApplication::translate("TRecordingJob", "La coupe ne peut pas suivre un temps qui recule : décochez l'option Couper pour recoller.");
         return outlook;
     }
     switch (outlook.Verdict) {
@@ -50,12 +41,12 @@ TRepairOutlook RepairOutlook(const TAnalysisResult &result, TRepairMode mode)
         break;
     case TRepairVerdict::Keep:
         outlook.Reason = QStringLiteral("every gap is kept: another track goes on during it");
-        outlook.Message = tr("Il n'y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une "
+        outlook.Message = QCoreApplication::translate("TRecordingJob", "Il n'y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une "
                              "image figée, un écran immobile). Aucun fichier n'a été écrit.");
         break;
     case TRepairVerdict::Clean:
         outlook.Reason = QStringLiteral("the analysis found no gap over the tolerance");
-        outlook.Message = tr("Il n'y a rien à réparer : l'analyse de ce fichier n'a trouvé aucun gap.");
+        outlook.Message = QCoreApplication::translate("TRecordingJob", "Il n'y a rien à réparer : l'analyse de ce fichier n'a trouvé aucun gap.");
         break;
     }
     return outlook;
@@ -84,14 +75,14 @@ QString OpenFailureMessage(const QString &fileName)
     const platform::TStandIn standIn(fileName);
     const QFileInfo file(standIn.path());
     if (!file.exists())
-        return tr("Il n'existe pas (il a peut-être été déplacé, renommé ou effacé).");
+        return QCoreApplication::translate("TRecordingJob", "Il n'existe pas (il a peut-être été déplacé, renommé ou effacé).");
     if (file.isDir())
-        return tr("C'est un dossier : choisissez une vidéo qu'il contient.");
+        return QCoreApplication::translate("TRecordingJob", "C'est un dossier : choisissez une vidéo qu'il contient.");
     if (!file.isFile())
-        return tr("Ce n'est pas un fichier ordinaire (tube, périphérique...).");
+        return QCoreApplication::translate("TRecordingJob", "Ce n'est pas un fichier ordinaire (tube, périphérique...).");
     if (!file.isReadable())
-        return tr("Vous n'avez pas le droit de le lire.");
-    return tr("Il n'a pas pu être lu ; il est peut-être bloqué par une autre application.");
+        return QCoreApplication::translate("TRecordingJob", "Vous n'avez pas le droit de le lire.");
+    return QCoreApplication::translate("TRecordingJob", "Il n'a pas pu être lu ; il est peut-être bloqué par une autre application.");
 }
 
 TRecordingJob::TRecordingJob(const QString &fileName, const TJobSettings &settings)
@@ -119,7 +110,7 @@ bool TRecordingJob::Analyse()
     FErrorMessage.clear();
     FAnalysis.reset();
     if (Control.Cancel)
-        return Fail(TJobError::Interrupted, QStringLiteral("interrupted"), tr("L'analyse a été interrompue par l'utilisateur."));
+        return Fail(TJobError::Interrupted, QStringLiteral("interrupted"), QCoreApplication::translate("TRecordingJob", "L'analyse a été interrompue par l'utilisateur."));
     // The muxer runs in the temporary folder: the name it is given must not depend on ours.
     FAnalysis = OpenRecording(platform::absoluteFileName(FFileName));
     FAnalysis->Control = &Control;
@@ -128,7 +119,7 @@ bool TRecordingJob::Analyse()
     const QString folder = FAnalysis->MakeOwnFolder(Settings.TempFolder);
     if (folder.isEmpty())
         return Fail(TJobError::Analysis, FAnalysis->FailureReason,
-                    tr("Le dossier temporaire %1 n'est pas utilisable : il doit être un dossier privé de l'utilisateur.")
+                    QCoreApplication::translate("TRecordingJob", "Le dossier temporaire %1 n'est pas utilisable : il doit être un dossier privé de l'utilisateur.")
                         .arg(Settings.TempFolder));
     FAnalysis->KeepOwnFolder = Settings.KeepTimestampFiles;
     const bool analysed = FAnalysis->Analyse(folder, Settings.Tolerance);
@@ -136,7 +127,7 @@ bool TRecordingJob::Analyse()
     if (!analysed)
         FAnalysis->KeepOwnFolder = false;
     if (Control.Cancel)
-        return Fail(TJobError::Interrupted, QStringLiteral("interrupted"), tr("L'analyse a été interrompue par l'utilisateur."));
+        return Fail(TJobError::Interrupted, QStringLiteral("interrupted"), QCoreApplication::translate("TRecordingJob", "L'analyse a été interrompue par l'utilisateur."));
     // What the walk found wrong is told in English only: the window says it in its own words.
     if (!analysed)
         return Fail(TJobError::Analysis, FAnalysis->FailureReason, QString());
@@ -172,19 +163,19 @@ bool TRecordingJob::Repair(const QString &output)
     FErrorMessage.clear();
     if (!FAnalysed)
         return Fail(TJobError::Repair, QStringLiteral("the file has not been analysed"),
-                    tr("Il n'y a rien à réparer : ouvrez d'abord un fichier."));
+                    QCoreApplication::translate("TRecordingJob", "Il n'y a rien à réparer : ouvrez d'abord un fichier."));
     if (Settings.Mkvmerge.isEmpty())
         return Fail(TJobError::Repair, QStringLiteral("mkvmerge not found"),
-                    tr("Le fichier mkvmerge n'a pas été trouvé : indiquez sa localisation dans les réglages (F10)."));
+                    QCoreApplication::translate("TRecordingJob", "Le fichier mkvmerge n'a pas été trouvé : indiquez sa localisation dans les réglages (F10)."));
     if (output.isEmpty() && !Settings.SameFolder && !QDir().mkpath(Settings.SaveFolder))
         return Fail(TJobError::Repair, QStringLiteral("the output folder %1 cannot be made").arg(Settings.SaveFolder),
-                    tr("Le dossier %1 ne peut pas être créé.").arg(Settings.SaveFolder));
+                    QCoreApplication::translate("TRecordingJob", "Le dossier %1 ne peut pas être créé.").arg(Settings.SaveFolder));
     const QString target = !output.isEmpty() ? output : Settings.ReplaceCopy ? CopyFile() : OutputFile();
     FAnalysis->OnMkvmergeOutput = OnMuxerOutput;
     const bool repaired = RepairRecording(*FAnalysis, target, Settings.Mkvmerge, Settings.Mode);
     FAnalysis->OnMkvmergeOutput = nullptr;
     if (Control.Cancel)
-        return Fail(TJobError::Interrupted, QStringLiteral("interrupted"), tr("La réparation a été interrompue par l'utilisateur."));
+        return Fail(TJobError::Interrupted, QStringLiteral("interrupted"), QCoreApplication::translate("TRecordingJob", "La réparation a été interrompue par l'utilisateur."));
     if (!repaired)
         return Fail(TJobError::Repair, FAnalysis->RepairFailureReason, FAnalysis->RepairFailureMessage);
     // The old copy goes only now, and in one step: a failed or stopped repair leaves it whole.
@@ -192,7 +183,7 @@ bool TRecordingJob::Repair(const QString &output)
     if (Settings.ReplaceCopy && !written.isEmpty() && written != target) {
         if (::rename(platform::fileNameBytes(written).constData(), platform::fileNameBytes(target).constData()) != 0)
             return Fail(TJobError::Repair, QStringLiteral("cannot replace %1: %2").arg(target, QString::fromLocal8Bit(strerror(errno))),
-                        tr("Le fichier %1 n'a pas pu être remplacé ; la réparation est dans %2.").arg(target, written));
+                        QCoreApplication::translate("TRecordingJob", "Le fichier %1 n'a pas pu être remplacé ; la réparation est dans %2.").arg(target, written));
         written = target;
     }
     FRepaired = true;

@@ -4,8 +4,9 @@
 
 namespace platform {
 
-// The local files named on the clipboard, in their order, with native separators. Empty when the
-// clipboard holds no file list, or when there is no graphical session to own a clipboard.
+// The local files named on the clipboard, in their order, with native separators: a file list, or
+// a text that is the path of one file. Empty when there is none, or when there is no graphical
+// session to own a clipboard.
 QStringList clipboardFiles();
 
 }

@@ -1,5 +1,7 @@
 #include "platform/PlatformLauncher.h"
 
+#include "platform/FileNames.h"
+
 #include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
@@ -65,8 +67,10 @@ bool launch(const QUrl &url, Launcher launcher)
         process->deleteLater();
     });
     // A local file goes as its path, a web or mail address as its encoded text: neither can begin
-    // with "-" and be taken for an option.
-    process->start(opener, {url.isLocalFile() ? url.toLocalFile() : QString::fromLatin1(url.toEncoded())});
+    // with "-" and be taken for an option. A path whose bytes are not UTF-8 cannot be handed over
+    // as text: it goes as its file address, which keeps its bytes.
+    const bool asPath = url.isLocalFile() && !hasRawBytes(fileNameFromUrl(url));
+    process->start(opener, {asPath ? url.toLocalFile() : QString::fromLatin1(url.toEncoded())});
     return true;
 }
 

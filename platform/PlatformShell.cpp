@@ -128,7 +128,8 @@ bool selectInFileManager(const QString &path)
 
 void openFolder(const QString &folder)
 {
-    launch(QUrl::fromLocalFile(folder), Launcher::FileManager);
+    // The address of the folder's own bytes, as for the file manager's call above.
+    launch(fileUrl(folder), Launcher::FileManager);
 }
 
 QString userVideosFolder()

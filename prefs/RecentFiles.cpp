@@ -1,5 +1,6 @@
 #include "prefs/RecentFiles.h"
 
+#include "platform/FileNames.h"
 #include "prefs/uPreferences.h"
 
 #include <QDir>
@@ -33,15 +34,15 @@ void TRecentFiles::Add(const QString &path)
 
 bool TRecentFiles::DropMissing()
 {
-    return FItems.removeIf([](const QString &file) { return !QFileInfo(file).isFile(); }) > 0;
+    // Asked by the name's own bytes: Qt's file functions cannot reach a name that is not UTF-8.
+    return FItems.removeIf([](const QString &file) { return !platform::isFile(file); }) > 0;
 }
 
 QString TRecentFiles::LastFolder() const
 {
     for (const QString &file : FItems) {
-        const QFileInfo info(file);
-        if (info.isFile())
-            return info.absolutePath();
+        if (platform::isFile(file))
+            return QFileInfo(file).absolutePath();
     }
     return QString();
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Takes the screenshots of docs/screenshots/ from the built program under Xvfb: the report with
 # its gap lengths and timeline, small and large, in English and French, the timelines before and
-# after a repair, and the menu. Needs xvfb, xdotool, x11-apps and imagemagick.
+# after a repair, and the menu, under a dark GTK theme and at 1024x600. Needs xvfb, xdotool,
+# x11-apps, imagemagick and, for the dark theme, qt6-gtk-platformtheme. ONLY="name..." takes
+# only the screenshots named.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 OUT="$ROOT/docs/screenshots"
@@ -21,15 +23,19 @@ ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=8 \
     -vf "setpts='PTS+if(gte(T,3),20/TB,0)+if(gte(T,6),30/TB,0)'" \
     -c:v libx264 -preset ultrafast -g 25 "$HOME/Videos/recording.mkv"
 
-# Runs the program with the switches given, sized, and saves the window as a PNG.
+# Runs the program with the switches given, sized, and saves the window as a PNG. SHOOT_ENV adds
+# variables to the program's environment.
 shoot() {
     local name="$1" lang="$2" width="$3" height="$4" keys="$5"
     shift 5
-    LANGUAGE="" LC_ALL="$lang" LANG="$lang" "$ROOT/build/bin/timeweld" /pn "$@" >/dev/null 2>&1 &
+    if [ -n "${ONLY:-}" ] && [[ " $ONLY " != *" $name "* ]]; then
+        return
+    fi
+    env ${SHOOT_ENV:-} LANGUAGE="" LC_ALL="$lang" LANG="$lang" "$ROOT/build/bin/timeweld" /pn "$@" >/dev/null 2>&1 &
     local pid=$!
     local window=""
     for _ in $(seq 50); do
-        window="$(xdotool search --onlyvisible --name '^Timeweld' 2>/dev/null | head -1 || true)"
+        window="$(xdotool search --onlyvisible --name 'Timeweld [0-9]' 2>/dev/null | head -1 || true)"
         [ -n "$window" ] && break
         sleep 0.2
     done
@@ -65,3 +71,6 @@ shoot repaired_en_large en_US.UTF-8 1200 760 "" "$file" /sv="$WORK" /sf=0 /x
 shoot repaired_fr_small fr_FR.UTF-8 707 480 "" "$file" /sv="$WORK" /sf=0 /x
 shoot menu_en en_US.UTF-8 900 560 "alt+f" "$file"
 shoot menu_fr fr_FR.UTF-8 900 560 "alt+o" "$file"
+shoot report_en_1024x600 en_US.UTF-8 1024 600 "" "$file"
+SHOOT_ENV="QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark" shoot report_en_dark en_US.UTF-8 1000 700 "" "$file"
+SHOOT_ENV="QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark" shoot options_fr_dark fr_FR.UTF-8 1000 700 "F10" "$file"

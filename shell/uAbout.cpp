@@ -1,5 +1,6 @@
 #include "shell/uAbout.h"
 
+#include "controls/ReadableColors.h"
 #include "controls/uLinkEdit.h"
 
 #include <QPainter>
@@ -96,7 +97,7 @@ TAboutFrame::TAboutFrame(QWidget *parent)
     resize(626, 357);
     QPalette own = palette();
     own.setColor(QPalette::Window, own.color(QPalette::Button));
-    own.setColor(QPalette::WindowText, Qt::black);
+    own.setColor(QPalette::WindowText, own.color(QPalette::ButtonText));
     setPalette(own);
     setAutoFillBackground(true);
     QFont arial(QStringLiteral("Arial"));
@@ -114,7 +115,7 @@ TAboutFrame::TAboutFrame(QWidget *parent)
     bookman.setPixelSize(33);
     labTitre->setFont(bookman);
     QPalette title = labTitre->palette();
-    title.setColor(QPalette::WindowText, Maroon);
+    title.setColor(QPalette::WindowText, ReadableOn(Maroon, own.color(QPalette::Window)));
     labTitre->setPalette(title);
     labTitre->SetShadowSize(3);
     labTitre->resize(288, 44);
@@ -129,8 +130,8 @@ TAboutFrame::TAboutFrame(QWidget *parent)
     Bevel1->setStyleSheet(QStringLiteral("QFrame { border: none; border-left: 1px solid palette(mid); }"));
 
     leInfos = new TLinkEdit(this);
-    SetUpLinkEdit(leInfos, QRect(280, 84, 316, 204), Qt::black, false, false);
+    SetUpLinkEdit(leInfos, QRect(280, 84, 316, 204), own.color(QPalette::ButtonText), false, false);
 
     leClose = new TLinkEdit(this);
-    SetUpLinkEdit(leClose, QRect(424, 296, 193, 49), Maroon, true, true);
+    SetUpLinkEdit(leClose, QRect(424, 296, 193, 49), ReadableOn(Maroon, own.color(QPalette::Button)), true, true);
 }

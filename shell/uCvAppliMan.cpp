@@ -7,15 +7,19 @@
 #include "actions/uCvScript.h"
 #include "actions/uScriptAction.h"
 #include "actions/uSuperAction.h"
+#include "controls/ReadableColors.h"
 #include "controls/uLinkEdit.h"
 #include "platform/PlatformBrowser.h"
 #include "platform/PlatformLauncher.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QDate>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 
 QString VersionNumber;
 QString LanguageCode;
@@ -57,7 +61,8 @@ void ComputeApplicationStrings()
     // The translation in use names its own language.
     LanguageCode = QCoreApplication::translate("TCvAppliMan", "Fr");
     FullTitle = ProductName + QLatin1Char(' ') + VersionNumber + QLatin1Char(' ') + LanguageCode;
-    ReleaseDate = QString::asprintf("%.2d/%.2d/%.4d", 20, 6, 2018);
+    // The day this build was made, written the one way every language reads alike.
+    ReleaseDate = QDate::fromString(QStringLiteral(__DATE__).simplified(), QStringLiteral("MMM d yyyy")).toString(Qt::ISODate);
 }
 
 constexpr int PageMargin = 16;
@@ -66,9 +71,24 @@ QFrame *NewPanel(QWidget *parent)
 {
     auto *panel = new QFrame(parent);
     QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, Silver);
+    palette.setColor(QPalette::Window, BackgroundLike(Silver, palette.color(QPalette::Mid)));
     panel->setPalette(palette);
     panel->setAutoFillBackground(true);
+    panel->hide();
+    return panel;
+}
+
+// The pages keep the size they are drawn at: on a window smaller than a page (a small screen at
+// twice the scale), the panel scrolls over it.
+QFrame *NewScrollingPanel(QWidget *parent, QWidget *&sheet)
+{
+    auto *panel = new QScrollArea(parent);
+    panel->setFrameShape(QFrame::NoFrame);
+    sheet = new QWidget;
+    QPalette palette = sheet->palette();
+    palette.setColor(QPalette::Window, BackgroundLike(Silver, palette.color(QPalette::Mid)));
+    sheet->setPalette(palette);
+    panel->setWidget(sheet);
     panel->hide();
     return panel;
 }
@@ -139,14 +159,16 @@ TCvAppliMan::TCvAppliMan(QObject *owner)
         ComputeApplicationStrings();
 
     FWinControl = window;
-    FPagePanel = NewPanel(window);
+    QWidget *sheet = nullptr;
+    FPagePanel = NewScrollingPanel(window, sheet);
+    FPageSheet = sheet;
     FPagePanel->setObjectName(QStringLiteral("PagePanel"));
     FCustomPanel = NewPanel(window);
     FCustomPanel->setObjectName(QStringLiteral("CustomPanel"));
 
     FHelpForm = new THelpForm(window);
 
-    FAboutFrame = new TAboutFrame(FPagePanel);
+    FAboutFrame = new TAboutFrame(FPageSheet);
     FAboutFrame->hide();
     FAboutFrame->leInfos->OnUrlHint = [this](const QString &link, QString &hint) { UrlHint(link, hint); };
     FAboutFrame->leInfos->OnUrlClick = [this](const QString &link) { UrlClick(link); };
@@ -159,7 +181,7 @@ TCvAppliMan::TCvAppliMan(QObject *owner)
     PlaceAboutCloseLink();
     FAboutFrame->installEventFilter(this);
 
-    FScriptFrame = new TScriptFrame(FPagePanel);
+    FScriptFrame = new TScriptFrame(FPageSheet);
     FScriptFrame->hide();
 
     FSwitch = new TCvSwitch(this);
@@ -172,7 +194,7 @@ TCvAppliMan::TCvAppliMan(QObject *owner)
             caHelp->SetChecked(false);
     };
 
-    FOptionsCloseLink = new TLinkEdit(FPagePanel);
+    FOptionsCloseLink = new TLinkEdit(FPageSheet);
     FOptionsCloseLink->setObjectName(QStringLiteral("OptionsCloseLink"));
     FOptionsCloseLink->hide();
 }
@@ -244,7 +266,7 @@ void TCvAppliMan::SetOptionsFrame(QWidget *frame)
     FOptionsFrame = frame;
     if (!frame || !FPagePanel)
         return;
-    frame->setParent(FPagePanel);
+    frame->setParent(FPageSheet);
     frame->hide();
     frame->installEventFilter(this);
     PagePanelResize();
@@ -256,7 +278,7 @@ void TCvAppliMan::SetOptionsFrame(QWidget *frame)
     link->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette palette = link->palette();
     palette.setColor(QPalette::Base, frame->palette().color(QPalette::Window));
-    palette.setColor(QPalette::Text, Maroon);
+    palette.setColor(QPalette::Text, ReadableOn(Maroon, frame->palette().color(QPalette::Window)));
     link->setPalette(palette);
     QFont arial(QStringLiteral("Arial"), 8);
     arial.setBold(true);
@@ -318,18 +340,39 @@ bool TCvAppliMan::eventFilter(QObject *watched, QEvent *event)
     return TCvActionComponent::eventFilter(watched, event);
 }
 
+QSize TCvAppliMan::ShownPageSize() const
+{
+    if (!FAboutFrame->isHidden())
+        return FAboutFrame->size();
+    if (!FScriptFrame->isHidden())
+        return FScriptFrame->LeastSize();
+    if (FOptionsFrame && !FOptionsFrame->isHidden())
+        return FOptionsFrame->minimumSize();
+    return QSize();
+}
+
 void TCvAppliMan::PagePanelResize()
 {
-    Centre(FAboutFrame, FPagePanel);
-    FScriptFrame->setGeometry(0, 0, FPagePanel->width(), FPagePanel->height());
+    // The sheet fills the panel, and grows past it, beside a scroll bar, where the page needs.
+    QSize size = FPagePanel->size();
+    const QSize least = ShownPageSize();
+    const int bar = FPagePanel->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FPagePanel);
+    if (least.height() > size.height())
+        size.rwidth() -= bar;
+    if (least.width() > size.width())
+        size.rheight() -= bar;
+    FPageSheet->resize(size.expandedTo(least));
+    const QWidget *sheet = FPageSheet;
+    Centre(FAboutFrame, sheet);
+    FScriptFrame->setGeometry(0, 0, sheet->width(), sheet->height());
     FScriptFrame->ArrangeControls();
     // The options are a work area: they take the whole page, within a margin, but never less
     // than their own smallest size while the page has room for it; then they stay centred.
     // A hidden frame hears of its new size only when shown; its close link is placed at once.
     if (FOptionsFrame) {
-        const QSize area = FPagePanel->size() - QSize(2 * PageMargin, 2 * PageMargin);
-        FOptionsFrame->resize(area.expandedTo(FOptionsFrame->minimumSize()).boundedTo(FPagePanel->size()));
-        Centre(FOptionsFrame, FPagePanel);
+        const QSize area = sheet->size() - QSize(2 * PageMargin, 2 * PageMargin);
+        FOptionsFrame->resize(area.expandedTo(FOptionsFrame->minimumSize()).boundedTo(sheet->size()));
+        Centre(FOptionsFrame, sheet);
         PlaceOptionsCloseLink();
     }
 }
@@ -425,6 +468,7 @@ void TCvAppliMan::ShowScriptPage()
     UncheckSilently(caAbout);
     UncheckSilently(caCustom);
     FScriptFrame->ShowPage();
+    PagePanelResize();
     ShowInFront(FPagePanel);
 }
 
@@ -452,6 +496,7 @@ void TCvAppliMan::ShowAboutPage()
     UncheckSilently(caCustom);
     BuildAboutTexts();
     ShowInFront(FAboutFrame);
+    PagePanelResize();
     ShowInFront(FPagePanel);
 }
 
@@ -469,6 +514,7 @@ void TCvAppliMan::ShowOptionsPage()
     if (!FOptionsFrame)
         return;
     ShowInFront(FOptionsFrame);
+    PagePanelResize();
     ShowInFront(FPagePanel);
 }
 

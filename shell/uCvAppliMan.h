@@ -73,6 +73,8 @@ public:
     TCvSwitch *GetSwitch() const { return FSwitch; }
 
     QFrame *PagePanel() const { return FPagePanel; }
+    // What the panel scrolls over: the pages' parent, the panel's size or a page's when larger.
+    QWidget *PageSheet() const { return FPageSheet; }
     QFrame *CustomPanel() const { return FCustomPanel; }
     TAboutFrame *AboutFrame() const { return FAboutFrame; }
     TScriptFrame *ScriptFrame() const { return FScriptFrame; }
@@ -133,6 +135,8 @@ private:
     QWidget *PageHost() const;
     void FillHost();
     void PagePanelResize();
+    // The least room the page shown needs; empty when none shows.
+    QSize ShownPageSize() const;
     void CustomPanelResize();
     void PlaceOptionsCloseLink();
     void PlaceAboutCloseLink();
@@ -150,6 +154,7 @@ private:
     QString FForumUrl;
 
     QPointer<QFrame> FPagePanel;
+    QPointer<QWidget> FPageSheet;
     QPointer<QFrame> FCustomPanel;
     QPointer<TAboutFrame> FAboutFrame;
     QPointer<TScriptFrame> FScriptFrame;

@@ -5,6 +5,7 @@
 
 #include "actions/uCvActionList.h"
 #include "actions/uScriptAction.h"
+#include "controls/ReadableColors.h"
 #include "controls/uLinkEdit.h"
 
 #include <QCloseEvent>
@@ -12,6 +13,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QUrl>
@@ -95,8 +97,9 @@ THelpForm::THelpForm(QWidget *parent)
     pc->setGeometry(8, 2, 321, 543);
     pc->setUsesScrollButtons(true);
 
-    leName = NewField(Reference, QRect(335, 10, 493, 49), 23, MoneyGreen);
-    SetFieldText(leName, Qt::blue, true, false);
+    const QColor nameBackground = BackgroundLike(MoneyGreen, palette().color(QPalette::AlternateBase));
+    leName = NewField(Reference, QRect(335, 10, 493, 49), 23, nameBackground);
+    SetFieldText(leName, ReadableOn(Qt::blue, nameBackground), true, false);
     leHint = NewField(Reference, QRect(335, 59, 493, 74), 15, palette().color(QPalette::ToolTipBase));
     SetFieldText(leHint, palette().color(QPalette::ToolTipText), false, false);
 
@@ -116,10 +119,11 @@ THelpForm::THelpForm(QWidget *parent)
     leSyntaxe->resize(leSyntaxe->width(), qMax(39, 2 * QFontMetrics(courier).lineSpacing() + 4));
     new TPascalHighlighter(leSyntaxe->document());
 
-    leSwitch = NewField(Reference, QRect(334, 187, 493, 35), 17, Silver);
-    SetFieldText(leSwitch, Qt::black, false, false);
+    const QColor switchBackground = BackgroundLike(Silver, palette().color(QPalette::Button));
+    leSwitch = NewField(Reference, QRect(334, 187, 493, 35), 17, switchBackground);
+    SetFieldText(leSwitch, ReadableOn(palette().color(QPalette::Text), switchBackground), false, false);
     leCommentaire = NewField(Reference, QRect(335, 226, 493, 307), 15, QColor());
-    SetFieldText(leCommentaire, Qt::black, false, true);
+    SetFieldText(leCommentaire, palette().color(QPalette::Text), false, true);
 
     connect(pc, &QTabWidget::currentChanged, this, [this] {
         if (QListWidget *lb = ActiveList())
@@ -177,11 +181,16 @@ QString THelpForm::ShortCutText(const TCustomAbstractAction *action)
     return action->shortcut().toString(QKeySequence::PortableText);
 }
 
+// The command as the menus name it, in the interface's language; the script name, which scripts
+// and switches use in every language, heads the fields beside the list.
 QString THelpForm::EntryLabel(TCustomAbstractAction *action)
 {
+    QString name = action->Caption();
+    name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    if (name.isEmpty())
+        name = action->ScriptName;
     const QString shortcut = ShortCutText(action);
-    return shortcut.isEmpty() ? action->ScriptName
-                              : action->ScriptName + QStringLiteral(" (") + shortcut + QLatin1Char(')');
+    return shortcut.isEmpty() ? name : name + QStringLiteral(" (") + shortcut + QLatin1Char(')');
 }
 
 TCustomAbstractAction *THelpForm::ActionOf(QListWidget *lb, int row)

@@ -1,5 +1,6 @@
 #include "shell/uOptionsFrame.h"
 
+#include "controls/ReadableColors.h"
 #include "controls/uWideFileCtrl.h"
 #include "prefs/uPreferences.h"
 
@@ -26,6 +27,14 @@ void SetBackground(QWidget *widget, QPalette::ColorRole role, const QColor &colo
     palette.setColor(role, color);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
+}
+
+// The page's light tint where the palette's text reads on it, else the palette's window colour.
+QColor PageColor(const QPalette &palette)
+{
+    const QColor midlight = palette.color(QPalette::Midlight);
+    return ContrastRatio(midlight, palette.color(QPalette::WindowText)) >= MinimumTextContrast
+        ? midlight : palette.color(QPalette::Window);
 }
 
 void SetTextColor(QWidget *widget, const QColor &color)
@@ -104,11 +113,10 @@ TOptionsFrame::TOptionsFrame(QWidget *parent)
     : QFrame(parent)
 {
     resize(665, 345);
-    SetBackground(this, QPalette::Window, palette().color(QPalette::Midlight));
+    SetBackground(this, QPalette::Window, PageColor(palette()));
     QFont arial(QStringLiteral("Arial"));
     arial.setPixelSize(15);
     setFont(arial);
-    SetTextColor(this, Qt::black);
 
     TntPageControl1 = new QTabWidget(this);
     auto *fill = new QVBoxLayout(this);
@@ -134,7 +142,7 @@ TOptionsFrame::TOptionsFrame(QWidget *parent)
            "ou dans un fichier ini (ce qui rend l'application portable) de telle "
            "sorte que vous les retrouviez au prochain lancement.\n")
             .arg(TCorvellPreferences::SettingsFileOf(QStringLiteral("Timeweld"))));
-    SetBackground(Memo_Preferences->viewport(), QPalette::Base, palette().color(QPalette::Midlight));
+    SetBackground(Memo_Preferences->viewport(), QPalette::Base, PageColor(palette()));
     SetFontStyle(Memo_Preferences, false, true);
 
     TntTabSheet2 = AddTab(QStringLiteral("MKVmerge"));
@@ -147,13 +155,13 @@ TOptionsFrame::TOptionsFrame(QWidget *parent)
     feMkvMerge->SetFilterIndex(1);
     memoNoFile = AddMemo(TntTabSheet2, QRect(24, 72, 617, 65), QString());
     SetMkvmergeTried(QString());
-    SetTextColor(memoNoFile, Maroon);
+    SetTextColor(memoNoFile, ReadableOn(Maroon, palette().color(QPalette::Window)));
     SetFontStyle(memoNoFile, true, true);
     TntMemo1 = AddMemo(TntTabSheet2, QRect(32, 144, 281, 81),
                        tr("Cochez la case ci-dessous si vous voulez que la réparation du fichier "
                                       "soit enchaînée avec l'analyse des gaps, sans intervention de "
                                       "l'utilisateur."));
-    SetBackground(TntMemo1->viewport(), QPalette::Base, palette().color(QPalette::Midlight));
+    SetBackground(TntMemo1->viewport(), QPalette::Base, PageColor(palette()));
     SetFontStyle(TntMemo1, false, true);
     cbEnchainer = new QCheckBox(tr("Enchaîner la réparation"), TntTabSheet2);
     cbEnchainer->setGeometry(32, 232, 409, 17);

@@ -1,6 +1,7 @@
 #include "shell/uScriptFrame.h"
 
 #include "controls/ErrorReport.h"
+#include "controls/ReadableColors.h"
 
 #include "shell/uAbout.h"
 
@@ -101,14 +102,15 @@ QFileDialog *NewScriptDialog(QWidget *parent, const QString &title, QFileDialog:
 TPascalHighlighter::TPascalHighlighter(QTextDocument *document)
     : QSyntaxHighlighter(document)
 {
-    FComment.setForeground(QColor(0x00, 0x80, 0x00));
+    const QColor page = QGuiApplication::palette().color(QPalette::Base);
+    FComment.setForeground(ReadableOn(QColor(0x00, 0x80, 0x00), page));
     FComment.setFontItalic(true);
-    FNumber.setForeground(QColor(0x00, 0x00, 0x80));
-    FString.setForeground(QColor(0x80, 0x00, 0x80));
-    FSymbol.setForeground(QColor(0x00, 0x00, 0xFF));
-    FReserved.setForeground(QColor(0x80, 0x00, 0x00));
+    FNumber.setForeground(ReadableOn(QColor(0x00, 0x00, 0x80), page));
+    FString.setForeground(ReadableOn(QColor(0x80, 0x00, 0x80), page));
+    FSymbol.setForeground(ReadableOn(QColor(0x00, 0x00, 0xFF), page));
+    FReserved.setForeground(ReadableOn(QColor(0x80, 0x00, 0x00), page));
     FReserved.setFontWeight(QFont::Bold);
-    FPreprocessor.setForeground(QColor(0x00, 0x80, 0x00));
+    FPreprocessor.setForeground(ReadableOn(QColor(0x00, 0x80, 0x00), page));
 }
 
 int TPascalHighlighter::CloseComment(const QString &text, int from, State state)
@@ -184,7 +186,7 @@ TScriptFrame::TScriptFrame(QWidget *parent)
     hide();
     resize(745, 506);
     QPalette own = palette();
-    own.setColor(QPalette::Window, ActiveCaption);
+    own.setColor(QPalette::Window, BackgroundLike(ActiveCaption, own.color(QPalette::Window)));
     setPalette(own);
     setAutoFillBackground(true);
 
@@ -215,10 +217,6 @@ TScriptFrame::TScriptFrame(QWidget *parent)
     QFont arial(QStringLiteral("Arial"));
     arial.setPixelSize(13);
     Panel->setFont(arial);
-    QPalette black = Panel->palette();
-    black.setColor(QPalette::ButtonText, Qt::black);
-    black.setColor(QPalette::WindowText, Qt::black);
-    Panel->setPalette(black);
 
     GroupBox1 = new QGroupBox(tr("Macros"), Panel);
     GroupBox1->setGeometry(4, 0, 113, 105);
@@ -229,7 +227,7 @@ TScriptFrame::TScriptFrame(QWidget *parent)
     RecordingLabel->setGeometry(4, 84, 105, 18);
     RecordingLabel->setAlignment(Qt::AlignCenter);
     QPalette red = RecordingLabel->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
+    red.setColor(QPalette::WindowText, ReadableOn(Qt::red, own.color(QPalette::Window)));
     RecordingLabel->setPalette(red);
     LoadBtn = NewButton(Panel, tr("Ouvrir..."), QRect(22, 176, 80, 25), QStringLiteral("load.svg"));
     SaveBtn = NewButton(Panel, tr("Enregistrer..."), QRect(22, 208, 80, 25), QStringLiteral("save.svg"));
@@ -242,6 +240,12 @@ TScriptFrame::TScriptFrame(QWidget *parent)
 
     CvScript = new TCvScript(this);
     CvScript->SetShowMessageHook([this](const QString &text) { errorreport::ShowInformation(text, window()); });
+    // A window program has no console to write to: the script's output shows in the pane.
+    CvScript->setOutput([this](const QString &text) {
+        QTextCursor end(Memo->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(text);
+    });
 
     connect(LoadBtn, &QPushButton::clicked, this, &TScriptFrame::LoadBtnClick);
     connect(SaveBtn, &QPushButton::clicked, this, &TScriptFrame::SaveBtnClick);

@@ -82,6 +82,8 @@ public:
     void ShowPage();
     void HidePage();
     void ArrangeControls();
+    // The least room for the buttons beside an editor that is still of use.
+    QSize LeastSize() const { return QSize(2 * Panel->width(), Panel->height()); }
 
     // The editor takes the file's narrow text, or gives its text to the file.
     void LoadScript(const QString &fileName);

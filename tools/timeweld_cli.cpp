@@ -6,7 +6,6 @@
 #include "platform/PlatformPaths.h"
 #include "platform/RunLeftovers.h"
 #include "workflow/JobReport.h"
-#include "workflow/CvSnippets.h"
 #include "workflow/RecordingFiles.h"
 
 #include <QCoreApplication>

@@ -15,18 +15,6 @@
 
 namespace {
 
-// The texts keep the contexts of the window and the queue that first showed them, where their
-// translations are.
-QString windowText(const char *text)
-{
-    return QCoreApplication::translate("TForm1", text);
-}
-
-QString queueText(const char *text, int n = -1)
-{
-    return QCoreApplication::translate("TQueueModel", text, nullptr, n);
-}
-
 // Nanoseconds as milliseconds, whole microseconds kept.
 double Milliseconds(int64_t nanoseconds)
 {
@@ -342,7 +330,7 @@ QString WindowTimeText(int64_t nanoseconds)
 
 QString WindowGapLine(const TGap &gap)
 {
-    return QCoreApplication::translate("GapLine", "de %1 à %2, durée %3")
+    return QCoreApplication::translate("TJobReport", "de %1 à %2, durée %3")
         .arg(WindowTimeText(gap.Start), WindowTimeText(gap.End), WindowTimeText(std::max<int64_t>(0, gap.Length())));
 }
 
@@ -352,10 +340,23 @@ QString WindowKeptText(const TGap &gap)
         return QString();
     const QString track = QString::number(gap.KeptBy);
     if (gap.IsRemoved())
-        return QCoreApplication::translate("TAnalyseFichierMKV", " (en partie gardé : retire %2 ; la piste %1 continue)")
+        return QCoreApplication::translate("TJobReport", " (en partie gardé : retire %2 ; la piste %1 continue)")
             .arg(track, WindowTimeText(gap.Removed));
-    return QCoreApplication::translate("TAnalyseFichierMKV", " (gardé : la piste %1 continue)").arg(track);
+    return QCoreApplication::translate("TJobReport", " (gardé : la piste %1 continue)").arg(track);
 }
+
+namespace {
+
+// The project's French groups thousands with dots, English with commas.
+QString GroupedNumber(int64_t value, bool english)
+{
+    QString text = QString::fromLatin1(FormatThousands(value));
+    if (english)
+        text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
+}
+
+} // namespace
 
 QString AnalysisMarkup(const TRecordingJob &job, bool english, const QString &muxerMissing)
 {
@@ -363,66 +364,62 @@ QString AnalysisMarkup(const TRecordingJob &job, bool english, const QString &mu
     const TAnalysisResult &result = analysis.Result();
     const int gaps = int(result.Gaps.size());
     const bool stream = IsStream(analysis);
-    QString count = QString::fromLatin1(FormatThousands(stream ? analysis.PacketCount : analysis.ClusterCount));
-    // English groups thousands with commas.
-    if (english)
-        count.replace(QLatin1Char('.'), QLatin1Char(','));
-    QString text = count + (stream ? windowText(" paquets ont été analysés.<br>") : windowText(" clusters ont été analysés.<br>"));
+    const QString count = GroupedNumber(stream ? analysis.PacketCount : analysis.ClusterCount, english);
+    QString text = count + (stream ? QCoreApplication::translate("TJobReport", " paquets ont été analysés.<br>") : QCoreApplication::translate("TJobReport", " clusters ont été analysés.<br>"));
     if (stream && analysis.LostPackets() > 0)
-        text += windowText("%1 paquets ont été perdus en route (continuité rompue).<br>").arg(analysis.LostPackets());
+        text += QCoreApplication::translate("TJobReport", "%1 paquets ont été perdus en route (continuité rompue).<br>").arg(analysis.LostPackets());
     if (gaps == 0)
-        text += windowText("<br><color Green><B>*** Il n'y a aucun gap ***</B></color>.");
+        text += QCoreApplication::translate("TJobReport", "<br><color Green><B>*** Il n'y a aucun gap ***</B></color>.");
     else if (gaps == 1)
-        text += windowText("<br><color red><B>=> Il y a un gap</B></color>:");
+        text += QCoreApplication::translate("TJobReport", "<br><color red><B>=> Il y a un gap</B></color>:");
     else
-        text += windowText("<br><color red><B>=> Il y a %1 gaps ###</B></color>:").arg(gaps);
+        text += QCoreApplication::translate("TJobReport", "<br><color red><B>=> Il y a %1 gaps ###</B></color>:").arg(gaps);
 
-    text += QStringLiteral("<size 9>");
     for (size_t i = 0; i < result.Gaps.size(); ++i) {
         const TGap &gap = result.Gaps[i];
-        text += QStringLiteral("<br>") + windowText("Gap %1 : ").arg(i + 1) + EscapeLinkMarkup(WindowGapLine(gap))
+        text += QStringLiteral("<br>") + QCoreApplication::translate("TJobReport", "Gap %1 : ").arg(i + 1) + EscapeLinkMarkup(WindowGapLine(gap))
             + EscapeLinkMarkup(WindowKeptText(gap));
     }
-    text += QStringLiteral("<br></size>");
+    text += QStringLiteral("<br>");
     for (const TBackJump &jump : result.BackJumps)
-        text += windowText("<br>Le temps recule après %1 et reprend à %2 : la réparation remet la suite à sa place.")
+        text += QCoreApplication::translate("TJobReport", "<br>Le temps recule après %1 et reprend à %2 : la réparation remet la suite à sa place.")
                     .arg(WindowTimeText(jump.End), WindowTimeText(jump.Next));
-    text += windowText("<br>Tolérance : %1 ms (un écart plus court n'est pas un gap).").arg(analysis.Tolerance());
+    text += QCoreApplication::translate("TJobReport", "<br>Tolérance : %1 ms (un écart plus court n'est pas un gap).").arg(analysis.Tolerance());
     if (analysis.Incomplete)
-        text += windowText("<br>Le fichier est incomplet : il s'arrête à %1.").arg(WindowTimeText(result.EndTime));
+        text += QCoreApplication::translate("TJobReport", "<br>Le fichier est incomplet : il s'arrête à %1.").arg(WindowTimeText(result.EndTime));
     if (analysis.SkippedBytes > 0) {
-        text += windowText("<br>Des données endommagées ont été sautées (%1 octets).")
-                    .arg(QString::fromLatin1(FormatThousands(analysis.SkippedBytes)));
+        text += QCoreApplication::translate("TJobReport", "<br>Des données endommagées ont été sautées (%1 octets).")
+                    .arg(GroupedNumber(analysis.SkippedBytes, english));
     }
 
     const TRepairOutlook outlook = job.Outlook();
     if (outlook.Verdict == TRepairVerdict::Clean)
-        text += windowText("<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger.");
+        text += QCoreApplication::translate("TJobReport", "<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger.");
     else if (outlook.Verdict == TRepairVerdict::Keep)
-        text += windowText("<br><br>Il n'y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image "
+        text += QCoreApplication::translate("TJobReport", "<br><br>Il n'y a rien à retirer : une autre piste continue pendant chaque gap (le son sur une image "
                            "figée, un écran immobile). La réparation garderait le fichier tel quel.");
     else if (outlook.Refused)
         text += QStringLiteral("<br><br>") + EscapeLinkMarkup(outlook.Message);
     else if (!muxerMissing.isEmpty())
         text += muxerMissing;
     else if (gaps == 1)
-        text += windowText("<br><br>Cliquez sur <link fix>Réparer</link> pour le corriger.");
+        text += QCoreApplication::translate("TJobReport", "<br><br>Cliquez sur <link fix>Réparer</link> pour le corriger.");
     else
-        text += windowText("<br><br>Cliquez sur <link fix>Réparer</link> pour les corriger.");
+        text += QCoreApplication::translate("TJobReport", "<br><br>Cliquez sur <link fix>Réparer</link> pour les corriger.");
     return text;
 }
 
 QString RepairMarkup(const TRecordingJob &job)
 {
     const TRepairResult &result = job.Outcome();
-    QString text = windowText("<br><br>Temps vide retiré : ") + WindowTimeText(result.RemovedTime) + QStringLiteral(".<br>");
+    QString text = QCoreApplication::translate("TJobReport", "<br><br>Temps vide retiré : ") + WindowTimeText(result.RemovedTime) + QStringLiteral(".<br>");
     const int64_t lost = result.FramesBefore - result.FramesAfter;
     if (lost <= 0)
-        text += windowText("Aucune image n'a été perdue (%1 images).").arg(result.FramesAfter);
+        text += QCoreApplication::translate("TJobReport", "Aucune image n'a été perdue (%1 images).").arg(result.FramesAfter);
     else if (job.Settings.Mode == TRepairMode::Cut)
-        text += windowText("%1 images ont été coupées (option Couper), %2 ont été gardées.").arg(lost).arg(result.FramesAfter);
+        text += QCoreApplication::translate("TJobReport", "%1 images ont été coupées (option Couper), %2 ont été gardées.").arg(lost).arg(result.FramesAfter);
     else
-        text += windowText("%1 images manquent dans le fichier créé (%2 gardées).").arg(lost).arg(result.FramesAfter);
+        text += QCoreApplication::translate("TJobReport", "%1 images manquent dans le fichier créé (%2 gardées).").arg(lost).arg(result.FramesAfter);
     const QString path = RepairPathMessage(result);
     if (!path.isEmpty())
         text += QStringLiteral("<br>") + EscapeLinkMarkup(path);
@@ -459,26 +456,29 @@ QString VerdictText(const TRepairOutlook &outlook)
     switch (outlook.Verdict) {
     case TRepairVerdict::Remove:
     case TRepairVerdict::PartlyKeep:
-        return queueText("Gaps à réparer");
+        return QCoreApplication::translate("TJobReport", "Gaps à réparer");
     case TRepairVerdict::Mend:
-        return queueText("Temps qui recule à réparer");
+        return QCoreApplication::translate("TJobReport", "Temps qui recule à réparer");
     case TRepairVerdict::Keep:
-        return queueText("Rien à retirer");
+        return QCoreApplication::translate("TJobReport", "Rien à retirer");
     case TRepairVerdict::Clean:
         break;
     }
-    return queueText("Sans gap");
+    return QCoreApplication::translate("TJobReport", "Sans gap");
 }
 
 QString DamageText(const TJobSummary &summary)
 {
+    const auto count = [](int64_t value) { return int(std::min<int64_t>(value, INT32_MAX)); };
+    const int damaged = count(summary.DamagedBytes);
+    const int lost = count(summary.LostPackets);
     QStringList parts;
     if (summary.Incomplete)
-        parts << queueText("incomplet");
-    if (summary.DamagedBytes > 0)
-        parts << queueText("%n octet(s) abîmé(s)", int(qMin<int64_t>(summary.DamagedBytes, INT32_MAX)));
-    if (summary.LostPackets > 0)
-        parts << queueText("%n paquet(s) perdu(s)", int(qMin<int64_t>(summary.LostPackets, INT32_MAX)));
+        parts << QCoreApplication::translate("TJobReport", "incomplet");
+    if (damaged > 0)
+        parts << QCoreApplication::translate("TJobReport", "%n octet(s) abîmé(s)", nullptr, damaged);
+    if (lost > 0)
+        parts << QCoreApplication::translate("TJobReport", "%n paquet(s) perdu(s)", nullptr, lost);
     return parts.join(QStringLiteral(", "));
 }
 

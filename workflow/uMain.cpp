@@ -16,6 +16,7 @@
 #include "matroska/Tolerance.h"
 #include "platform/EventPump.h"
 #include "platform/FileNames.h"
+#include "platform/PlatformClipboard.h"
 #include "prefs/RecentFiles.h"
 #include "prefs/uPreferences.h"
 #include "shell/uAbout.h"
@@ -45,8 +46,11 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QScopeGuard>
 #include <QSplitter>
+#include <QScreen>
 #include <QStyleHints>
 #include <QTimer>
 #include <QStatusBar>
@@ -66,6 +70,10 @@ constexpr int ToolBarHeight = 40;
 constexpr int ButtonSize = 32;
 constexpr int ClientWidth = 707;
 constexpr int ClientHeight = 480;
+// The smallest window fits a 1280x800 screen at twice the scale, its title bar included.
+constexpr int MinimumWidth = 600;
+constexpr int MinimumHeight = 370;
+constexpr int TitleBarRoom = 30;
 // The queue's share of the height when it first shows; the user's split is kept after that.
 constexpr int QueueShare = 55;
 constexpr int Indent = 32;
@@ -76,7 +84,6 @@ constexpr int OptionsWidth = 697;
 constexpr int OptionsHeight = 361;
 
 
-const QString Mkv = QStringLiteral(".mkv");
 // What the open dialog, a drop and a paste take.
 const QStringList Openable{QStringLiteral("mkv"), QStringLiteral("mka"), QStringLiteral("mk3d"),
                            QStringLiteral("webm"), QStringLiteral("ts"), QStringLiteral("m2ts"),
@@ -155,6 +162,28 @@ bool IsMkv(const QString &path)
     return Openable.contains(QFileInfo(path).suffix().toLower());
 }
 
+// The first recording the clipboard names, as a file list or as a path copied as text.
+bool ClipboardRecording(QString &path)
+{
+    path.clear();
+    for (const QString &file : platform::clipboardFiles()) {
+        if (IsMkv(file)) {
+            path = file;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The dialog's patterns, each once, from the list of what is opened.
+QString Patterns(const QStringList &suffixes)
+{
+    QStringList patterns;
+    for (const QString &suffix : suffixes)
+        patterns << QStringLiteral("*.") + suffix;
+    return QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
 QIcon SvgIcon(const QString &name)
 {
     const QString resource = QStringLiteral(":/workflow/icons/%1.svg").arg(name);
@@ -182,12 +211,76 @@ QToolButton *NewToolButton(QWidget *parent, QAction *action)
     return button;
 }
 
-// A menu entry shows the action's text and shortcut; its other usual shortcuts work too.
+// A menu entry stands in for the action: its caption with a mnemonic of the menu's own and its
+// shortcut beside it, while the action keeps the caption that buttons, the help and scripts show,
+// and alone holds the shortcut. The action's other usual shortcuts work too.
 void AddMenuEntry(QMenu *menu, QAction *action, const QList<QKeySequence> &more = {})
 {
     if (!more.isEmpty())
         action->setShortcuts(QList<QKeySequence>{action->shortcut()} + more);
-    menu->addAction(action);
+    auto *entry = new QAction(menu);
+    entry->setObjectName(action->objectName() + QStringLiteral("Entry"));
+    entry->setProperty("source", QVariant::fromValue(action));
+    entry->setMenuRole(QAction::NoRole);
+    QObject::connect(entry, &QAction::triggered, action, [entry, action] {
+        action->trigger();
+        entry->setChecked(action->isChecked());
+    });
+    menu->addAction(entry);
+}
+
+QAction *SourceOf(QAction *entry)
+{
+    auto *source = entry->property("source").value<QAction *>();
+    return source ? source : entry;
+}
+
+QString Escaped(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// The text with a mnemonic that no other entry of its menu has: the first letter of a word when
+// one is free, else any free letter.
+QString WithMnemonic(const QString &text, QSet<QChar> &used)
+{
+    QString plain = text;
+    plain.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    for (const bool wordStart : {true, false}) {
+        for (int i = 0; i < plain.size(); ++i) {
+            const QChar c = plain.at(i);
+            if (!c.isLetterOrNumber() || used.contains(c.toLower()))
+                continue;
+            if (wordStart && i > 0 && plain.at(i - 1).isLetterOrNumber())
+                continue;
+            used.insert(c.toLower());
+            return Escaped(plain.left(i)) + QLatin1Char('&') + Escaped(plain.mid(i));
+        }
+    }
+    return Escaped(plain);
+}
+
+// Entries follow their actions as the menu opens.
+void RefreshEntries(QMenu *menu)
+{
+    QSet<QChar> used;
+    for (QAction *entry : menu->actions()) {
+        if (entry->isSeparator())
+            continue;
+        QAction *source = SourceOf(entry);
+        const QString text = WithMnemonic(source->text(), used);
+        if (source == entry) {
+            entry->setText(text);
+            continue;
+        }
+        const QString shortcut = source->shortcut().toString(QKeySequence::NativeText);
+        entry->setText(shortcut.isEmpty() ? text : text + QLatin1Char('\t') + shortcut);
+        entry->setIcon(source->icon());
+        entry->setEnabled(source->isEnabled());
+        entry->setVisible(source->isVisible());
+        entry->setCheckable(source->isCheckable());
+        entry->setChecked(source->isChecked());
+    }
 }
 
 QPushButton *NewBitmapButton(QWidget *parent)
@@ -231,6 +324,7 @@ TForm1::TForm1(QWidget *parent)
     CreateToolBar();
     CreateMenuBar();
     BindHandlers();
+    OrderTabs();
     FormCreate();
 }
 
@@ -241,8 +335,12 @@ TForm1::~TForm1()
 
 void TForm1::CreateParts()
 {
-    resize(ClientWidth, ClientHeight);
-    setMinimumSize(ClientWidth, ClientHeight);
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    // The first size fits the screen, its title bar included, whatever the scale.
+    QSize first(ClientWidth, ClientHeight);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        first = first.boundedTo(screen->availableGeometry().size() - QSize(0, TitleBarRoom));
+    resize(first);
 
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -295,10 +393,10 @@ void TForm1::CreateParts()
     OptionsFrame->move(-OptionsFrame->width(), -OptionsFrame->height());
 
     od = new QFileDialog(this, tr("Ouvrir une vidéo"));
-    // The dialog shows a filter's name without its patterns: the name repeats them.
-    od->setNameFilters({tr("Matroska et WebM (*.mkv *.mka *.mk3d *.webm) (*.mkv *.mka *.mk3d *.webm)"),
-                        tr("Flux de transport (*.ts *.m2ts *.mts) (*.ts *.m2ts *.mts)"),
-                        tr("Tous les fichiers (*) (*)")});
+    od->setNameFilters({tr("Toutes les vidéos") + Patterns(Openable),
+                        tr("Matroska et WebM") + Patterns(Openable.mid(0, 4)),
+                        tr("Flux de transport") + Patterns(Openable.mid(4)),
+                        tr("Tous les fichiers") + QStringLiteral(" (*)")});
     od->setDirectory(GetVideoFolder());
     od->setFileMode(QFileDialog::ExistingFiles);
     od->setAcceptMode(QFileDialog::AcceptOpen);
@@ -416,13 +514,20 @@ void TForm1::CreateMenuBar()
 
     FileMenu = MenuBar1->addMenu(tr("&Fichier"));
     AddMenuEntry(FileMenu, waOpenFile);
+    OpenFolderAction = new QAction(tr("Ouvrir un dossier..."), this);
+    OpenFolderAction->setObjectName(QStringLiteral("OpenFolderAction"));
+    OpenFolderAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    OpenFolderAction->setShortcutContext(Qt::ApplicationShortcut);
+    connect(OpenFolderAction, &QAction::triggered, this, &TForm1::ChooseFolder);
+    addAction(OpenFolderAction);
+    FileMenu->addAction(OpenFolderAction);
     FileMenu->addMenu(RecentMenu);
     FileMenu->addSeparator();
     AddMenuEntry(FileMenu, naFix);
     AddMenuEntry(FileMenu, naShowRepaired);
     AddMenuEntry(FileMenu, waOpenParentFolder);
     FileMenu->addSeparator();
-    AddMenuEntry(FileMenu, naQuit, {QKeySequence(Qt::CTRL | Qt::Key_Q)});
+    AddMenuEntry(FileMenu, naQuit);
 
     EditMenu = MenuBar1->addMenu(tr("É&dition"));
     AddMenuEntry(EditMenu, naPasteFile);
@@ -434,8 +539,27 @@ void TForm1::CreateMenuBar()
     HelpMenu = MenuBar1->addMenu(tr("&Aide"));
     AddMenuEntry(HelpMenu, caHelp);
     AddMenuEntry(HelpMenu, caAbout);
-    for (QMenu *menu : {FileMenu, EditMenu, ToolsMenu, HelpMenu})
+    for (QMenu *menu : {FileMenu, EditMenu, ToolsMenu, HelpMenu}) {
         menu->setToolTipsVisible(false);
+        connect(menu, &QMenu::aboutToShow, menu, [menu] { RefreshEntries(menu); });
+        RefreshEntries(menu);
+    }
+}
+
+// Tab follows the reading order: the tool bar from the left, the queue, the report, its
+// timeline, then the buttons under it; a focused button takes Return, else the main one does.
+void TForm1::OrderTabs()
+{
+    // The report takes the focus to scroll with the keys; it shows no caret, it is no field.
+    leComment->setFocusPolicy(Qt::StrongFocus);
+    Timeline->setFocusPolicy(Qt::StrongFocus);
+    const QList<QWidget *> order{tbOpen, tbPaste, tbParentFolder, tbHelp, tbScript, tbAbout, tbOptions, tbQuit,
+                                 Queue, leComment, Timeline, secondBtn, MainBtn};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+    for (QPushButton *button : {secondBtn, MainBtn})
+        button->setAutoDefault(true);
+    MainBtn->setDefault(true);
 }
 
 void TForm1::FitToolBar()
@@ -581,6 +705,8 @@ void TForm1::SetShownFile(const QString &file)
 {
     FShownFile = file;
     StaticText1->SetCaption(platform::displayFileName(file));
+    const QString name = platform::displayFileName(QFileInfo(file).fileName());
+    setWindowTitle(name.isEmpty() ? FullTitle : name + QStringLiteral(" — ") + FullTitle);
 }
 
 void TForm1::OpenQueue(const QStringList &paths)
@@ -753,7 +879,8 @@ void TForm1::RunAnalysis()
         ShowState(stOpenError, path);
         return;
     default:
-        FFailureDetail = FJob->ErrorMessage();
+        // The analysis's own words when it has none in the window's language.
+        FFailureDetail = FJob->ErrorMessage().isEmpty() ? FJob->ErrorDetail() : FJob->ErrorMessage();
         ShowState(stAnalysisError, path);
         break;
     }
@@ -851,7 +978,13 @@ void TForm1::ShowState(TState state, const QString &path)
         second = waOpenFile;
         break;
     case stRepairInterrupted:
-        text = tr("La réparation a été interrompue par l'utilisateur.");
+        // Nothing was written: the report stays, and the repair can be asked for again.
+        text = tr("La réparation a été interrompue par l'utilisateur.") + QStringLiteral("<br><br>") + ReportText();
+        if (FJob && FJob->CanRepair()) {
+            action = naFix;
+            caption.clear();
+            second = waOpenFile;
+        }
         break;
     case stRepairError:
         // A repair refused before it started has no file to name.
@@ -878,7 +1011,7 @@ void TForm1::ShowState(TState state, const QString &path)
 
 void TForm1::ShowTimeline(TState state)
 {
-    if (!FJob || !FJob->Analysed() || (state != stReport && state != stRepaired)) {
+    if (!FJob || !FJob->Analysed() || (state != stReport && state != stRepaired && state != stRepairInterrupted)) {
         ReportPane->HideTimelines();
         return;
     }
@@ -892,7 +1025,7 @@ void TForm1::ShowTimeline(TState state)
 
 void TForm1::ScrollReportToGap(int index)
 {
-    if (FState != stReport || !FichierAnalyse || index < 0 || size_t(index) >= FichierAnalyse->Result().Gaps.size())
+    if ((FState != stReport && FState != stRepairInterrupted) || !FichierAnalyse || index < 0 || size_t(index) >= FichierAnalyse->Result().Gaps.size())
         return;
     const TGap &gap = FichierAnalyse->Result().Gaps[size_t(index)];
     const QTextCursor found = leComment->document()->find(tr("Gap %1 : ").arg(index + 1) + WindowGapLine(gap));
@@ -1132,9 +1265,15 @@ void TForm1::Interrupt()
     Queue->Stop();
     TCvScript *script = am->GetScript();
     const bool scriptRunning = script && script->isRunning();
-    // Esc when nothing runs changes nothing; the page shown after a step brings the button back.
-    if (!FRunning && !scriptRunning)
+    // Esc when nothing runs leaves the options or about page; the page shown after a step brings
+    // the button back.
+    if (!FRunning && !scriptRunning) {
+        for (TCheckAction *page : {caOptions, caAbout}) {
+            if (page->Checked())
+                page->SetChecked(false);
+        }
         return;
+    }
     if (FRunning)
         MainBtn->hide();
     if (FJob)
@@ -1221,9 +1360,16 @@ bool TForm1::ConfirmScriptDiscarded()
     return frame->AskToSave(tr("Le script a été modifié. L'enregistrer avant de quitter ?"));
 }
 
-// A key of a command that cannot run now says why, instead of doing nothing.
+// A key of a command that cannot run now says why, instead of doing nothing. Return runs the
+// main button, as a dialog's default button does, but never stops a running step.
 void TForm1::keyPressEvent(QKeyEvent *event)
 {
+    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier;
+    if (enter && !FRunning && MainBtn->isVisible() && MainBtn->isEnabled()) {
+        MainBtn->click();
+        event->accept();
+        return;
+    }
     if (!naFix->isEnabled() && naFix->shortcut().matches(QKeySequence(event->keyCombination())) == QKeySequence::ExactMatch) {
         ShowStatus(NotRepairableReason());
         event->accept();
@@ -1350,7 +1496,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 void TForm1::applicationActivate()
 {
     QString clipboardFile;
-    const bool pasteable = GetClipboardFile(Mkv, clipboardFile);
+    const bool pasteable = ClipboardRecording(clipboardFile);
     naPasteFile->setEnabled(pasteable);
     naPasteFile->SetHint(pasteable ? tr("Coller le fichier ") + clipboardFile
                                          + tr(" depuis le presse-papiers")
@@ -1406,12 +1552,17 @@ void TForm1::FillRecentMenu()
     if (files.isEmpty())
         RecentMenu->addAction(tr("Aucun fichier récent"))->setEnabled(false);
     RecentMenu->addSeparator();
-    connect(RecentMenu->addAction(tr("Ouvrir un dossier...")), &QAction::triggered, this, [this] {
-        const QString folder = QFileDialog::getExistingDirectory(this, tr("Analyser les vidéos d'un dossier"),
-                                                                 FRecentFiles.LastFolder());
-        if (!folder.isEmpty())
-            OpenQueue({folder});
-    });
+    RecentMenu->addAction(OpenFolderAction);
+}
+
+void TForm1::ChooseFolder()
+{
+    if (Refused())
+        return;
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Analyser les vidéos d'un dossier"),
+                                                             FRecentFiles.LastFolder());
+    if (!folder.isEmpty())
+        OpenQueue({folder});
 }
 
 void TForm1::waOpenFileApply(const QString &value)
@@ -1432,7 +1583,7 @@ void TForm1::naPasteFileApply()
     if (Refused())
         return;
     QString path;
-    if (GetClipboardFile(Mkv, path))
+    if (ClipboardRecording(path))
         waOpenFile->SetValue(path);
 }
 
@@ -1688,7 +1839,7 @@ void TForm1::leCommentCustomLinkHint(const QString &link, QString &hint)
         hint = tr("Vous pouvez aussi cliquer ici pour ouvrir un fichier");
     } else if (link == QLatin1String("paste")) {
         QString path;
-        hint = GetClipboardFile(Mkv, path)
+        hint = ClipboardRecording(path)
             ? tr("Vous pouvez aussi cliquer ici pour coller le fichier ") + path
                 + tr(" depuis le presse-papiers.")
             : tr("Il n'y a pas de fichier .mkv dans le presse-papiers");

@@ -73,6 +73,8 @@ public:
     QToolButton *tbOpen;
     // The drop-down of tbOpen: the files opened last.
     QMenu *RecentMenu;
+    // Chooses a folder whose recordings go to the queue; in the File menu and under the recent files.
+    QAction *OpenFolderAction;
     QWidget *sep;
     QToolButton *tbPaste;
     QToolButton *tbParentFolder;
@@ -179,6 +181,7 @@ public:
     // The open dialog starts in the folder of the file opened last, its name field empty.
     void PrepareOpenDialog();
     void FillRecentMenu();
+    void ChooseFolder();
     // Selects a gap of the report and scrolls the report to it.
     void ScrollReportToGap(int index);
 
@@ -249,6 +252,7 @@ private:
     void CreateMenuBar();
     // Text under the tool-bar icons when the window is wide enough for it.
     void FitToolBar();
+    void OrderTabs();
     void ConfigureManager();
     void BindHandlers();
     void FormCreate();

@@ -1,5 +1,6 @@
 #include "workflow/uReportPane.h"
 
+#include "controls/ReadableColors.h"
 #include "controls/uLinkEdit.h"
 #include "controls/uTextGauges.h"
 #include "controls/uTimeline.h"
@@ -10,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <tuple>
 
 namespace {
 
@@ -19,7 +22,31 @@ constexpr int Indent = 32;
 constexpr int ReportTextSize = 10;
 
 const QColor Purple(0x80, 0x00, 0x80);
-const QColor Navy(0x00, 0x00, 0x80);
+
+// A square of the timeline's colour before the name of each kind the strips show, on one line.
+QString LegendText(const QList<TTimelineData> &shown)
+{
+    const auto any = [&shown](const std::function<bool(const TTimelineData &)> &has) {
+        return std::any_of(shown.begin(), shown.end(), has);
+    };
+    const auto holes = [](bool kept) {
+        return [kept](const TTimelineData &data) {
+            return std::any_of(data.Holes.begin(), data.Holes.end(), [kept](const TTimelineHole &hole) { return hole.Kept == kept; });
+        };
+    };
+    const QList<std::tuple<TTimelineShape::TKind, QString, bool>> kinds{
+        {TTimelineShape::skRecording, TReportPane::tr("enregistrement"), true},
+        {TTimelineShape::skHole, TReportPane::tr("gap retiré"), any(holes(false))},
+        {TTimelineShape::skKeptHole, TReportPane::tr("gap gardé (une autre piste continue)"), any(holes(true))},
+        {TTimelineShape::skJump, TReportPane::tr("retour du temps"), any([](const TTimelineData &data) { return !data.Jumps.isEmpty(); })},
+        {TTimelineShape::skIncomplete, TReportPane::tr("fin manquante"), any([](const TTimelineData &data) { return data.Incomplete; })}};
+    QStringList parts;
+    for (const auto &[kind, name, present] : kinds) {
+        if (present)
+            parts << QStringLiteral("<span style=\"color:%1\">&#9632;</span>&nbsp;%2").arg(TimelineColor(kind), name.toHtmlEscaped());
+    }
+    return parts.join(QStringLiteral("&nbsp;&nbsp; "));
+}
 
 // A part that comes and goes keeps its room, so the others do not jump when it does.
 void KeepRoomWhenHidden(QWidget *widget)
@@ -52,7 +79,7 @@ void TReportPane::CreateParts()
     captionFont.setBold(true);
     Caption->setFont(captionFont);
     QPalette captionPalette = Caption->palette();
-    captionPalette.setColor(QPalette::WindowText, Purple);
+    captionPalette.setColor(QPalette::WindowText, ReadableOn(Purple, captionPalette.color(QPalette::Window)));
     Caption->setPalette(captionPalette);
 
     Gauge = new TTextGauge(this);
@@ -73,11 +100,8 @@ void TReportPane::CreateParts()
     Report->setFont(reportFont);
     QPalette reportPalette = Report->palette();
     reportPalette.setColor(QPalette::Base, palette().color(QPalette::Button));
-    reportPalette.setColor(QPalette::Text, Qt::black);
+    reportPalette.setColor(QPalette::Text, palette().color(QPalette::ButtonText));
     Report->setPalette(reportPalette);
-    Report->SetLinkColor(Navy);
-    Report->SetUrlColor(Navy);
-    Report->SetMailColor(Navy);
     Report->SetUseInternalCursor(false);
 
     BeforeLabel = new QLabel(tr("Avant"), this);
@@ -85,6 +109,10 @@ void TReportPane::CreateParts()
     AfterLabel = new QLabel(tr("Après"), this);
     After = new TTimeline(this);
     After->setObjectName(QStringLiteral("TimelineAfter"));
+    Legend = new QLabel(this);
+    Legend->setObjectName(QStringLiteral("TimelineLegend"));
+    Legend->setTextFormat(Qt::RichText);
+    Legend->setWordWrap(true);
     KeepRoomWhenHidden(Before);
     HideTimelines();
 }
@@ -108,6 +136,7 @@ void TReportPane::LayOutParts()
     timelines->addWidget(Before, 0, 1);
     timelines->addWidget(AfterLabel, 1, 0, Qt::AlignTop);
     timelines->addWidget(After, 1, 1);
+    timelines->addWidget(Legend, 2, 1);
     timelines->setColumnStretch(1, 1);
 
     auto *layout = new QVBoxLayout(this);
@@ -119,7 +148,7 @@ void TReportPane::LayOutParts()
 
 void TReportPane::HideTimelines()
 {
-    for (QWidget *part : std::initializer_list<QWidget *>{BeforeLabel, Before, AfterLabel, After})
+    for (QWidget *part : std::initializer_list<QWidget *>{BeforeLabel, Before, AfterLabel, After, Legend})
         part->hide();
 }
 
@@ -129,6 +158,8 @@ void TReportPane::ShowTimeline(const TTimelineData &analysed)
     Before->SetScaleExtent(0);
     Before->SetData(analysed);
     Before->setVisible(!analysed.IsEmpty());
+    Legend->setText(LegendText({analysed}));
+    Legend->setVisible(!analysed.IsEmpty());
 }
 
 void TReportPane::ShowTimelines(const TTimelineData &analysed, const TTimelineData &repaired)
@@ -138,6 +169,7 @@ void TReportPane::ShowTimelines(const TTimelineData &analysed, const TTimelineDa
     Before->SetScaleExtent(scale);
     After->SetScaleExtent(scale);
     After->SetData(repaired);
+    Legend->setText(LegendText({analysed, repaired}));
     const bool shown = !repaired.IsEmpty();
     for (QWidget *part : std::initializer_list<QWidget *>{BeforeLabel, AfterLabel, After})
         part->setVisible(shown);

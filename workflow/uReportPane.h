@@ -27,6 +27,8 @@ public:
     TTimeline *Before;
     QLabel *AfterLabel;
     TTimeline *After;
+    // What each colour of the timelines stands for.
+    QLabel *Legend;
 
     // No timeline; one for the analysed file; or both, on one scale, after a repair.
     void HideTimelines();

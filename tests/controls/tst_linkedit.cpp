@@ -1,5 +1,7 @@
 #include "controls/uLinkEdit.h"
 
+#include "controls/ReadableColors.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QTest>
@@ -63,6 +65,8 @@ private slots:
     void clicks_data();
     void clicks();
     void rightButtonOverALinkOpensNoMenu();
+    void coloursReadOnTheBackground_data();
+    void coloursReadOnTheBackground();
 };
 
 void TestLinkEdit::newControl()
@@ -70,9 +74,14 @@ void TestLinkEdit::newControl()
     TLinkEdit edit;
     QVERIFY(edit.isReadOnly());
     QVERIFY(edit.RichText().isEmpty());
-    QCOMPARE(edit.UrlColor(), QColor(0, 0, 128));
-    QCOMPARE(edit.MailColor(), QColor(0, 0, 128));
+    // The palette's link colour until the host sets one.
+    const QColor link = edit.palette().color(QPalette::Link);
+    QCOMPARE(edit.UrlColor(), link);
+    QCOMPARE(edit.MailColor(), link);
+    QCOMPARE(edit.LinkColor(), link);
+    edit.SetLinkColor(QColor(0, 0, 128));
     QCOMPARE(edit.LinkColor(), QColor(0, 0, 128));
+    QCOMPARE(edit.UrlColor(), link);
     QVERIFY(!edit.UseInternalCursor());
     QCOMPARE(edit.DefaultAttributes(), edit.FontAttributes());
 }
@@ -99,9 +108,13 @@ void TestLinkEdit::formatsAfterAWrite()
     QCOMPARE(FormatAt(edit, 30).fontWeight(), int(QFont::Bold));      // "corriger"
     QCOMPARE(FormatAt(edit, 37).fontWeight(), int(QFont::Bold));
     QCOMPARE(FormatAt(edit, 38).fontWeight(), int(QFont::Normal));    // "."
-    QCOMPARE(FormatAt(edit, 40).foreground().color(), QColor(Qt::red));
+    // Pure red is too light on white to read: the nearest red that reads shows.
+    const QColor red = FormatAt(edit, 40).foreground().color();
+    QCOMPARE(red, ReadableOn(QColor(Qt::red), edit.palette().color(QPalette::Base)));
+    QCOMPARE(red.hslHue(), 0);
+    QVERIFY(ContrastRatio(red, edit.palette().color(QPalette::Base)) >= MinimumTextContrast);
     QCOMPARE(FormatAt(edit, 40).fontPointSize(), 20.0);
-    QCOMPARE(FormatAt(edit, 41).foreground().color(), QColor(Qt::red)); // the less-than sign
+    QCOMPARE(FormatAt(edit, 41).foreground().color(), red); // the less-than sign
     QCOMPARE(FormatAt(edit, 42).fontPointSize(), 20.0);
 }
 
@@ -290,4 +303,35 @@ void TestLinkEdit::rightButtonOverALinkOpensNoMenu()
 }
 
 QTEST_MAIN(TestLinkEdit)
+void TestLinkEdit::coloursReadOnTheBackground_data()
+{
+    QTest::addColumn<QColor>("base");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("white page") << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("light grey page") << QColor(240, 240, 240) << QColor(Qt::black);
+    QTest::newRow("dark grey page") << QColor(45, 45, 45) << QColor(238, 238, 236);
+    QTest::newRow("black page") << QColor(Qt::black) << QColor(Qt::white);
+}
+
+// The design's named colours and the links show as colours that read on the control's page.
+void TestLinkEdit::coloursReadOnTheBackground()
+{
+    QFETCH(QColor, base);
+    QFETCH(QColor, text);
+    Pane pane;
+    TLinkEdit &edit = pane.edit;
+    QPalette palette = edit.palette();
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Link, QColor(0, 0, 128));
+    edit.setPalette(palette);
+    edit.SetRichText(QStringLiteral("<color Navy>a</color><color Maroon>b</color><link x>c</link><color Black>d</color>"
+                                    "<color White>e</color><color red>f</color><color Green>g</color>h"));
+    for (int position = 0; position < 8; ++position) {
+        const QColor shown = FormatAt(edit, position).foreground().color();
+        QVERIFY2(ContrastRatio(shown, base) >= MinimumTextContrast,
+                 qPrintable(QStringLiteral("%1: %2").arg(position).arg(shown.name())));
+    }
+}
+
 #include "tst_linkedit.moc"

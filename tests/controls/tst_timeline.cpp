@@ -126,13 +126,13 @@ void TestTimeline::hoverAndClick_data()
     QTest::addColumn<int>("hole");
     QTest::addColumn<QString>("text");
     // The control is 1002 pixels wide: a strip of 1000 from x = 1, a pixel per 10 ms.
-    QTest::newRow("inside the wide hole") << 250 << 0 << "Trou de 0:00:02.000 à 0:00:03.000, durée 0:00:01.000";
-    QTest::newRow("on the thin hole") << 501 << 1 << "Trou de 0:00:05.000 à 0:00:05.004, durée 0:00:00.004";
-    QTest::newRow("a pixel beside the thin hole") << 504 << 1 << "Trou de 0:00:05.000 à 0:00:05.004, durée 0:00:00.004";
+    QTest::newRow("inside the wide hole") << 250 << 0 << "Gap de 0:00:02.000 à 0:00:03.000, durée 0:00:01.000";
+    QTest::newRow("on the thin hole") << 501 << 1 << "Gap de 0:00:05.000 à 0:00:05.004, durée 0:00:00.004";
+    QTest::newRow("a pixel beside the thin hole") << 504 << 1 << "Gap de 0:00:05.000 à 0:00:05.004, durée 0:00:00.004";
     // Sound goes on through 600 ms of it: only the rest goes, and only that counts as missing.
     QTest::newRow("on the hole the sound covers in part") << 750 << 2
-        << "Trou de 0:00:07.000 à 0:00:08.000, durée 0:00:01.000 : une autre piste continue sur une partie, la réparation retire 0:00:00.400";
-    QTest::newRow("between the holes") << 650 << -1 << "Enregistrement de 0:00:10.000, dont 3 trous pour 0:00:01.404";
+        << "Gap de 0:00:07.000 à 0:00:08.000, durée 0:00:01.000 : une autre piste continue sur une partie, la réparation retire 0:00:00.400";
+    QTest::newRow("between the holes") << 650 << -1 << "Enregistrement de 0:00:10.000, dont 3 gaps pour 0:00:01.404";
 }
 
 void TestTimeline::hoverAndClick()
@@ -195,7 +195,7 @@ void TestTimeline::svgMatchesGeometry()
     QCOMPARE(rects.at(1), (QStringList{QString(), "990.00", "10.00", TimelineColor(TTimelineShape::skIncomplete)}));
     QCOMPARE(rects.at(2), (QStringList{"hole0", "200.00", "100.00", TimelineColor(TTimelineShape::skHole)}));
     QCOMPARE(rects.at(3), (QStringList{"hole1", "998.00", "2.00", TimelineColor(TTimelineShape::skHole)}));
-    QCOMPARE(title, QStringLiteral("Trou de 0:00:02.000 à 0:00:03.000, durée 0:00:01.000"));
+    QCOMPARE(title, QStringLiteral("Gap de 0:00:02.000 à 0:00:03.000, durée 0:00:01.000"));
 }
 
 void TestTimeline::axis_data()

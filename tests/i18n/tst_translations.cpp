@@ -253,8 +253,8 @@ void tst_Translations::languageFollowsTheLocale()
     QCOMPARE(form.RecentMenu->actions().first()->text(),
              english ? QStringLiteral("No recent file") : QStringLiteral("Aucun fichier récent"));
     QCOMPARE(TimelineHoleText({1000, 2500}),
-             english ? QStringLiteral("Hole from 0:00:01.000 to 0:00:02.500, lasting 0:00:01.500")
-                     : QStringLiteral("Trou de 0:00:01.000 à 0:00:02.500, durée 0:00:01.500"));
+             english ? QStringLiteral("Gap from 0:00:01.000 to 0:00:02.500, lasting 0:00:01.500")
+                     : QStringLiteral("Gap de 0:00:01.000 à 0:00:02.500, durée 0:00:01.500"));
 }
 
 void tst_Translations::sameKeysAndSwitches()

@@ -208,13 +208,6 @@ void removeTree(const QString &folder)
     QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), folder});
 }
 
-QString textBetween(const QString &text, const QString &from, const QString &to)
-{
-    const qsizetype start = text.indexOf(from);
-    const qsizetype end = text.indexOf(to, start + from.size());
-    return start < 0 || end < 0 ? QString() : text.mid(start + from.size(), end - start - from.size());
-}
-
 } // namespace
 
 void tst_MainWindow::initMain()
@@ -612,14 +605,14 @@ void tst_MainWindow::report_data()
         << "cutoff.mkv" << true
         << "2 clusters ont été analysés.<br><br><color Green><B>*** Il n'y a aucun gap ***</B></color>."
         << QStringList()
-        << "<br></size><br>Tolérance : 500 ms (un écart plus court n'est pas un gap).<br>Le fichier est incomplet : "
+        << "<br><br>Tolérance : 500 ms (un écart plus court n'est pas un gap).<br>Le fichier est incomplet : "
            "il s'arrête à 0:00:00.040.<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger."
         << "waOpenFile";
     QTest::newRow("damaged bytes passed over")
         << "damaged.mkv" << true
         << "2 clusters ont été analysés.<br><br><color Green><B>*** Il n'y a aucun gap ***</B></color>."
         << QStringList()
-        << "<br></size><br>Tolérance : 500 ms (un écart plus court n'est pas un gap).<br>Des données endommagées ont "
+        << "<br><br>Tolérance : 500 ms (un écart plus court n'est pas un gap).<br>Des données endommagées ont "
            "été sautées (6 octets).<br><br>Timeweld n'a trouvé aucune discontinuité du timestamp (\"gap\") à corriger."
         << "waOpenFile";
     QTest::newRow("a frozen picture over the sound: kept")
@@ -631,7 +624,7 @@ void tst_MainWindow::report_data()
     QTest::newRow("time going back")
         << "back.mkv" << true << "100 clusters ont été analysés.<br><br><color Green><B>*** Il n'y a aucun gap ***</B></color>."
         << QStringList()
-        << "<br></size><br>Le temps recule après 0:00:02.000 et reprend à 0:00:00.000 : la réparation remet la suite à sa "
+        << "<br><br>Le temps recule après 0:00:02.000 et reprend à 0:00:00.000 : la réparation remet la suite à sa "
            "place.<br>Tolérance : 500 ms (un écart plus court n'est pas un gap).<br><br>Cliquez sur <link fix>Réparer</link> "
            "pour les corriger."
         << "naFix";
@@ -662,8 +655,12 @@ void tst_MainWindow::report()
     const QString text = FForm->leComment->RichText();
     QVERIFY2(text.startsWith(begins), qPrintable(text));
     QVERIFY2(text.endsWith(ends), qPrintable(text));
-    QStringList lines = textBetween(text, "<size 9>", "<br></size>").split("<br>");
-    QCOMPARE(lines.takeFirst(), QString());
+    // One line each, at the report's own size.
+    QVERIFY(!text.contains(QStringLiteral("<size")));
+    QStringList lines;
+    for (const QString &line : text.split(QStringLiteral("<br>")))
+        if (line.startsWith(QStringLiteral("Gap ")))
+            lines << line;
     QCOMPARE(lines, gapLines);
     QCOMPARE(FForm->MainAction()->objectName(), mainAction);
     QCOMPARE(FForm->MainBtn->isEnabled(), muxer);
@@ -707,11 +704,13 @@ void tst_MainWindow::nonMatroskaThroughScript()
     QVERIFY2(script->Compiled(), qPrintable(script->Messages().join('\n')));
     script->ExecuteScript();
     QCOMPARE(FForm->State(), TForm1::stAnalysisError);
+    // The analysis's own reason follows.
+    QVERIFY(!FForm->FJob->ErrorDetail().isEmpty());
     QCOMPARE(FForm->leComment->RichText(),
              QStringLiteral("<br><br>Une <color Maroon>erreur</color> s'est produite lors de l'analyse du fichier <b>%1</b>"
                             "<br>Il est possible que ce fichier ne suive pas le format Matroska ou contienne des "
-                            "erreurs que Timeweld ne sait pas corriger.")
-                 .arg(media("notes.txt")));
+                            "erreurs que Timeweld ne sait pas corriger.<br><br>%2")
+                 .arg(media("notes.txt"), EscapeLinkMarkup(FForm->FJob->ErrorDetail())));
     QCOMPARE(FForm->MainAction(), FForm->waOpenFile);
 }
 
@@ -1657,7 +1656,7 @@ QList<qreal> PaneSizes(const TLinkEdit *pane)
 
 }
 
-// The first page and the later ones read at one size; only the gap lines are smaller.
+// The first page and the later ones read at one size, the gap lines too.
 void tst_MainWindow::oneTextSize()
 {
     const QList<qreal> welcome = PaneSizes(FForm->leComment);
@@ -1669,9 +1668,8 @@ void tst_MainWindow::oneTextSize()
     QVERIFY(QFile::copy(media("onegap.mkv"), film));
     FForm->OpenFile(film);
     QCOMPARE(FForm->State(), TForm1::stReport);
-    const QList<qreal> report = PaneSizes(FForm->leComment);
-    QCOMPARE(report.first(), size);
-    QCOMPARE(report.last(), size);
+    for (qreal shown : PaneSizes(FForm->leComment))
+        QCOMPARE(shown, size);
 
     FForm->OpenFile(FWork.filePath("missing.mkv"));
     for (qreal later : PaneSizes(FForm->leComment))
@@ -2038,7 +2036,7 @@ void tst_MainWindow::openFailureReasons()
 void tst_MainWindow::menuBar()
 {
     const QList<QList<QAction *>> expected{
-        QList<QAction *>{FForm->waOpenFile, FForm->RecentMenu->menuAction(), nullptr, FForm->naFix, FForm->naShowRepaired,
+        QList<QAction *>{FForm->waOpenFile, FForm->OpenFolderAction, FForm->RecentMenu->menuAction(), nullptr, FForm->naFix, FForm->naShowRepaired,
          FForm->waOpenParentFolder, nullptr, FForm->naQuit},
         QList<QAction *>{FForm->naPasteFile},
         QList<QAction *>{FForm->caOptions, FForm->caScript},
@@ -2046,8 +2044,11 @@ void tst_MainWindow::menuBar()
     const QList<QMenu *> menus{FForm->FileMenu, FForm->EditMenu, FForm->ToolsMenu, FForm->HelpMenu};
     for (int i = 0; i < menus.size(); ++i) {
         QList<QAction *> entries;
-        for (QAction *entry : menus.at(i)->actions())
-            entries << (entry->isSeparator() ? nullptr : entry);
+        // An entry stands in for its action.
+        for (QAction *entry : menus.at(i)->actions()) {
+            QAction *source = entry->property("source").value<QAction *>();
+            entries << (entry->isSeparator() ? nullptr : source ? source : entry);
+        }
         QCOMPARE(entries, expected.at(i));
     }
     QCOMPARE(FForm->naQuit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));

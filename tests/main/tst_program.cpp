@@ -422,6 +422,8 @@ void tst_Program::answeredWithoutWindow_data()
     QTest::newRow("--help after switches, C locale") << QStringList{"/pn", "--help", "/quit"} << "C.UTF-8"
         << "usage: timeweld [switch...] [FILE]";
     QTest::newRow("--version") << QStringList{"--version"} << "C.UTF-8" << "timeweld 2.4.4";
+    QTest::newRow("-h") << QStringList{"-h"} << "en_US.UTF-8" << "usage: timeweld [switch...] [FILE]";
+    QTest::newRow("-v") << QStringList{"-v"} << "C.UTF-8" << "timeweld 2.4.4";
 }
 
 // Answered on the standard output without a window: a platform that has no display to show one

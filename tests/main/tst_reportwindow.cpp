@@ -267,7 +267,10 @@ void tst_ReportWindow::pages()
     QVERIFY(form.width() - form.tbQuit->mapTo(&form, QPoint(form.tbQuit->width(), 0)).x() <= 12);
 
     CheckChildren(client);
-    QVERIFY(form.leComment->height() >= 150);
+    // The smallest window fits a screen at twice the scale: its report still shows three lines
+    // and scrolls; any larger window gives it room.
+    const int least = size.isEmpty() ? 3 * form.leComment->fontMetrics().lineSpacing() : 150;
+    QVERIFY2(form.leComment->height() >= least, qPrintable(QString::number(form.leComment->height())));
 
     form.am->caOptions->SetChecked(true);
     QCoreApplication::processEvents();

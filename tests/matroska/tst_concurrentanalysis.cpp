@@ -4,8 +4,9 @@
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
+
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -114,12 +115,11 @@ void tst_ConcurrentAnalysis::sameAsAlone()
     TRunControl secondControl;
     Finding firstTogether;
     Finding secondTogether;
-    std::unique_ptr<QThread> one(QThread::create([&] { firstTogether = analyse(media(first), FTemp, firstControl); }));
-    std::unique_ptr<QThread> two(QThread::create([&] { secondTogether = analyse(media(second), FTemp, secondControl); }));
-    one->start();
-    two->start();
-    QVERIFY(one->wait(120000));
-    QVERIFY(two->wait(120000));
+    // Plain threads: a ThreadSanitizer build sees every synchronisation between them.
+    std::thread one([&] { firstTogether = analyse(media(first), FTemp, firstControl); });
+    std::thread two([&] { secondTogether = analyse(media(second), FTemp, secondControl); });
+    one.join();
+    two.join();
 
     QVERIFY(firstTogether.Analysed && secondTogether.Analysed);
     QCOMPARE(firstTogether.Gaps, firstAlone.Gaps);
@@ -146,12 +146,10 @@ void tst_ConcurrentAnalysis::cancelStopsOnlyItsOwn()
     TRunControl running;
     Finding cancelled;
     Finding finished;
-    std::unique_ptr<QThread> one(QThread::create([&] { cancelled = analyse(media("jumps.mkv"), FTemp, stopped); }));
-    std::unique_ptr<QThread> two(QThread::create([&] { finished = analyse(media("jumps.mkv"), FTemp, running); }));
-    one->start();
-    two->start();
-    QVERIFY(one->wait(120000));
-    QVERIFY(two->wait(120000));
+    std::thread one([&] { cancelled = analyse(media("jumps.mkv"), FTemp, stopped); });
+    std::thread two([&] { finished = analyse(media("jumps.mkv"), FTemp, running); });
+    one.join();
+    two.join();
     QVERIFY(!cancelled.Analysed);
     QVERIFY(finished.Analysed);
     QCOMPARE(finished.Gaps, alone.Gaps);

@@ -412,18 +412,28 @@ void tst_ExactWeld::damagedFileWeldedInMkvmergesCopy()
 void tst_ExactWeld::copyThatLosesFramesFails_data()
 {
     QTest::addColumn<QString>("video");
-    // A muxer wrapped so that the input is cut short just before mkvmerge copies it.
-    QTest::addColumn<bool>("cutShort");
+    // What a muxer wrapped around mkvmerge does on the copy's run before mkvmerge starts (empty:
+    // mkvmerge as it is); $last is the input.
+    QTest::addColumn<QString>("wrapper");
     QTest::addColumn<QString>("reason");
     // mkvmerge leaves out an MPEG-4 Visual stream of a transport stream with barely a word.
-    QTest::newRow("a stream mkvmerge cannot read") << "mpeg4" << false << "lacks track 256 (MPEG-4 Visual)";
-    QTest::newRow("the input cut short while mkvmerge copies it") << "libx264" << true << "changed while mkvmerge read it";
+    QTest::newRow("a stream mkvmerge cannot read") << "mpeg4" << QString() << "lacks track 256 (MPEG-4 Visual)";
+    QTest::newRow("the input cut short while mkvmerge copies it")
+        << "libx264" << "truncate -s 500000 \"$last\"" << "changed while mkvmerge read it";
+    // As mkvmerge does with a file whose every codec it does not know: each left out with a
+    // warning, and a file without tracks written.
+    QTest::newRow("no track kept, and mkvmerge's word why")
+        << "libx264"
+        << "out=; prev=; for a do [ \"$prev\" = --output ] && out=$a; prev=$a; done; "
+           "echo \"Warning: track 0 with the CodecID 'V_X' is not supported.\"; "
+           "exec %1 --output \"$out\" -A -D -S -B -M --no-chapters --no-global-tags \"$last\""
+        << "with the CodecID 'V_X' is not supported.); nothing was written";
 }
 
 void tst_ExactWeld::copyThatLosesFramesFails()
 {
     QFETCH(QString, video);
-    QFETCH(bool, cutShort);
+    QFETCH(QString, wrapper);
     QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString input = dir.filePath(QStringLiteral("drop.ts"));
@@ -432,12 +442,12 @@ void tst_ExactWeld::copyThatLosesFramesFails()
                                             "-filter_complex", "[0:v]setpts='PTS+gte(T,8)*3/TB'[v];[1:a]asetpts='PTS+gte(T,8)*3/TB'[a]",
                                             "-map", "[v]", "-map", "[a]", "-c:v", video, "-c:a", "aac", "-f", "mpegts", input}));
     QString muxer = FindMkvmerge();
-    if (cutShort) {
+    if (!wrapper.isEmpty()) {
         muxer = dir.filePath(QStringLiteral("mkvmerge"));
         QFile script(muxer);
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\ncase \"$*\" in *--output*) eval last=\\${$#}; truncate -s 500000 \"$last\";; esac\nexec %1 \"$@\"\n")
-                         .arg(FindMkvmerge()).toUtf8());
+        script.write(QStringLiteral("#!/bin/sh\ncase \"$*\" in *--output*) eval last=\\${$#}; %2;; esac\nexec %1 \"$@\"\n")
+                         .arg(FindMkvmerge(), wrapper.arg(FindMkvmerge())).toUtf8());
         script.close();
         QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }

@@ -1,5 +1,7 @@
 #include "matroska/WeldPlan.h"
 
+#include "matroska/RecordingJob.h"
+
 #include "matroska/Saturating.h"
 
 #include <QtTest>
@@ -205,6 +207,8 @@ private slots:
     void cancelStopsPromptly_data();
     void cancelStopsPromptly();
     void stopIsHeardThroughout();
+    void outlook_data();
+    void outlook();
 
 private:
     struct TLooks
@@ -709,6 +713,53 @@ void tst_WeldPlan::stopIsHeardThroughout()
     qInfo("%lld looks in %.1f ms, the longest stretch without one %.1f ms", static_cast<long long>(looks.Count),
           double(looks.Whole) / 1e6, double(looks.Longest) / 1e6);
     QVERIFY(looks.Longest < 1000 * Millisecond);
+}
+
+// What a repair would do, told the same way to every front end.
+void tst_WeldPlan::outlook_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<bool>("repairable");
+    QTest::addColumn<bool>("refused");
+
+    const QString clean = QStringLiteral("V40: 0-10000; A20: 0-10000");
+    const QString gap = QStringLiteral("V40: 0-10000 13000-20000; A20: 0-10000 13000-20000");
+    const QString kept = QStringLiteral("V40: 0-10000 20000-30000; A20: 0-30000");
+    const QString partly = QStringLiteral("V40: 0-10000 20000-30000; A20: 0-15000 25000-30000");
+    const QString back = QStringLiteral("V40: 0-4000; A20: 0-4000 | V40: 1000-3000; A20: 1000-3000");
+    const QString gapAndBack = QStringLiteral("V40: 0-4000 7000-8000; A20: 0-4000 7000-8000 | V40: 1000-3000; A20: 1000-3000");
+    QTest::newRow("nothing wrong") << clean << false << "clean" << false << false;
+    QTest::newRow("a gap in every track") << gap << false << "remove" << true << false;
+    QTest::newRow("sound over a frozen picture") << kept << false << "keep" << false << false;
+    QTest::newRow("sound over part of the hole") << partly << false << "partly_keep" << true << false;
+    QTest::newRow("time going back only") << back << false << "mend" << true << false;
+    QTest::newRow("a gap, cut") << gap << true << "remove" << true << false;
+    QTest::newRow("sound over a frozen picture, cut") << kept << true << "keep" << false << false;
+    QTest::newRow("time going back, cut") << back << true << "mend" << false << true;
+    QTest::newRow("a gap and time going back, cut") << gapAndBack << true << "remove" << false << true;
+}
+
+void tst_WeldPlan::outlook()
+{
+    QFETCH(QString, layout);
+    QFETCH(bool, cut);
+    QFETCH(QString, verdict);
+    QFETCH(bool, repairable);
+    QFETCH(bool, refused);
+
+    TRecordingBuilder builder;
+    addLayout(builder, layout);
+    TAnalysisResult result;
+    QVERIFY(PlanWeld(builder.Recording(), Tolerance, {}, result));
+    const TRepairOutlook outlook = RepairOutlook(result, cut ? TRepairMode::Cut : TRepairMode::Weld);
+    QCOMPARE(VerdictName(outlook.Verdict), verdict);
+    QCOMPARE(outlook.Repairable, repairable);
+    QCOMPARE(outlook.Refused, refused);
+    // What does not run says why, in English and in the window's words.
+    QCOMPARE(outlook.Reason.isEmpty(), repairable);
+    QCOMPARE(outlook.Message.isEmpty(), repairable);
 }
 
 QTEST_MAIN(tst_WeldPlan)

@@ -1,3 +1,4 @@
+#include "platform/FileNames.h"
 #include "prefs/RecentFiles.h"
 #include "prefs/uPreferences.h"
 
@@ -5,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // The list of recent files: its order, its limit, and the files that no longer exist.
 class tst_RecentFiles : public QObject
@@ -17,6 +21,7 @@ private slots:
     void order();
     void missingFilesForgotten();
     void keptWithThePreferences();
+    void namesNotUtf8Kept();
 
 private:
     QString file(const QString &name) const { return QDir::toNativeSeparators(FDir.filePath(name)); }
@@ -122,6 +127,44 @@ void tst_RecentFiles::keptWithThePreferences()
     // A shorter list leaves no older entry behind.
     save(files("i"));
     QCOMPARE(load(), files("i"));
+}
+
+// A Latin-1 name from an old disk is offered again in the next run, by its own bytes.
+void tst_RecentFiles::namesNotUtf8Kept()
+{
+    const QByteArray bytes = QFile::encodeName(FDir.path()) + "/caf\xe9.mkv";
+    const int handle = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(handle >= 0);
+    ::close(handle);
+    const QString raw = platform::fileNameFromBytes(bytes);
+    QVERIFY(platform::hasRawBytes(raw));
+
+    QTemporaryDir exeDir;
+    const QString exe = exeDir.filePath(QStringLiteral("timeweld"));
+    QWidget window;
+    {
+        TCorvellPreferences prefs(&window, exe);
+        prefs.settitre(QStringLiteral("Timeweld"));
+        prefs.SetMode(spPortable);
+        TRecentFiles recent;
+        recent.Add(file(QStringLiteral("a.mkv")));
+        recent.Add(raw);
+        QVERIFY(recent.LastFolder() == FDir.path());
+        QVERIFY(prefs.OpenKey(QStringLiteral("Form1")));
+        recent.SaveToPrefs(&prefs);
+        prefs.CloseKey();
+    }
+    TCorvellPreferences prefs(&window, exe);
+    prefs.settitre(QStringLiteral("Timeweld"));
+    prefs.SetMode(spPortable);
+    TRecentFiles recent;
+    prefs.OpenKey(QStringLiteral("Form1"));
+    recent.LoadFromPrefs(&prefs);
+    prefs.CloseKey();
+    QCOMPARE(recent.Items().size(), 2);
+    QCOMPARE(platform::fileNameBytes(recent.Items().at(0)), bytes);
+    QCOMPARE(recent.Items().at(1), file(QStringLiteral("a.mkv")));
+    ::unlink(bytes.constData());
 }
 
 QTEST_MAIN(tst_RecentFiles)

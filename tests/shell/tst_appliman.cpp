@@ -143,7 +143,11 @@ void TestAppliMan::applicationStrings()
     QCOMPARE(VersionNumber, QStringLiteral("2.4.4"));
     QCOMPARE(LanguageCode, QStringLiteral("Fr"));
     QCOMPARE(FullTitle, QStringLiteral("Timeweld 2.4.4 Fr"));
-    QCOMPARE(ReleaseDate, QStringLiteral("20/06/2018"));
+    // The build's own day, not a fixed one.
+    const QDate built = QDate::fromString(ReleaseDate, Qt::ISODate);
+    QVERIFY2(built.isValid(), qPrintable(ReleaseDate));
+    QVERIFY(built <= QDate::currentDate());
+    QVERIFY(built.year() >= 2024);
 }
 
 void TestAppliMan::builtInActions()
@@ -260,7 +264,7 @@ void TestAppliMan::aboutText_data()
     QTest::addColumn<QStringList>("titres");
     QTest::addColumn<QString>("expected");
     const QString tail = QStringLiteral(
-        "Sa dernière mise à jour a été faite le 20/06/2018. <br><br>Pour avoir de l'aide sur son utilisation ou "
+        "Sa dernière mise à jour a été faite le %date%. <br><br>Pour avoir de l'aide sur son utilisation ou "
         "obtenir des mises à jour, visitez la <url https://corvell.example/timeweld/>homepage</url> ou parcourez "
         "la <url https://corvell.example/timeweld/documentation/>documentation</url> de Timeweld. Pour signaler "
         "des bugs ou faire des suggestions, intervenez sur le <url https://corvell.example/forum/timeweld/>forum "
@@ -290,7 +294,7 @@ void TestAppliMan::aboutText()
     w.am->SetUrlUses({DefaultMuxerDownloadPage(), QStringLiteral("https://corvell.example/percent")});
     w.am->caAbout->trigger();
     TAboutFrame *about = w.am->AboutFrame();
-    QCOMPARE(about->leInfos->RichText(), expected);
+    QCOMPARE(about->leInfos->RichText(), expected.replace(QStringLiteral("%date%"), ReleaseDate));
     QCOMPARE(about->labTitre->text(), QStringLiteral("Timeweld 2.4.4 Fr"));
     QCOMPARE(about->leClose->RichText(),
              QStringLiteral("Tapez F11 pour quitter cette page ou <link closeAbout>cliquez ici</link>."));

@@ -89,6 +89,7 @@ class TestHelpForm : public QObject
 
 private slots:
     void tabsAndSortedEntries();
+    void entriesNamedAsTheMenusNameThem();
     void refillingATabListsEachActionOnce();
     void fieldsOfTheSelectedAction_data();
     void fieldsOfTheSelectedAction();
@@ -122,6 +123,22 @@ void TestHelpForm::tabsAndSortedEntries()
              (QStringList{QStringLiteral("Abort (Esc)"), QStringLiteral("beta"), QStringLiteral("Enchainer"),
                           QStringLiteral("SaveFolder (Ctrl+S)")}));
     QCOMPARE(ListOf(form, 1)->currentRow(), 0);
+}
+
+// The list speaks the interface's language; the fields keep the name scripts use.
+void TestHelpForm::entriesNamedAsTheMenusNameThem()
+{
+    Lists lists;
+    lists.quit->SetCaption(QStringLiteral("&Quit"));
+    lists.enchainer->SetCaption(QStringLiteral("Chain the repair"));
+    THelpForm form;
+    form.AddActionList(QStringLiteral("main"), &lists.main);
+    form.AddActionList(QStringLiteral("actions"), &lists.actions);
+    QCOMPARE(Labels(ListOf(form, 0)), (QStringList{QStringLiteral("Help (F1)"), QStringLiteral("Quit (Alt+F4)")}));
+    QVERIFY(Labels(ListOf(form, 1)).contains(QStringLiteral("Chain the repair")));
+    form.pc->setCurrentIndex(1);
+    Select(ListOf(form, 1), QStringLiteral("Chain the repair"));
+    QVERIFY(form.leName->RichText().startsWith(QStringLiteral("Enchainer ")));
 }
 
 void TestHelpForm::refillingATabListsEachActionOnce()

@@ -3,7 +3,9 @@
 
 #include "platform/PlatformPaths.h"
 
+#include "FakeOpener.h"
 #include "RawNames.h"
+#include "platform/FileNames.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -64,6 +66,7 @@ public slots:
 
 private slots:
     void initTestCase();
+    void folderShownByItsBytes();
     void cleanupTestCase();
     void millisecondsToText_data();
     void millisecondsToText();
@@ -425,6 +428,20 @@ void tst_CvSnippets::folderLeavesOutRepairedCopies()
     QCOMPARE(found, listed);
     // Named one by one, a copy is what the user asked for.
     QCOMPARE(RecordingFiles({folder.filePath(present.constLast())}, false), QStringList{folder.filePath(present.constLast())});
+}
+
+// Without a file manager on the bus, the folder of a file named in Latin-1 on an old disk is
+// handed to xdg-open by its own bytes, not as text that would name another folder.
+void tst_CvSnippets::folderShownByItsBytes()
+{
+    const FakeOpener opener(FakeOpener::Opens);
+    const QString film = platform::fileNameFromBytes("/videos/\xe9t\xe9/film.mkv");
+    QVERIFY(platform::hasRawBytes(film));
+    ShowInExplorer(film);
+    QTRY_COMPARE(opener.Opened(), QStringList{QStringLiteral("file:///videos/%E9t%E9")});
+    ShowInExplorer(QStringLiteral("/videos/plain/film.mkv"));
+    QTRY_COMPARE(opener.Opened().size(), 2);
+    QCOMPARE(opener.Opened().at(1), QStringLiteral("/videos/plain"));
 }
 
 QTEST_MAIN(tst_CvSnippets)
