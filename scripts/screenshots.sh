@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the screenshots of docs/screenshots/ from the built program under Xvfb: the report with
 # its gap lengths and timeline, small and large, in English and French, the timelines before and
-# after a repair, and the menu, under a dark GTK theme and at 1024x600. Needs xvfb, xdotool,
+# after a repair, the menu, and the queue of a folder, under a dark GTK theme and at 1024x600. Needs xvfb, xdotool,
 # x11-apps, imagemagick and, for the dark theme, qt6-gtk-platformtheme. ONLY="name..." takes
 # only the screenshots named.
 set -euo pipefail
@@ -22,6 +22,18 @@ sleep 1
 ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=8 \
     -vf "setpts='PTS+if(gte(T,3),20/TB,0)+if(gte(T,6),30/TB,0)'" \
     -c:v libx264 -preset ultrafast -g 25 "$HOME/Videos/recording.mkv"
+
+# A folder for the queue: three recordings with holes of their own, one whose sound goes on over a
+# frozen picture, and one text file named as a recording.
+mkdir -p "$HOME/Videos/batch"
+for seconds in 1 2 3; do
+    ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=8 -f lavfi -i sine=duration=8 \
+        -filter_complex "[0:v]setpts='PTS+gte(T,3)*$seconds/TB'[v];[1:a]asetpts='PTS+gte(T,3)*$seconds/TB'[a]" \
+        -map "[v]" -map "[a]" -c:v libx264 -preset ultrafast -c:a aac "$HOME/Videos/batch/concert part $seconds.mkv"
+done
+ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=8 -f lavfi -i sine=duration=8 \
+    -vf "setpts='PTS+gte(T,3)*2/TB'" -c:v libx264 -preset ultrafast -c:a aac "$HOME/Videos/batch/still screen.mkv"
+echo "not a video" > "$HOME/Videos/batch/notes.mkv"
 
 # Runs the program with the switches given, sized, and saves the window as a PNG. SHOOT_ENV adds
 # variables to the program's environment.
@@ -74,3 +86,5 @@ shoot menu_fr fr_FR.UTF-8 900 560 "alt+o" "$file"
 shoot report_en_1024x600 en_US.UTF-8 1024 600 "" "$file"
 SHOOT_ENV="QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark" shoot report_en_dark en_US.UTF-8 1000 700 "" "$file"
 SHOOT_ENV="QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark" shoot options_fr_dark fr_FR.UTF-8 1000 700 "F10" "$file"
+shoot queue_en_1024x600 en_US.UTF-8 1024 600 "" "$HOME/Videos/batch"
+SHOOT_ENV="QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark" shoot queue_en_dark en_US.UTF-8 1000 700 "" "$HOME/Videos/batch"
