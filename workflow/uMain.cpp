@@ -422,8 +422,8 @@ void TForm1::LayOutParts(QWidget *client)
     QueueSplitter->setChildrenCollapsible(false);
     QueueSplitter->addWidget(Queue);
     QueueSplitter->addWidget(ReportPane);
-    // Under the queue the report scrolls rather than taking the queue's room.
-    ReportPane->setMinimumHeight(3 * ButtonSize);
+    // Under the queue the pane keeps what its parts need: lines of the report, which scrolls, and
+    // the timelines; never less, where they would be drawn over one another.
     QueueSplitter->setStretchFactor(0, QueueShare);
     QueueSplitter->setStretchFactor(1, 100 - QueueShare);
     layout->addWidget(QueueSplitter, 1);
@@ -1021,6 +1021,12 @@ void TForm1::ShowTimeline(TState state)
         ReportPane->ShowTimelines(TimelineOf(*FichierAnalyse), TimelineOf(FJob->Outcome()));
     else
         ReportPane->ShowTimeline(TimelineOf(*FichierAnalyse));
+    // The strips make the pane need more room: under the queue the splitter gives it at once,
+    // rather than drawing the strips over the report.
+    if (!Queue->isHidden()) {
+        ReportPane->layout()->activate();
+        QueueSplitter->setSizes(QueueSplitter->sizes());
+    }
 }
 
 void TForm1::ScrollReportToGap(int index)

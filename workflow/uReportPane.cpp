@@ -8,6 +8,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -103,6 +104,9 @@ void TReportPane::CreateParts()
     reportPalette.setColor(QPalette::Text, palette().color(QPalette::ButtonText));
     Report->setPalette(reportPalette);
     Report->SetUseInternalCursor(false);
+    // Never squeezed away, under the queue of a small window: two lines show, the rest scrolls.
+    Report->setMinimumHeight(2 * Report->fontMetrics().lineSpacing() + 2 * Report->frameWidth()
+                             + int(Report->document()->documentMargin() * 2));
 
     BeforeLabel = new QLabel(tr("Avant"), this);
     Before = new TTimeline(this);

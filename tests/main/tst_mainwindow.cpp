@@ -1245,6 +1245,15 @@ void tst_MainWindow::queueFitsTheWindow()
     QCOMPARE(next->size(), FForm->size());
     next->Queue->Stop();
     QTRY_VERIFY_WITH_TIMEOUT(!next->Queue->Busy(), 60000);
+    // A row's report under the queue, even with the report's part dragged small: lines of it
+    // show, none under the timeline.
+    FForm->Queue->View()->setCurrentIndex(FForm->Queue->Model()->index(0, 0));
+    QTRY_VERIFY(FForm->Timeline->isVisible());
+    const QRect report(FForm->leComment->mapTo(FForm.get(), QPoint(0, 0)), FForm->leComment->size());
+    const QRect strip(FForm->Timeline->mapTo(FForm.get(), QPoint(0, 0)), FForm->Timeline->size());
+    QVERIFY2(!report.intersects(strip), qPrintable(QStringLiteral("report %1 px tall down to %2, strip from %3")
+                                                        .arg(report.height()).arg(report.bottom()).arg(strip.top())));
+    QVERIFY(report.height() >= 2 * FForm->leComment->fontMetrics().lineSpacing());
     FForm->gp->SetMode(spNone);
 }
 
