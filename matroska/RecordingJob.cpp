@@ -142,6 +142,13 @@ TRepairOutlook TRecordingJob::Outlook() const
     return RepairOutlook(FAnalysis->Result(), Settings.Mode);
 }
 
+void TRecordingJob::TakeRepairSettings(const TJobSettings &settings)
+{
+    const int32_t tolerance = Settings.Tolerance;
+    Settings = settings;
+    Settings.Tolerance = tolerance;
+}
+
 QString TRecordingJob::OutputFile() const
 {
     return platform::UniqueFileName(CopyFile());

@@ -86,6 +86,8 @@ public:
     // settings name (beside it, or in the save folder, made when missing). True when the repair
     // ran to its end: a file written, or nothing to remove (Outcome().NothingToRemove).
     bool Repair(const QString &output = QString());
+    // Takes the settings a repair is made with; the analysis keeps the tolerance it was made with.
+    void TakeRepairSettings(const TJobSettings &settings);
     // The file a repair writes with the present settings.
     QString OutputFile() const;
     // The name of that file before any "_001": where an earlier repair left its copy.

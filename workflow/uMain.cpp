@@ -1154,9 +1154,7 @@ void TForm1::RequestRepair()
         ShowState(stRepaired);
         return;
     }
-    FJob->Settings = JobSettings();
-    // The analysis keeps the tolerance it was made with.
-    FJob->Settings.Tolerance = FichierAnalyse->Tolerance();
+    FJob->TakeRepairSettings(JobSettings());
     const QString copy = FJob->CopyFile();
     if (platform::isFile(copy)) {
         switch (AskAboutCopies({copy})) {

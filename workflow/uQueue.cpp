@@ -329,9 +329,7 @@ void TQueue::RepairRows(const std::vector<std::shared_ptr<TQueueJob>> &jobs)
             }
             continue;
         }
-        const int32_t tolerance = job->Job->Settings.Tolerance;
-        job->Job->Settings = settings;
-        job->Job->Settings.Tolerance = tolerance;
+        job->Job->TakeRepairSettings(settings);
         const QString copy = job->Job->CopyFile();
         if (QFileInfo::exists(copy) || platform::isFile(copy))
             copies << copy;
@@ -377,10 +375,8 @@ void TQueue::StartNextRepair()
     recording->Control.Progress = nullptr;
     // A repair is made with the settings of the moment; the analysis keeps its tolerance, the
     // request its answer about the copy there.
-    const int32_t tolerance = recording->Settings.Tolerance;
     const bool replace = recording->Settings.ReplaceCopy;
-    recording->Settings = CurrentSettings();
-    recording->Settings.Tolerance = tolerance;
+    recording->TakeRepairSettings(CurrentSettings());
     recording->Settings.ReplaceCopy = replace;
     JobChanged(job.get());
     recording->OnMuxerOutput = [this, target = job.get()](const QByteArray &chunk) {

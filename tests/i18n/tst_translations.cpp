@@ -165,16 +165,6 @@ QStringList FrenchTexts(QWidget *root, const QStringList &scriptNames)
     return found;
 }
 
-QByteArray Recording(const QList<quint64> &clusterTimecodes)
-{
-    using namespace ebml;
-    QByteArray clusters;
-    for (quint64 timecode : clusterTimecodes)
-        clusters += cluster(timecode, simpleBlock(1, 0));
-    return header() + segment(info(1000000, double(clusterTimecodes.last() + 40)) + tracks({trackEntry(1, 1, 40000000)})
-                              + clusters);
-}
-
 } // namespace
 
 void tst_Translations::initMain()
@@ -279,8 +269,8 @@ void tst_Translations::noFrenchUnderEnglish()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     };
-    write(QStringLiteral("gaps.mkv"), Recording({0, 40, 2000, 2040, 5000}));
-    write(QStringLiteral("cut.mkv"), Recording({0, 2000}).chopped(2));
+    write(QStringLiteral("gaps.mkv"), ebml::oneFramePerCluster({0, 40, 2000, 2040, 5000}));
+    write(QStringLiteral("cut.mkv"), ebml::oneFramePerCluster({0, 2000}).chopped(2));
     write(QStringLiteral("notes.txt"), "not a video\n");
     const QString film = media.filePath(QStringLiteral("film.mkv"));
     QProcess ffmpeg;

@@ -86,16 +86,6 @@ namespace {
 constexpr quint64 Video = 1;
 constexpr quint64 FrameOf25 = 40000000;
 
-QByteArray matroska(const QList<quint64> &clusterTimecodes)
-{
-    using namespace ebml;
-    QByteArray clusters;
-    for (quint64 timecode : clusterTimecodes)
-        clusters += cluster(timecode, simpleBlock(Video, 0));
-    const double duration = clusterTimecodes.isEmpty() ? 0.0 : double(clusterTimecodes.last() + 40);
-    return header() + segment(info(1000000, duration) + tracks({trackEntry(Video, 1, FrameOf25)}) + clusters);
-}
-
 // A dark theme as the GTK platform theme gives Adwaita-dark.
 QPalette darkPalette()
 {
@@ -221,7 +211,7 @@ void tst_Desktop::initTestCase()
 {
     FLight = QApplication::palette();
     QList<quint64> gap{0, 40, 80, 2000, 2040};
-    write("onegap.mkv", matroska(gap));
+    write("onegap.mkv", ebml::oneFramePerCluster(gap));
     write("notes.mkv", "not a video at all\n");
 }
 

@@ -55,6 +55,8 @@ private:
     QString media(const QString &name) const { return FMedia.filePath(name); }
     void write(const QString &name, const QByteArray &content);
     TSaidOfFiles commandLine();
+    // A window shown, its temporary files kept in the test's home.
+    std::unique_ptr<TForm1> newForm() const;
     TSaidOfFiles window();
     TSaidOfFiles queue();
 
@@ -173,12 +175,19 @@ tst_FrontEnds::TSaidOfFiles tst_FrontEnds::commandLine()
     return said;
 }
 
+std::unique_ptr<TForm1> tst_FrontEnds::newForm() const
+{
+    auto form = std::make_unique<TForm1>();
+    form->show();
+    form->waTempFolder->SetValue(FHome->path() + QLatin1Char('/'));
+    return form;
+}
+
 tst_FrontEnds::TSaidOfFiles tst_FrontEnds::window()
 {
     TSaidOfFiles said;
-    TForm1 form;
-    form.show();
-    form.waTempFolder->SetValue(FHome->path() + QLatin1Char('/'));
+    const std::unique_ptr<TForm1> shown = newForm();
+    TForm1 &form = *shown;
     for (const QFileInfo &file : QDir(FMedia.path()).entryInfoList(QDir::Files, QDir::Name)) {
         form.OpenFile(file.filePath());
         TSaid one;
@@ -203,11 +212,9 @@ tst_FrontEnds::TSaidOfFiles tst_FrontEnds::window()
 tst_FrontEnds::TSaidOfFiles tst_FrontEnds::queue()
 {
     TSaidOfFiles said;
-    TForm1 form;
-    form.show();
-    form.waTempFolder->SetValue(FHome->path() + QLatin1Char('/'));
-    form.OpenQueue({FMedia.path()});
-    TQueue &queue = *form.Queue;
+    const std::unique_ptr<TForm1> form = newForm();
+    form->OpenQueue({FMedia.path()});
+    TQueue &queue = *form->Queue;
     if (!QTest::qWaitFor([&queue] { return !queue.Busy(); }, 120000))
         return {};
     for (const auto &job : queue.Model()->Jobs()) {

@@ -167,16 +167,6 @@ constexpr quint64 Video = 1;
 constexpr quint64 Audio = 2;
 constexpr quint64 FrameOf25 = 40000000;
 
-QByteArray matroska(const QList<quint64> &clusterTimecodes)
-{
-    using namespace ebml;
-    QByteArray clusters;
-    for (quint64 timecode : clusterTimecodes)
-        clusters += cluster(timecode, simpleBlock(Video, 0));
-    const double duration = clusterTimecodes.isEmpty() ? 0.0 : double(clusterTimecodes.last() + 40);
-    return header() + segment(info(1000000, duration) + tracks({trackEntry(Video, 1, FrameOf25)}) + clusters);
-}
-
 QList<quint64> steady(int count)
 {
     QList<quint64> timecodes;
@@ -245,12 +235,12 @@ void tst_MainWindow::initTestCase()
     QVERIFY(make("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=8",
                             "-vf", "setpts='if(gte(T,4),PTS+40/TB,PTS)'", "-force_key_frames", "4",
                             "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", media("film.mkv")}));
-    write("seven.mkv", matroska({0, 1000, 2000, 3000, 4000, 5000, 6000, 7000}));
-    write("clusters.mkv", matroska(steady(12345)));
-    write("nogap.mkv", matroska(steady(10)));
-    write("onegap.mkv", matroska({0, 2000}));
+    write("seven.mkv", ebml::oneFramePerCluster({0, 1000, 2000, 3000, 4000, 5000, 6000, 7000}));
+    write("clusters.mkv", ebml::oneFramePerCluster(steady(12345)));
+    write("nogap.mkv", ebml::oneFramePerCluster(steady(10)));
+    write("onegap.mkv", ebml::oneFramePerCluster({0, 2000}));
     // Cut off in the last block's frame bytes, and garbage between two clusters.
-    write("cutoff.mkv", matroska({0, 2000}).chopped(2));
+    write("cutoff.mkv", ebml::oneFramePerCluster({0, 2000}).chopped(2));
     write("damaged.mkv", ebml::header() + ebml::segment(ebml::info(1000000, 80.0)
                                                         + ebml::tracks({ebml::trackEntry(Video, 1, FrameOf25)})
                                                         + ebml::cluster(0, ebml::simpleBlock(Video, 0))

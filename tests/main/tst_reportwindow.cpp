@@ -64,20 +64,6 @@ QTemporaryDir *tst_ReportWindow::FHome = nullptr;
 
 namespace {
 
-constexpr quint64 Video = 1;
-constexpr quint64 FrameOf25 = 40000000;
-
-// One frame per cluster: clusters a second apart leave a gap after each frame.
-QByteArray matroska(const QList<quint64> &clusterTimecodes)
-{
-    using namespace ebml;
-    QByteArray clusters;
-    for (quint64 timecode : clusterTimecodes)
-        clusters += cluster(timecode, simpleBlock(Video, 0));
-    const double duration = double(clusterTimecodes.last() + 40);
-    return header() + segment(info(1000000, duration) + tracks({trackEntry(Video, 1, FrameOf25)}) + clusters);
-}
-
 QList<quint64> secondsApart(int count)
 {
     QList<quint64> timecodes;
@@ -153,8 +139,8 @@ void tst_ReportWindow::initTestCase()
                   "setpts='if(gte(T,4),PTS+40/TB,PTS)'", "-force_key_frames", "4", "-c:v", "libx264", "-preset",
                   "ultrafast", "-g", "25", media("film.mkv")});
     QVERIFY(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
-    write("seven.mkv", matroska(secondsApart(8)));
-    write("sixty.mkv", matroska(secondsApart(61)));
+    write("seven.mkv", ebml::oneFramePerCluster(secondsApart(8)));
+    write("sixty.mkv", ebml::oneFramePerCluster(secondsApart(61)));
     write("notes.txt", "not a video\n");
 }
 

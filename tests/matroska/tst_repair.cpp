@@ -50,17 +50,6 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A video track with one 40 ms frame per cluster at the given times.
-QByteArray matroska(const QList<quint64> &times)
-{
-    using namespace ebml;
-    QByteArray clusters;
-    for (quint64 time : times)
-        clusters += cluster(time, simpleBlock(1, 0));
-    return header() + segment(info(1000000, double(times.isEmpty() ? 0 : times.last() + 40))
-                              + tracks({trackEntry(1, 1, 40000000)}) + clusters);
-}
-
 QList<quint64> steady(int count, quint64 from = 0)
 {
     QList<quint64> times;
@@ -139,8 +128,8 @@ void tst_Repair::initTestCase()
     qputenv("LANGUAGE", "fr");
     FGood = FHome.filePath(QStringLiteral("good.mkv"));
     FGapped = FHome.filePath(QStringLiteral("gapped.mkv"));
-    QVERIFY(touch(FGood, matroska(steady(100))));
-    QVERIFY(touch(FGapped, matroska(steady(50) + steady(50, 9000))));
+    QVERIFY(touch(FGood, ebml::oneFramePerCluster(steady(100))));
+    QVERIFY(touch(FGapped, ebml::oneFramePerCluster(steady(50) + steady(50, 9000))));
 }
 
 void tst_Repair::init()

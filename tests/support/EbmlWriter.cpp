@@ -188,4 +188,13 @@ QByteArray blockGroup(quint64 track, qint16 relative, Lacing lacing, quint8 lace
     return element("A0", element("A1", blockHead(track, relative, lacing, laceCount)) + uinteger("9B", 40));
 }
 
+QByteArray oneFramePerCluster(const QList<quint64> &clusterTimecodes)
+{
+    QByteArray clusters;
+    for (quint64 timecode : clusterTimecodes)
+        clusters += cluster(timecode, simpleBlock(1, 0));
+    const double duration = clusterTimecodes.isEmpty() ? 0.0 : double(clusterTimecodes.last() + 40);
+    return header() + segment(info(1000000, duration) + tracks({trackEntry(1, 1, 40000000)}) + clusters);
+}
+
 }

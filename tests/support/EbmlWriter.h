@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 
 #include <initializer_list>
 #include <optional>
@@ -32,6 +33,10 @@ QByteArray info(std::optional<quint64> timecodeScale, std::optional<double> dura
 QByteArray trackEntry(quint64 number, quint64 type, quint64 defaultDuration = 0);
 QByteArray tracks(std::initializer_list<QByteArray> entries);
 QByteArray cluster(quint64 timecode, const QByteArray &blocks);
+// A whole file: one video track of 40 ms frames (track 1), a frame in a cluster of its own at each
+// timecode, and a duration to the end of the last frame. Clusters a second apart leave a gap
+// after each frame.
+QByteArray oneFramePerCluster(const QList<quint64> &clusterTimecodes);
 
 enum Lacing : quint8 { NoLacing = 0x00, XiphLacing = 0x02, FixedLacing = 0x04, EbmlLacing = 0x06 };
 // A block head and its frames of 4 bytes each; laceCount is the lace byte (frames minus one),
